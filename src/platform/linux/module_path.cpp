@@ -1,0 +1,58 @@
+// GetModuleFileNameW: the running executable's full path, from /proc/self/exe.
+//
+// Linux paths are bytes; this platform's ANSI code page is UTF-8, so the path is decoded as UTF-8
+// and the loader's wcstombs turns it back into the very same bytes. The C runtime starts in the
+// "C" locale, which would refuse any non-ASCII character, so the multibyte conversions are set to
+// UTF-8 before main runs: the module path is unusable without that, whoever the caller is.
+#include <windows.h>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "utf8_locale.h"
+#include "utf8.h"
+
+void useUtf8Multibyte() {
+    if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr) setlocale(LC_CTYPE, "en_US.UTF-8");
+}
+
+namespace {
+const struct Utf8AtStart {
+    Utf8AtStart() { useUtf8Multibyte(); }
+} utf8AtStart;
+
+// The link's target in bytes, however long; empty when it cannot be read.
+std::string executablePath() {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) return std::string();
+        if (static_cast<size_t>(length) < buffer.size()) {
+            return std::string(buffer.data(), static_cast<size_t>(length));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+}  // namespace
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
+    if (module != nullptr || fileName == nullptr || size == 0) return 0;
+    const std::string bytes = executablePath();
+    std::wstring path;
+    if (bytes.empty() || !decodeUtf8(bytes.data(), bytes.size(), &path)) {
+        fileName[0] = L'\0';
+        return 0;
+    }
+    if (path.size() >= size) {
+        // Truncated, as the device does it: the result equals the buffer's size.
+        path.copy(fileName, size - 1);
+        fileName[size - 1] = L'\0';
+        return size;
+    }
+    path.copy(fileName, path.size());
+    fileName[path.size()] = L'\0';
+    return static_cast<DWORD>(path.size());
+}

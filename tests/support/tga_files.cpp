@@ -1,0 +1,121 @@
+#include "tga_files.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+Picture distinctPicture(int width, int height, int channels, int seed) {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.channels = channels;
+    picture.samples.resize(static_cast<size_t>(width) * height * channels);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                const size_t i = (static_cast<size_t>(y) * width + x) * channels + c;
+                picture.samples[i] = static_cast<uint8_t>(17 + 61 * c + 29 * x + 97 * y + seed);
+            }
+        }
+    }
+    return picture;
+}
+
+namespace {
+void put16(std::vector<uint8_t>* bytes, int value) {
+    bytes->push_back(static_cast<uint8_t>(value & 0xFF));
+    bytes->push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+}  // namespace
+
+std::vector<uint8_t> tgaHeader(uint8_t imageType, int16_t width, int16_t height,
+                               uint8_t bitsPerPixel, uint8_t colourMapType) {
+    std::vector<uint8_t> bytes = {0, colourMapType, imageType};
+    put16(&bytes, 0);
+    put16(&bytes, 0);
+    bytes.push_back(0);
+    put16(&bytes, 0);
+    put16(&bytes, 0);
+    put16(&bytes, width);
+    put16(&bytes, height);
+    bytes.push_back(bitsPerPixel);
+    bytes.push_back(0);
+    return bytes;
+}
+
+std::vector<uint8_t> encodeTga(const Picture& picture, const TgaLayout& layout) {
+    std::vector<uint8_t> bytes;
+    bytes.push_back(static_cast<uint8_t>(layout.imageId.size()));
+    bytes.push_back(layout.colourMapType);
+    bytes.push_back(layout.imageType);
+    put16(&bytes, 0);
+    put16(&bytes, layout.colourMapLength);
+    bytes.push_back(layout.colourMapEntryBits);
+    put16(&bytes, 0);
+    put16(&bytes, 0);
+    put16(&bytes, picture.width);
+    put16(&bytes, picture.height);
+    bytes.push_back(static_cast<uint8_t>(picture.channels * 8));
+    bytes.push_back(layout.descriptor);
+    bytes.insert(bytes.end(), layout.imageId.begin(), layout.imageId.end());
+    const size_t mapBytes = static_cast<size_t>(layout.colourMapLength) *
+                            ((layout.colourMapEntryBits + 7) / 8);
+    bytes.insert(bytes.end(), mapBytes, 0xEE);
+
+    const bool rightToLeft = layout.descriptor & 0x10;
+    const bool topToBottom = layout.descriptor & 0x20;
+    const bool blueFirst = picture.channels >= 3;
+    for (int row = 0; row < picture.height; ++row) {
+        const int y = topToBottom ? picture.height - 1 - row : row;
+        for (int column = 0; column < picture.width; ++column) {
+            const int x = rightToLeft ? picture.width - 1 - column : column;
+            for (int c = 0; c < picture.channels; ++c) {
+                const int stored = blueFirst && c < 3 ? 2 - c : c;
+                bytes.push_back(picture.at(x, y, stored));
+            }
+        }
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> paddedRows(const Picture& picture) {
+    const size_t rowBytes = static_cast<size_t>(picture.width) * picture.channels;
+    const size_t stride = (rowBytes + 3) / 4 * 4;
+    std::vector<uint8_t> buffer(stride * picture.height, 0);
+    for (int y = 0; y < picture.height; ++y) {
+        for (size_t i = 0; i < rowBytes; ++i) {
+            buffer[y * stride + i] = picture.samples[y * rowBytes + i];
+        }
+    }
+    return buffer;
+}
+
+std::string programFolder() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) throw std::runtime_error("cannot read /proc/self/exe");
+    std::string folder(path, static_cast<size_t>(length));
+    return folder.substr(0, folder.rfind('/') + 1);
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) throw std::runtime_error("cannot write " + path);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+void removeFile(const std::string& path) {
+    std::remove(path.c_str());
+}
+
+int openFileCount() {
+    int count = 0;
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr) return -1;
+    while (readdir(folder) != nullptr) ++count;
+    closedir(folder);
+    return count;
+}

@@ -1,0 +1,55 @@
+// TGA fixtures the tests write themselves, and the program folder they must go to.
+#ifndef OSTREL_TESTS_TGA_FILES_H
+#define OSTREL_TESTS_TGA_FILES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A picture as the texture should hold it: rows bottom (t = 0) first, each pixel in the
+// channel order GL receives (R G B, R G B A, L, or L A).
+struct Picture {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<uint8_t> samples;
+
+    uint8_t at(int x, int y, int channel) const {
+        return samples[(static_cast<size_t>(y) * width + x) * channels + channel];
+    }
+};
+
+// A picture whose every sample differs from its neighbours', so that any reordering of rows,
+// columns or channels shows.
+Picture distinctPicture(int width, int height, int channels, int seed = 0);
+
+// How a picture is stored in a file.
+struct TgaLayout {
+    uint8_t imageType = 2;
+    uint8_t descriptor = 0;  // bit 4: right to left, bit 5: top to bottom
+    std::vector<uint8_t> imageId;
+    uint8_t colourMapType = 0;
+    uint16_t colourMapLength = 0;
+    uint8_t colourMapEntryBits = 0;
+};
+
+// The file's bytes: header, image ID, colour map (filled with 0xEE), then the pixels stored in
+// the layout's order with blue before red for true colour.
+std::vector<uint8_t> encodeTga(const Picture& picture, const TgaLayout& layout = TgaLayout());
+
+// A bare 18-byte header with the given fields, for headers the reader must refuse.
+std::vector<uint8_t> tgaHeader(uint8_t imageType, int16_t width, int16_t height,
+                               uint8_t bitsPerPixel, uint8_t colourMapType = 0);
+
+// The texture buffer the loader should produce: rows padded to 4 bytes.
+std::vector<uint8_t> paddedRows(const Picture& picture);
+
+// The folder of the running test executable, with a trailing slash: the loader's folder.
+std::string programFolder();
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+void removeFile(const std::string& path);
+
+// Open file descriptors of this process, to show that a load leaves none behind.
+int openFileCount();
+
+#endif
