@@ -1,0 +1,51 @@
+// The windowing toolkit's GLUT API (version 3), as far as the program uses it.
+//
+// The program builds against this on every platform; the values and signatures are those of
+// GLUT 3. On Linux freeglut provides the functions, adapted where the toolkit must behave
+// differently (src/platform/linux/toolkit.cpp).
+#ifndef OSTREL_PLATFORM_GLUT_API_H
+#define OSTREL_PLATFORM_GLUT_API_H
+
+#include <GLES/gl.h>
+
+// Display mode bits.
+#define GLUT_RGB 0
+#define GLUT_DOUBLE 2
+#define GLUT_DEPTH 16
+
+// Mouse buttons: on the device the left button is a stylus tap.
+#define GLUT_LEFT_BUTTON 0
+
+// Special keys: the Up arrow, and the device's four application buttons.
+#define GLUT_KEY_F1 1
+#define GLUT_KEY_F2 2
+#define GLUT_KEY_F3 3
+#define GLUT_KEY_F4 4
+#define GLUT_KEY_LEFT 100
+#define GLUT_KEY_UP 101
+#define GLUT_KEY_RIGHT 102
+#define GLUT_KEY_DOWN 103
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void glutInit(int* argc, char** argv);
+void glutInitDisplayMode(unsigned int mode);
+int glutCreateWindow(const char* title);
+void glutDisplayFunc(void (*callback)(void));
+void glutReshapeFunc(void (*callback)(int width, int height));
+void glutSpecialFunc(void (*callback)(int key, int x, int y));
+void glutIdleFunc(void (*callback)(void));
+int glutCreateMenu(void (*callback)(int value));
+void glutAddMenuEntry(const char* label, int value);
+void glutAttachMenu(int button);
+void glutMainLoop(void);
+void glutSwapBuffers(void);
+void glutPostRedisplay(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,312 @@
+// The scene on a real OpenGL ES-CM 1.1 context: the projection bit for bit, the state initScene
+// leaves, and whole frames against the independent reference.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gl_context.h"
+#include "message_box_recorder.h"
+#include "scene.h"
+#include "scene_reference.h"
+#include "tga_files.h"
+#include "textures.h"
+#include "toolkit_recorder.h"
+
+namespace {
+
+uint32_t bits(float value) {
+    uint32_t pattern;
+    std::memcpy(&pattern, &value, sizeof pattern);
+    return pattern;
+}
+
+std::vector<float> currentMatrix(GLenum which) {
+    std::vector<float> m(16);
+    glGetFloatv(which, m.data());
+    return m;
+}
+
+GLint integerState(GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+// Fixtures whose texels all differ and whose orientation shows: turning either picture, swapping
+// red and blue, clamping instead of repeating or shifting a tile each changes many probes.
+Picture basePicture() {
+    Picture picture = distinctPicture(4, 4, 3, 5);
+    return picture;
+}
+
+// 4 x 4 with opaque, clear and half-transparent texels.
+Picture overlayPicture() {
+    Picture picture = distinctPicture(4, 4, 4, 120);
+    const uint8_t alphas[16] = {255, 0, 128, 0, 0, 255, 0, 64, 200, 0, 255, 0, 0, 32, 0, 255};
+    for (int i = 0; i < 16; ++i) picture.samples[static_cast<size_t>(i) * 4 + 3] = alphas[i];
+    return picture;
+}
+
+void placeImages(const Picture& base, const Picture& overlay) {
+    writeFile(programFolder() + "vurn.tga", encodeTga(base));
+    writeFile(programFolder() + "rockchecker.tga", encodeTga(overlay));
+}
+
+class Scene : public ::testing::Test {
+protected:
+    void SetUp() override { recordedBoxes().clear(); }
+    void TearDown() override {
+        removeFile(programFolder() + "vurn.tga");
+        removeFile(programFolder() + "rockchecker.tga");
+    }
+};
+
+TEST_F(Scene, ProjectionIsExactAfterReshape) {
+    GlContext context(240, 320);
+    ASSERT_TRUE(context.ok());
+    reshape(240, 320);
+    EXPECT_EQ(integerState(GL_MATRIX_MODE), GL_MODELVIEW);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, 0, 240, 320}));
+
+    const std::vector<float> m = currentMatrix(GL_PROJECTION_MATRIX);
+    // pi/8 rounded to single precision lies above pi/8, so the cotangent comes out one unit in
+    // the last place below the single-precision 1 + sqrt(2).
+    const float cotangent = std::nextafter(static_cast<float>(1 + std::sqrt(2.0)), 0.0f);
+    const float expected[16] = {cotangent / 0.75f, 0, 0, 0,
+                                0, cotangent, 0, 0,
+                                0, 0, static_cast<float>(-101.0 / 99.0), -1,
+                                0, 0, static_cast<float>(-200.0 / 99.0), 0};
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(bits(m[i]), bits(expected[i])) << "m[" << i << "] = " << m[i] << ", expected "
+                                                 << expected[i];
+    }
+    const std::vector<float> modelView = currentMatrix(GL_MODELVIEW_MATRIX);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(modelView[i], i % 5 == 0 ? 1.0f : 0.0f);
+}
+
+TEST_F(Scene, PerspectiveLeavesTheMatrixAloneWhenItWouldBeSingular) {
+    GlContext context(16, 16);
+    ASSERT_TRUE(context.ok());
+    const struct {
+        const char* name;
+        float fovy, aspect, zNear, zFar;
+    } guards[] = {
+        {"no depth range", 45, 0.75f, 5, 5},
+        {"no field of view", 0, 0.75f, 1, 100},
+        {"no aspect", 45, 0, 1, 100},
+    };
+    GLfloat start[16];
+    for (int i = 0; i < 16; ++i) start[i] = static_cast<GLfloat>(i + 1) * 0.5f;
+    for (const auto& guard : guards) {
+        SCOPED_TRACE(guard.name);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(start);
+        perspective(guard.fovy, guard.aspect, guard.zNear, guard.zFar);
+        EXPECT_EQ(currentMatrix(GL_PROJECTION_MATRIX), std::vector<float>(start, start + 16));
+    }
+}
+
+TEST_F(Scene, NoHeightGivesAFiniteProjection) {
+    GlContext context(16, 16);
+    ASSERT_TRUE(context.ok());
+    const int sizes[][2] = {{240, 0}, {0, 0}, {0, 320}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size[0] << " x " << size[1]);
+        reshape(size[0], size[1]);
+        for (float value : currentMatrix(GL_PROJECTION_MATRIX)) EXPECT_TRUE(std::isfinite(value));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    // With no height the window is taken as one pixel high: the aspect is its width.
+    reshape(240, 0);
+    const float cotangent = std::nextafter(static_cast<float>(1 + std::sqrt(2.0)), 0.0f);
+    EXPECT_EQ(currentMatrix(GL_PROJECTION_MATRIX)[0], cotangent / 240.0f);
+}
+
+struct RenderState {
+    bool texture2d, depthTest, cullFace, blend, vertexArray, texCoordArray;
+    GLint depthFunc, shadeModel, blendSrc, blendDst;
+    GLfloat clearColour[4], clearDepth;
+    GLint vertexSize, vertexType, vertexStride;
+    GLvoid* vertexPointer;
+};
+
+RenderState queryState() {
+    RenderState s{};
+    s.texture2d = glIsEnabled(GL_TEXTURE_2D);
+    s.depthTest = glIsEnabled(GL_DEPTH_TEST);
+    s.cullFace = glIsEnabled(GL_CULL_FACE);
+    s.blend = glIsEnabled(GL_BLEND);
+    s.vertexArray = glIsEnabled(GL_VERTEX_ARRAY);
+    s.texCoordArray = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
+    s.depthFunc = integerState(GL_DEPTH_FUNC);
+    s.shadeModel = integerState(GL_SHADE_MODEL);
+    s.blendSrc = integerState(GL_BLEND_SRC);
+    s.blendDst = integerState(GL_BLEND_DST);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clearColour);
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &s.clearDepth);
+    s.vertexSize = integerState(GL_VERTEX_ARRAY_SIZE);
+    s.vertexType = integerState(GL_VERTEX_ARRAY_TYPE);
+    s.vertexStride = integerState(GL_VERTEX_ARRAY_STRIDE);
+    glGetPointerv(GL_VERTEX_ARRAY_POINTER, &s.vertexPointer);
+    return s;
+}
+
+TEST_F(Scene, InitSceneSetsTheFixedState) {
+    GlContext context(16, 16);
+    ASSERT_TRUE(context.ok());
+    // Clear values that differ from what initScene sets, so that setting them shows.
+    glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
+    glClearDepthf(0.25f);
+    placeImages(basePicture(), overlayPicture());
+    ASSERT_TRUE(initScene());
+    EXPECT_TRUE(recordedBoxes().empty());
+    const RenderState s = queryState();
+    EXPECT_TRUE(s.texture2d);
+    EXPECT_TRUE(s.depthTest);
+    EXPECT_TRUE(s.cullFace);
+    EXPECT_TRUE(s.blend);
+    EXPECT_TRUE(s.vertexArray);
+    EXPECT_TRUE(s.texCoordArray);
+    EXPECT_EQ(s.depthFunc, GL_LEQUAL);
+    EXPECT_EQ(s.shadeModel, GL_SMOOTH);
+    EXPECT_EQ(s.blendSrc, GL_SRC_ALPHA);
+    EXPECT_EQ(s.blendDst, GL_ONE_MINUS_SRC_ALPHA);
+    for (float c : s.clearColour) EXPECT_EQ(c, 0.0f);
+    EXPECT_EQ(s.clearDepth, 1.0f);
+    EXPECT_EQ(s.vertexSize, 2);
+    EXPECT_EQ(s.vertexType, GL_FLOAT);
+    EXPECT_EQ(s.vertexStride, 0);
+    EXPECT_EQ(s.vertexPointer, static_cast<const GLvoid*>(quadVertices));
+    EXPECT_EQ(integerState(GL_CULL_FACE_MODE), GL_BACK);
+    EXPECT_EQ(integerState(GL_FRONT_FACE), GL_CCW);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Scene, FailedLoadShowsTwoBoxesAndSetsNoState) {
+    const struct {
+        const char* name;
+        bool base, overlay;
+    } cases[] = {{"base missing", false, true}, {"overlay missing", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlContext context(16, 16);
+        ASSERT_TRUE(context.ok());
+        recordedBoxes().clear();
+        removeFile(programFolder() + "vurn.tga");
+        removeFile(programFolder() + "rockchecker.tga");
+        if (c.base) writeFile(programFolder() + "vurn.tga", encodeTga(basePicture()));
+        if (c.overlay) writeFile(programFolder() + "rockchecker.tga", encodeTga(overlayPicture()));
+        const RenderState before = queryState();
+        EXPECT_FALSE(initScene());
+        ASSERT_EQ(recordedBoxes().size(), 2u);
+        EXPECT_EQ(recordedBoxes()[0].text, L"Can't Find TGA");
+        EXPECT_EQ(recordedBoxes()[1].text, L"Error loading textures");
+        EXPECT_EQ(recordedBoxes()[1].caption, L"Error");
+        EXPECT_EQ(recordedBoxes()[1].owner, nullptr);
+        EXPECT_EQ(recordedBoxes()[1].type, MB_OK);
+        const RenderState after = queryState();
+        EXPECT_FALSE(after.texture2d || after.depthTest || after.cullFace || after.blend ||
+                     after.vertexArray || after.texCoordArray);
+        EXPECT_EQ(after.depthFunc, before.depthFunc);
+        EXPECT_EQ(after.shadeModel, before.shadeModel);
+        EXPECT_EQ(after.blendSrc, before.blendSrc);
+        EXPECT_EQ(after.blendDst, before.blendDst);
+        EXPECT_EQ(after.clearDepth, before.clearDepth);
+        EXPECT_EQ(after.vertexPointer, before.vertexPointer);
+    }
+}
+
+// One frame of a window of the given size, as the toolkit would drive it.
+std::vector<uint8_t> drawFrame(int width, int height) {
+    reshape(width, height);
+    display();
+    return readPixels(width, height);
+}
+
+struct FrameCase {
+    const char* name;
+    int width, height;
+    Picture base, overlay;
+};
+
+TEST_F(Scene, FramesMatchTheReference) {
+    Picture opaqueOverlay = distinctPicture(4, 4, 3, 200);
+    Picture translucentBase = distinctPicture(4, 4, 4, 40);
+    for (int i = 0; i < 16; ++i) {
+        translucentBase.samples[static_cast<size_t>(i) * 4 + 3] = static_cast<uint8_t>(60 + 12 * i);
+    }
+    Picture clearOverlay = distinctPicture(4, 4, 4, 0);
+    for (int i = 0; i < 16; ++i) clearOverlay.samples[static_cast<size_t>(i) * 4 + 3] = 0;
+
+    const FrameCase cases[] = {
+        {"240 x 320 portrait", 240, 320, basePicture(), overlayPicture()},
+        {"400 x 240 landscape shows the quad's sides", 400, 240, basePicture(), overlayPicture()},
+        {"opaque 24-bit overlay hides the base", 240, 320, basePicture(), opaqueOverlay},
+        {"translucent base over black", 240, 320, translucentBase, clearOverlay},
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlContext context(c.width, c.height);
+        ASSERT_TRUE(context.ok());
+        placeImages(c.base, c.overlay);
+        ASSERT_TRUE(initScene());
+        toolkitCalls().swapBuffers = 0;
+        const std::vector<uint8_t> frame = drawFrame(c.width, c.height);
+        EXPECT_EQ(toolkitCalls().swapBuffers, 1);
+        EXPECT_EQ(compareFrame(frame, c.base, c.overlay, 0.0, c.width, c.height), "");
+    }
+}
+
+TEST_F(Scene, PortraitQuadOverfillsAndLandscapeShowsBlackBeyondIt) {
+    const Picture base = basePicture(), overlay = overlayPicture();
+    placeImages(base, overlay);
+    {
+        GlContext context(240, 320);
+        ASSERT_TRUE(context.ok());
+        ASSERT_TRUE(initScene());
+        const std::vector<uint8_t> frame = drawFrame(240, 320);
+        // The four corners are inside the quad: none is the clear colour.
+        for (const auto& corner : {std::pair<int, int>{0, 0}, {239, 0}, {0, 319}, {239, 319}}) {
+            const uint8_t* p = &frame[(static_cast<size_t>(corner.second) * 240 + corner.first) * 4];
+            EXPECT_GT(p[0] + p[1] + p[2], 0) << "(" << corner.first << ", " << corner.second << ")";
+        }
+    }
+    {
+        GlContext context(400, 240);
+        ASSERT_TRUE(context.ok());
+        ASSERT_TRUE(initScene());
+        const std::vector<uint8_t> frame = drawFrame(400, 240);
+        // Cot(22.5) / 2 of the height on either side of the centre: about 290 of 400 pixels.
+        const double halfWidth = (1 + std::sqrt(2.0)) / 2 * 240 / 2;
+        const int left = static_cast<int>(200 - halfWidth) - 3, right = static_cast<int>(200 + halfWidth) + 3;
+        for (int y = 0; y < 240; y += 20) {
+            for (int x : {0, left, right, 399}) {
+                const uint8_t* p = &frame[(static_cast<size_t>(y) * 400 + x) * 4];
+                EXPECT_EQ(p[0] + p[1] + p[2], 0) << "(" << x << ", " << y << ") not black";
+            }
+        }
+    }
+}
+
+TEST_F(Scene, ConsecutiveFramesAreIdentical) {
+    GlContext context(240, 320);
+    ASSERT_TRUE(context.ok());
+    placeImages(basePicture(), overlayPicture());
+    ASSERT_TRUE(initScene());
+    reshape(240, 320);
+    toolkitCalls().swapBuffers = 0;
+    display();
+    const std::vector<uint8_t> first = readPixels(240, 320);
+    display();
+    const std::vector<uint8_t> second = readPixels(240, 320);
+    EXPECT_EQ(toolkitCalls().swapBuffers, 2);
+    EXPECT_TRUE(first == second) << "the second frame differs from the first";
+    EXPECT_EQ(compareFrame(second, basePicture(), overlayPicture(), 0.0, 240, 320), "");
+}
+
+}  // namespace
