@@ -18,6 +18,7 @@ typedef int BOOL;
 typedef unsigned int UINT;
 typedef uint32_t DWORD;
 typedef unsigned long ULONG;
+typedef uintptr_t ULONG_PTR;
 typedef wchar_t WCHAR;
 typedef WCHAR* LPWSTR;
 typedef const WCHAR* LPCWSTR;
@@ -45,6 +46,8 @@ typedef HINSTANCE HMODULE;
 #define IDOK 1
 
 #define CP_ACP 0U
+
+#define SW_SHOW 5
 
 // The module's full path: the number of characters written without the terminator, 0 on failure.
 // A path that does not fit is truncated and terminated, and the result is then size.
