@@ -35,21 +35,6 @@ GLint integerState(GLenum name) {
     return value;
 }
 
-// Fixtures whose texels all differ and whose orientation shows: turning either picture, swapping
-// red and blue, clamping instead of repeating or shifting a tile each changes many probes.
-Picture basePicture() {
-    Picture picture = distinctPicture(4, 4, 3, 5);
-    return picture;
-}
-
-// 4 x 4 with opaque, clear and half-transparent texels.
-Picture overlayPicture() {
-    Picture picture = distinctPicture(4, 4, 4, 120);
-    const uint8_t alphas[16] = {255, 0, 128, 0, 0, 255, 0, 64, 200, 0, 255, 0, 0, 32, 0, 255};
-    for (int i = 0; i < 16; ++i) picture.samples[static_cast<size_t>(i) * 4 + 3] = alphas[i];
-    return picture;
-}
-
 void placeImages(const Picture& base, const Picture& overlay) {
     writeFile(programFolder() + "vurn.tga", encodeTga(base));
     writeFile(programFolder() + "rockchecker.tga", encodeTga(overlay));
@@ -162,7 +147,7 @@ TEST_F(Scene, InitSceneSetsTheFixedState) {
     // Clear values that differ from what initScene sets, so that setting them shows.
     glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
     glClearDepthf(0.25f);
-    placeImages(basePicture(), overlayPicture());
+    placeImages(frameBase(), frameOverlay());
     ASSERT_TRUE(initScene());
     EXPECT_TRUE(recordedBoxes().empty());
     const RenderState s = queryState();
@@ -199,8 +184,8 @@ TEST_F(Scene, FailedLoadShowsTwoBoxesAndSetsNoState) {
         recordedBoxes().clear();
         removeFile(programFolder() + "vurn.tga");
         removeFile(programFolder() + "rockchecker.tga");
-        if (c.base) writeFile(programFolder() + "vurn.tga", encodeTga(basePicture()));
-        if (c.overlay) writeFile(programFolder() + "rockchecker.tga", encodeTga(overlayPicture()));
+        if (c.base) writeFile(programFolder() + "vurn.tga", encodeTga(frameBase()));
+        if (c.overlay) writeFile(programFolder() + "rockchecker.tga", encodeTga(frameOverlay()));
         const RenderState before = queryState();
         EXPECT_FALSE(initScene());
         ASSERT_EQ(recordedBoxes().size(), 2u);
@@ -244,9 +229,9 @@ TEST_F(Scene, FramesMatchTheReference) {
     for (int i = 0; i < 16; ++i) clearOverlay.samples[static_cast<size_t>(i) * 4 + 3] = 0;
 
     const FrameCase cases[] = {
-        {"240 x 320 portrait", 240, 320, basePicture(), overlayPicture()},
-        {"400 x 240 landscape shows the quad's sides", 400, 240, basePicture(), overlayPicture()},
-        {"opaque 24-bit overlay hides the base", 240, 320, basePicture(), opaqueOverlay},
+        {"240 x 320 portrait", 240, 320, frameBase(), frameOverlay()},
+        {"400 x 240 landscape shows the quad's sides", 400, 240, frameBase(), frameOverlay()},
+        {"opaque 24-bit overlay hides the base", 240, 320, frameBase(), opaqueOverlay},
         {"translucent base over black", 240, 320, translucentBase, clearOverlay},
     };
     for (const FrameCase& c : cases) {
@@ -263,7 +248,7 @@ TEST_F(Scene, FramesMatchTheReference) {
 }
 
 TEST_F(Scene, PortraitQuadOverfillsAndLandscapeShowsBlackBeyondIt) {
-    const Picture base = basePicture(), overlay = overlayPicture();
+    const Picture base = frameBase(), overlay = frameOverlay();
     placeImages(base, overlay);
     {
         GlContext context(240, 320);
@@ -296,7 +281,7 @@ TEST_F(Scene, PortraitQuadOverfillsAndLandscapeShowsBlackBeyondIt) {
 TEST_F(Scene, ConsecutiveFramesAreIdentical) {
     GlContext context(240, 320);
     ASSERT_TRUE(context.ok());
-    placeImages(basePicture(), overlayPicture());
+    placeImages(frameBase(), frameOverlay());
     ASSERT_TRUE(initScene());
     reshape(240, 320);
     toolkitCalls().swapBuffers = 0;
@@ -306,7 +291,7 @@ TEST_F(Scene, ConsecutiveFramesAreIdentical) {
     const std::vector<uint8_t> second = readPixels(240, 320);
     EXPECT_EQ(toolkitCalls().swapBuffers, 2);
     EXPECT_TRUE(first == second) << "the second frame differs from the first";
-    EXPECT_EQ(compareFrame(second, basePicture(), overlayPicture(), 0.0, 240, 320), "");
+    EXPECT_EQ(compareFrame(second, frameBase(), frameOverlay(), 0.0, 240, 320), "");
 }
 
 }  // namespace

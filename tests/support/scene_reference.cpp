@@ -3,6 +3,17 @@
 #include <cmath>
 #include <sstream>
 
+Picture frameBase() {
+    return distinctPicture(4, 4, 3, 5);
+}
+
+Picture frameOverlay() {
+    Picture picture = distinctPicture(4, 4, 4, 120);
+    const uint8_t alphas[16] = {255, 0, 128, 0, 0, 255, 0, 64, 200, 0, 255, 0, 0, 32, 0, 255};
+    for (int i = 0; i < 16; ++i) picture.samples[static_cast<size_t>(i) * 4 + 3] = alphas[i];
+    return picture;
+}
+
 namespace {
 
 struct Rgba {

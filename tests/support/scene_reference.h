@@ -11,6 +11,12 @@
 
 #include "tga_files.h"
 
+// Fixtures for whole frames: 4 x 4 texels that all differ and whose orientation shows, so that
+// turning a picture, swapping red and blue, clamping instead of repeating or shifting a tile
+// each changes many probes. The overlay mixes opaque, clear and half-transparent texels.
+Picture frameBase();
+Picture frameOverlay();
+
 struct Colour {
     double r, g, b;
 };

@@ -29,6 +29,8 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     const std::string message = toUtf8(text);
     std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
     std::fflush(stderr);
-    SDL_ShowSimpleMessageBox(0, title.c_str(), message.c_str(), nullptr);
+    if (SDL_ShowSimpleMessageBox(0, title.c_str(), message.c_str(), nullptr) != 0) {
+        std::fprintf(stderr, "(no box: %s)\n", SDL_GetError());
+    }
     return IDOK;
 }

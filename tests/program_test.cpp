@@ -1,0 +1,214 @@
+// The real program end to end, each test on an Xvfb server of its own: the window it opens, the
+// single-instance start, the ways to quit and the ways to fail, as a user meets them.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <string>
+#include <vector>
+
+#include "scene_reference.h"
+#include "x_session.h"
+
+namespace {
+
+const int screenWidth = 240;
+const int screenHeight = 320;
+
+// The viewable top-level window at the top of the stacking order.
+Window topmost(Display* display) {
+    Window top = 0;
+    for (Window window : topLevelWindows(display)) {
+        if (viewable(display, window)) top = window;
+    }
+    return top;
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        folder.placeImages(frameBase(), frameOverlay());
+    }
+
+    // Starts the program and waits for its window.
+    Window start(Process& process) {
+        const std::optional<Window> window = waitForWindowOfClass(screen.display(), "GLUT|ES", 20);
+        if (!window) {
+            ADD_FAILURE() << "no window; the program said:\n" << process.output();
+            return 0;
+        }
+        return *window;
+    }
+
+    void expectCleanExit(Process& process, int code) {
+        EXPECT_EQ(process.waitExit(10), std::optional<int>(code)) << process.output();
+        EXPECT_EQ(sanitizerReport(process.output()), "");
+    }
+
+    VirtualScreen screen{screenWidth, screenHeight};
+    ProgramFolder folder;
+};
+
+TEST_F(Program, OpensOneFullScreenWindowShowingTheScene) {
+    Process program(folder.program(), {}, screen.name());
+    const Window window = start(program);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(windowTitle(screen.display(), window), "Ostrel");
+    EXPECT_EQ(windowClass(screen.display(), window), "GLUT|ES");
+    const Geometry g = geometry(screen.display(), window);
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.width, screenWidth);
+    EXPECT_EQ(g.height, screenHeight);
+    EXPECT_EQ(windowsOfClass(screen.display(), "GLUT|ES").size(), 1u);
+
+    // The frame on screen is the scene at one of the overlay's ten offsets.
+    std::string report;
+    int matched = -1;
+    for (int attempt = 0; attempt < 20 && matched < 0; ++attempt) {
+        sleepFor(0.1);
+        const std::vector<uint8_t> frame =
+            captureWindow(screen.display(), window, screenWidth, screenHeight);
+        matched = matchingOffset(frame, frameBase(), frameOverlay(), screenWidth, screenHeight, &report);
+    }
+    EXPECT_GE(matched, 0) << report;
+    EXPECT_TRUE(program.running());
+}
+
+TEST_F(Program, SecondStartBringsTheFirstForwardAndExits) {
+    Process first(folder.program(), {}, screen.name());
+    const Window window = start(first);
+    ASSERT_NE(window, 0u);
+    // Something else on top of it, holding the focus.
+    const Window cover = createWindow(screen.display(), "Cover", screenWidth, screenHeight);
+    XSetInputFocus(screen.display(), cover, RevertToParent, CurrentTime);
+    XSync(screen.display(), False);
+    ASSERT_EQ(topmost(screen.display()), cover);
+
+    Process second(folder.program(), {"again"}, screen.name());
+    expectCleanExit(second, 0);
+    XSync(screen.display(), False);
+    EXPECT_EQ(windowsOfClass(screen.display(), "GLUT|ES").size(), 1u) << "the second start made a window";
+    EXPECT_EQ(topmost(screen.display()), window) << "not raised to the top";
+    Window focus;
+    int revert;
+    XGetInputFocus(screen.display(), &focus, &revert);
+    EXPECT_EQ(focus, window);
+    EXPECT_TRUE(first.running());
+}
+
+TEST_F(Program, AnyToolkitWindowBlocksTheStart) {
+    const Window foreign = createWindow(screen.display(), "GLUT|ES", 100, 100);
+    const Window cover = createWindow(screen.display(), "Cover", 50, 50);
+    (void)cover;
+    Process program(folder.program(), {}, screen.name());
+    expectCleanExit(program, 0);
+    XSync(screen.display(), False);
+    EXPECT_EQ(windowsOfClass(screen.display(), "GLUT|ES"), std::vector<Window>{foreign});
+    EXPECT_EQ(topmost(screen.display()), foreign);
+}
+
+TEST_F(Program, UpKeyQuits) {
+    Process program(folder.program(), {}, screen.name());
+    ASSERT_NE(start(program), 0u);
+    movePointer(screen.display(), 120, 160);
+    pressKey(screen.display(), XK_Up);
+    expectCleanExit(program, 0);
+}
+
+TEST_F(Program, OtherKeysAndADismissedMenuChangeNothing) {
+    Process program(folder.program(), {}, screen.name());
+    const Window window = start(program);
+    ASSERT_NE(window, 0u);
+    movePointer(screen.display(), 120, 160);
+    for (unsigned long key : {XK_Down, XK_Left, XK_Right, XK_F1, XK_F2, XK_F3, XK_F4, XK_Escape,
+                              XK_a, XK_q, XK_Return}) {
+        pressKey(screen.display(), key);
+    }
+    sleepFor(0.3);
+    EXPECT_TRUE(program.running()) << program.output();
+
+    // A tap opens the menu at the tap. A tap elsewhere closes it and, being a tap on the
+    // window, opens it there; a tap on the menu's border, off its one entry, closes it.
+    click(screen.display(), 60, 80);
+    const std::optional<Window> menu = waitForWindowTitled(screen.display(), "freeglut menu", 5);
+    ASSERT_TRUE(menu) << "no menu";
+    Geometry at = geometry(screen.display(), *menu);
+    EXPECT_EQ(at.x, 60);
+    EXPECT_EQ(at.y, 80);
+    click(screen.display(), 150, 250);
+    sleepFor(0.3);
+    at = geometry(screen.display(), *menu);
+    EXPECT_EQ(at.x, 150);
+    EXPECT_EQ(at.y, 250);
+    click(screen.display(), at.x + 1, at.y + 1);
+    sleepFor(0.3);
+    EXPECT_FALSE(viewable(screen.display(), *menu)) << "menu still open";
+    EXPECT_TRUE(program.running()) << program.output();
+    EXPECT_EQ(windowsOfClass(screen.display(), "GLUT|ES").size(), 1u);
+}
+
+TEST_F(Program, MenuQuitQuits) {
+    Process program(folder.program(), {}, screen.name());
+    ASSERT_NE(start(program), 0u);
+    click(screen.display(), 100, 120);
+    const std::optional<Window> menu = waitForWindowTitled(screen.display(), "freeglut menu", 5);
+    ASSERT_TRUE(menu) << "no menu";
+    const Geometry entry = geometry(screen.display(), *menu);
+    click(screen.display(), entry.x + entry.width / 2, entry.y + entry.height / 2);
+    expectCleanExit(program, 0);
+}
+
+TEST_F(Program, ClosingTheWindowQuits) {
+    Process program(folder.program(), {}, screen.name());
+    const Window window = start(program);
+    ASSERT_NE(window, 0u);
+    requestClose(screen.display(), window);
+    expectCleanExit(program, 0);
+}
+
+TEST_F(Program, MissingBaseShowsBothBoxesThenExitsOne) {
+    ProgramFolder broken("broken");
+    broken.placeImages(std::nullopt, frameOverlay());
+    Process program(broken.program(), {}, screen.name());
+    const char* const texts[] = {"Error: Can't Find TGA", "Error: Error loading textures"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const std::optional<Window> box = waitForWindowTitled(screen.display(), "Error", 20);
+        ASSERT_TRUE(box) << "no box; the program said:\n" << program.output();
+        EXPECT_TRUE(program.waitForOutput(text, 5)) << program.output();
+        EXPECT_TRUE(program.running()) << "gone before OK";
+        // OK: the box takes Return while the pointer is over it.
+        const Geometry at = geometry(screen.display(), *box);
+        movePointer(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
+        sleepFor(0.1);
+        pressKey(screen.display(), XK_Return);
+        for (int wait = 0; wait < 100 && viewable(screen.display(), *box); ++wait) sleepFor(0.05);
+        EXPECT_FALSE(viewable(screen.display(), *box)) << "the box stayed";
+    }
+    expectCleanExit(program, 1);
+    const std::string output = program.output();
+    EXPECT_LT(output.find(texts[0]), output.find(texts[1]));
+}
+
+TEST_F(Program, NoDisplayExitsOneWithTheToolkitsMessage) {
+    Process program(folder.program(), {}, "");
+    expectCleanExit(program, 1);
+    EXPECT_NE(program.output().find("GLUT|ES: failed to open display"), std::string::npos)
+        << program.output();
+}
+
+TEST_F(Program, RunsFromANonAsciiFolderWithANonAsciiArgument) {
+    ProgramFolder elsewhere("Ostr\xC3\xA9l \xE2\x80\x94 d\xC3\xA9mo");
+    elsewhere.placeImages(frameBase(), frameOverlay());
+    Process program(elsewhere.program(), {"h\xC3\xA9llo", "w\xC3\xB6rld", "-display"}, screen.name());
+    const Window window = start(program);
+    ASSERT_NE(window, 0u) << program.output();
+    EXPECT_TRUE(program.running());
+    requestClose(screen.display(), window);
+    expectCleanExit(program, 0);
+}
+
+}  // namespace
