@@ -5,6 +5,12 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +48,18 @@ protected:
         return *window;
     }
 
+    // Waits for the first frame of the scene: the offset it shows, or -1 with *report saying why.
+    int waitForScene(Window window, std::string* report) {
+        int matched = -1;
+        for (int attempt = 0; attempt < 40 && matched < 0; ++attempt) {
+            const std::vector<uint8_t> frame =
+                captureWindow(screen.display(), window, screenWidth, screenHeight);
+            matched = matchingOffset(frame, frameBase(), frameOverlay(), screenWidth, screenHeight, report);
+            if (matched < 0) sleepFor(0.05);
+        }
+        return matched;
+    }
+
     void expectCleanExit(Process& process, int code) {
         EXPECT_EQ(process.waitExit(10), std::optional<int>(code)) << process.output();
         EXPECT_EQ(sanitizerReport(process.output()), "");
@@ -66,15 +84,45 @@ TEST_F(Program, OpensOneFullScreenWindowShowingTheScene) {
 
     // The frame on screen is the scene at one of the overlay's ten offsets.
     std::string report;
-    int matched = -1;
-    for (int attempt = 0; attempt < 20 && matched < 0; ++attempt) {
-        sleepFor(0.1);
-        const std::vector<uint8_t> frame =
-            captureWindow(screen.display(), window, screenWidth, screenHeight);
-        matched = matchingOffset(frame, frameBase(), frameOverlay(), screenWidth, screenHeight, &report);
-    }
-    EXPECT_GE(matched, 0) << report;
+    EXPECT_GE(waitForScene(window, &report), 0) << report;
     EXPECT_TRUE(program.running());
+}
+
+// CPU seconds the process has used, user and system, from /proc.
+double cpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15) ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(Program, OverlaySlidesWhileTheBaseStaysPutAndTheLoopNeverSleeps) {
+    Process program(folder.program(), {}, screen.name());
+    const Window window = start(program);
+    ASSERT_NE(window, 0u);
+    std::string first;
+    ASSERT_GE(waitForScene(window, &first), 0) << first;
+    std::set<int> seen;
+    for (int capture = 0; capture < 30 && seen.size() < 3; ++capture) {
+        const std::vector<uint8_t> frame = captureWindow(screen.display(), window, screenWidth, screenHeight);
+        std::string report;
+        const int offset = matchingOffset(frame, frameBase(), frameOverlay(), screenWidth, screenHeight, &report);
+        // Every frame is the base where it always is, under the overlay at one of its ten offsets.
+        EXPECT_GE(offset, 0) << report;
+        if (offset >= 0) seen.insert(offset);
+        sleepFor(0.05);
+    }
+    EXPECT_GE(seen.size(), 2u) << "the overlay does not move";
+
+    const double cpuBefore = cpuSeconds(program.pid());
+    sleepFor(1.0);
+    const double used = cpuSeconds(program.pid()) - cpuBefore;
+    EXPECT_GT(used, 0.5) << "the loop seems to sleep: " << used << " s of CPU in 1 s";
 }
 
 TEST_F(Program, SecondStartBringsTheFirstForwardAndExits) {
@@ -174,19 +222,27 @@ TEST_F(Program, MissingBaseShowsBothBoxesThenExitsOne) {
     broken.placeImages(std::nullopt, frameOverlay());
     Process program(broken.program(), {}, screen.name());
     const char* const texts[] = {"Error: Can't Find TGA", "Error: Error loading textures"};
-    for (const char* text : texts) {
-        SCOPED_TRACE(text);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(texts[i]);
+        // The two boxes may come in windows of the same id, one after the other.
         const std::optional<Window> box = waitForWindowTitled(screen.display(), "Error", 20);
         ASSERT_TRUE(box) << "no box; the program said:\n" << program.output();
-        EXPECT_TRUE(program.waitForOutput(text, 5)) << program.output();
+        EXPECT_TRUE(program.waitForOutput(texts[i], 5)) << program.output();
+        if (i == 1) {
+            EXPECT_EQ(program.output().find(texts[1]), program.output().rfind(texts[1]));
+        }
         EXPECT_TRUE(program.running()) << "gone before OK";
+        if (i == 0) {
+            EXPECT_EQ(program.output().find(texts[1]), std::string::npos) << "second box before OK";
+        }
         // OK: the box takes Return while the pointer is over it.
         const Geometry at = geometry(screen.display(), *box);
         movePointer(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
         sleepFor(0.1);
         pressKey(screen.display(), XK_Return);
-        for (int wait = 0; wait < 100 && viewable(screen.display(), *box); ++wait) sleepFor(0.05);
-        EXPECT_FALSE(viewable(screen.display(), *box)) << "the box stayed";
+        if (i == 0) {
+            EXPECT_TRUE(program.waitForOutput(texts[1], 5)) << "no second box after OK";
+        }
     }
     expectCleanExit(program, 1);
     const std::string output = program.output();
