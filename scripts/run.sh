@@ -79,34 +79,64 @@ fi
 work=$(mktemp -d)
 server=""
 running=""
+lock="${TMPDIR:-/tmp}/.ostrel-xvfb-start.lock"
 cleanup() {
     [ -n "$running" ] && kill "$running" 2>/dev/null || true
-    [ -n "$server" ] && kill "$server" 2>/dev/null || true
+    if [ -n "$server" ]; then
+        # A server still shutting down can take the socket of a new one on the same display
+        # number with it; no other start goes ahead until this one has gone.
+        exec 4>"$lock"
+        flock 4
+        kill "$server" 2>/dev/null || true
+        wait "$server" 2>/dev/null || true
+        exec 4>&-
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 echo "== starting a virtual screen of $size"
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# The first display number nobody holds, from 100 up. Starts are taken one at a time, until the
+# program's window is up, and never while a server of ours stops: a server that looks for a free
+# number itself (-displayfd) was seen to leave a starting program unable to connect.
+exec 4>"$lock"
+flock 4
+number=100
+while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
+Xvfb ":$number" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 4>&- &
 server=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-xdpyinfo >/dev/null 2>&1 || { echo "The virtual screen $DISPLAY does not answer." >&2; exit 1; }
+export DISPLAY=":$number"
+for _ in $(seq 200); do
+    xdpyinfo >/dev/null 2>&1 && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.05
+done
+xdpyinfo >/dev/null 2>&1 || { echo "The virtual screen did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 
 echo "== running $program on the virtual screen $DISPLAY"
-"$program" >"$work/program.log" 2>&1 &
-running=$!
+# Now and then, with other X servers starting on the machine, a program cannot connect to a
+# server that answers everyone else; a start that fails that way is tried again.
+for attempt in 1 2 3; do
+    "$program" >"$work/program.log" 2>&1 4>&- &
+    running=$!
+    for _ in $(seq 40); do
+        kill -0 "$running" 2>/dev/null || break
+        xwininfo -root -children 2>/dev/null | grep -q '("ostrel" "GLUT|ES")' && break
+        sleep 0.05
+    done
+    kill -0 "$running" 2>/dev/null && break
+    grep -q 'failed to open display' "$work/program.log" && xdpyinfo >/dev/null 2>&1 || break
+    [ "$attempt" = 3 ] && break
+    wait "$running" || true
+    echo "== the program could not reach the virtual screen; starting it again"
+done
 
-# A message box is a top-level window without a window class (the program's window has one,
-# and so does the toolkit's menu). Answer each with OK, the pointer over it, as a user would.
+# A message box is a top-level window titled "Error" (the program's) or "GLUT|ES" (the
+# toolkit's), without a window class. Answer each with OK, the pointer over it, as a user would.
 answer_box() {
     local listing box id x y
     listing=$(xwininfo -root -children 2>/dev/null || true)
-    box=$(grep -E '^ +0x[0-9a-f]+ "[^"]*": \(\)' <<<"$listing" | grep -v '"freeglut menu"' | head -n 1 || true)
+    box=$(grep -E '^ +0x[0-9a-f]+ "(Error|GLUT\|ES)": \(\)' <<<"$listing" | head -n 1 || true)
     [ -n "$box" ] || return 1
     read -r id x y <<<"$(sed -E 's/^ +(0x[0-9a-f]+) .* [0-9]+x[0-9]+\+(-?[0-9]+)\+(-?[0-9]+) .*/\1 \2 \3/' <<<"$box")"
     xwininfo -id "$id" 2>/dev/null | grep -q IsViewable || return 1
@@ -132,6 +162,10 @@ report_failure() {
     set -e
     running=""
     echo "The program failed with exit code $status." >&2
+    if ! kill -0 "$server" 2>/dev/null; then
+        echo "The virtual screen had stopped:" >&2
+        sed 's/^/  /' "$work/xvfb.log" >&2
+    fi
     if grep -q . "$work/program.log"; then
         echo "It said (box title: text):" >&2
         sed 's/^/  /' "$work/program.log" >&2
@@ -152,6 +186,7 @@ for _ in $(seq 10); do
     sleep 0.05
 done
 xwininfo -root -children 2>/dev/null | grep -q '("ostrel" "GLUT|ES")' || report_failure
+exec 4>&-
 
 mkdir -p "$out"
 frames=$((seconds * fps))
@@ -181,7 +216,7 @@ if [ "$status" -ne 0 ]; then
 fi
 
 echo "== encoding"
-cp "$work/frame-0001.png" "$out/ostrel.png"
+cp "$work/frame-$(printf %04d "$frames").png" "$out/ostrel.png"
 convert -delay $((100 / fps)) -loop 0 "$work"/frame-*.png -quality 75 "$out/ostrel.webp"
 echo "The program ran and quit with exit code 0."
 echo "still:     $out/ostrel.png"

@@ -58,32 +58,40 @@ void copyFile(const std::string& from, const std::string& to, mode_t mode) {
 }  // namespace
 
 VirtualScreen::VirtualScreen(int width, int height) : width_(width), height_(height) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
+    // Display numbers from this process's id, far above those servers pick for themselves: tests
+    // running side by side never meet, and a number is not reused while a server on it is
+    // still shutting down. Xvfb writes the number back through -displayfd once it accepts
+    // connections, or exits when the number is taken after all.
+    static int serial = 0;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    server_ = fork();
-    if (server_ == 0) {
-        dup2(ready[1], 3);
-        if (ready[0] != 3) close(ready[0]);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten",
-               "tcp", "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
+    for (int attempt = 0; attempt < 8 && display_ == nullptr; ++attempt) {
+        const int number = 1000 + (static_cast<int>(getpid()) * 8 + serial++) % 30000;
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        server_ = fork();
+        if (server_ == 0) {
+            dup2(ready[1], 3);
+            if (ready[0] != 3) close(ready[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            const std::string name = ":" + std::to_string(number);
+            execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", "3", "-screen", "0", screen.c_str(),
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        char answer[32] = {0};
+        const ssize_t got = read(ready[0], answer, sizeof answer - 1);
+        close(ready[0]);
+        if (got <= 0) {
+            waitpid(server_, nullptr, 0);
+            server_ = -1;
+            continue;
+        }
+        name_ = ":" + std::to_string(number);
+        display_ = XOpenDisplay(name_.c_str());
     }
-    close(ready[1]);
-    char number[32] = {0};
-    size_t got = 0;
-    while (got < sizeof number - 1) {
-        const ssize_t n = read(ready[0], number + got, 1);
-        if (n <= 0 || number[got] == '\n') break;
-        ++got;
-    }
-    close(ready[0]);
-    if (got == 0) return;
-    name_ = ":" + std::string(number, got);
-    display_ = XOpenDisplay(name_.c_str());
     if (display_ != nullptr) XSetErrorHandler(ignoreErrors);
 }
 

@@ -13,8 +13,8 @@
 
 #include "tga_files.h"
 
-// An Xvfb server on a display number it picks itself (-displayfd), so parallel tests never
-// collide, with a connection of the test's own.
+// An Xvfb server on a display number of the test's own, so parallel tests never collide, with
+// a connection of the test's own.
 class VirtualScreen {
 public:
     VirtualScreen(int width, int height);
