@@ -8,7 +8,7 @@ packages_test="libgtest-dev libxtst-dev xvfb xauth x11-utils xdotool imagemagick
 packages_x11="x11-utils"
 packages_record="xvfb xauth x11-utils xdotool imagemagick"
 packages_fuzz="clang libclang-rt-dev"
-packages_bench="libbenchmark-dev libstb-dev xvfb xauth hyperfine"
+packages_bench="libbenchmark-dev libstb-dev xvfb xauth x11-utils xdotool"
 
 need_packages() {
     local wanted="" group missing="" package

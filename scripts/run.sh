@@ -97,13 +97,14 @@ trap cleanup EXIT
 
 echo "== starting a virtual screen of $size"
 # The first display number nobody holds, from 100 up. Starts are taken one at a time, until the
-# program's window is up, and never while a server of ours stops: a server that looks for a free
-# number itself (-displayfd) was seen to leave a starting program unable to connect.
+# program's window is up, and never while a server of ours stops, so that two runs never pick
+# the same number.
 exec 4>"$lock"
 flock 4
 number=100
 while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
-Xvfb ":$number" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 4>&- &
+# -noreset: a server whose last client leaves resets itself, and refuses connections meanwhile.
+Xvfb ":$number" -screen 0 "${size}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 4>&- &
 server=$!
 export DISPLAY=":$number"
 for _ in $(seq 200); do
@@ -114,22 +115,8 @@ done
 xdpyinfo >/dev/null 2>&1 || { echo "The virtual screen did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 
 echo "== running $program on the virtual screen $DISPLAY"
-# Now and then, with other X servers starting on the machine, a program cannot connect to a
-# server that answers everyone else; a start that fails that way is tried again.
-for attempt in 1 2 3; do
-    "$program" >"$work/program.log" 2>&1 4>&- &
-    running=$!
-    for _ in $(seq 40); do
-        kill -0 "$running" 2>/dev/null || break
-        xwininfo -root -children 2>/dev/null | grep -q '("ostrel" "GLUT|ES")' && break
-        sleep 0.05
-    done
-    kill -0 "$running" 2>/dev/null && break
-    grep -q 'failed to open display' "$work/program.log" && xdpyinfo >/dev/null 2>&1 || break
-    [ "$attempt" = 3 ] && break
-    wait "$running" || true
-    echo "== the program could not reach the virtual screen; starting it again"
-done
+"$program" >"$work/program.log" 2>&1 4>&- &
+running=$!
 
 # A message box is a top-level window titled "Error" (the program's) or "GLUT|ES" (the
 # toolkit's), without a window class. Answer each with OK, the pointer over it, as a user would.

@@ -7,6 +7,8 @@
 // asked for. Every failure is shown in a box here, where it is found.
 #include "textures.h"
 
+#include "pixel_order.h"
+
 #include <windows.h>
 #include <path_separator.h>
 
@@ -92,62 +94,6 @@ int64_t bytesLeft(FILE* file) {
     const long end = ftell(file);
     if (end < 0 || fseek(file, here, SEEK_SET) != 0) return -1;
     return end - here;
-}
-
-// Blue-green-red(-alpha) to red-green-blue(-alpha): bytes 0 and 2 of every pixel change places.
-void exchangeRedAndBlue(unsigned char* pixels, size_t size, size_t bytesPerPixel) {
-    if (bytesPerPixel == 4) {
-        // Whole pixels at a time, which the compiler turns into vector shuffles.
-        for (size_t i = 0; i + 4 <= size; i += 4) {
-            uint32_t pixel;
-            memcpy(&pixel, pixels + i, 4);
-            pixel = (pixel & 0xFF00FF00U) | ((pixel >> 16) & 0xFFU) | ((pixel & 0xFFU) << 16);
-            memcpy(pixels + i, &pixel, 4);
-        }
-        return;
-    }
-    for (size_t i = 0; i + 2 < size; i += bytesPerPixel) {
-        const unsigned char blue = pixels[i];
-        pixels[i] = pixels[i + 2];
-        pixels[i + 2] = blue;
-    }
-}
-
-// Moves tightly packed rows apart to the unpack stride, last row first so nothing is overwritten.
-void padRows(unsigned char* pixels, size_t rowBytes, size_t stride, size_t rows) {
-    if (stride == rowBytes) return;
-    for (size_t row = rows; row-- > 1;) {
-        memmove(pixels + row * stride, pixels + row * rowBytes, rowBytes);
-    }
-    for (size_t row = 0; row < rows; ++row) {
-        memset(pixels + row * stride + rowBytes, 0, stride - rowBytes);
-    }
-}
-
-void swapBytes(unsigned char* a, unsigned char* b, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const unsigned char kept = a[i];
-        a[i] = b[i];
-        b[i] = kept;
-    }
-}
-
-// A file stored top to bottom: its first row is the top of the picture, the texture's last.
-void flipRows(unsigned char* pixels, size_t stride, size_t rows) {
-    for (size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
-        swapBytes(pixels + top * stride, pixels + bottom * stride, stride);
-    }
-}
-
-// A file stored right to left: every row is read back in the other direction.
-void mirrorRows(unsigned char* pixels, size_t stride, size_t rows, size_t columns,
-                size_t bytesPerPixel) {
-    for (size_t row = 0; row < rows; ++row) {
-        unsigned char* line = pixels + row * stride;
-        for (size_t left = 0, right = columns - 1; left < right; ++left, --right) {
-            swapBytes(line + left * bytesPerPixel, line + right * bytesPerPixel, bytesPerPixel);
-        }
-    }
 }
 
 }  // namespace

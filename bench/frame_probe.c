@@ -1,0 +1,103 @@
+/* Loaded with LD_PRELOAD into the program (or the floor program) by bench/run.sh: notes when the
+ * start-up reaches each toolkit and GL call it passes and counts buffer swaps, without changing
+ * a thing the program does. At exit it appends one line of key=value pairs to $PROBE_OUT:
+ * times in microseconds since $PROBE_T0 (the launch, in seconds of the real-time clock, as
+ * bash's EPOCHREALTIME gives it), swaps, and CPU time. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <time.h>
+
+typedef void* Display_;
+typedef unsigned long Drawable_;
+
+static double t0;
+static double loaded, initStart, initEnd, createStart, createEnd, firstSwap, lastSwap;
+static double uploads[2], uploadTime;
+static long swaps, uploadCount;
+
+static double now(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+}
+
+static void* next(const char* name) {
+    void* f = dlsym(RTLD_NEXT, name);
+    if (f == NULL) {
+        fprintf(stderr, "frame_probe: no %s\n", name);
+        abort();
+    }
+    return f;
+}
+
+__attribute__((constructor)) static void start(void) {
+    const char* launch = getenv("PROBE_T0");
+    t0 = launch ? atof(launch) * 1e6 : now();
+    loaded = now();
+}
+
+__attribute__((destructor)) static void finish(void) {
+    const char* path = getenv("PROBE_OUT");
+    if (path == NULL) return;
+    FILE* out = fopen(path, "a");
+    if (out == NULL) return;
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpu = usage.ru_utime.tv_sec * 1e6 + usage.ru_utime.tv_usec +
+                       usage.ru_stime.tv_sec * 1e6 + usage.ru_stime.tv_usec;
+    fprintf(out,
+            "loaded=%.1f init_start=%.1f init_end=%.1f create_start=%.1f create_end=%.1f "
+            "upload_end=%.1f upload_time=%.1f first_swap=%.1f last_swap=%.1f swaps=%ld cpu=%.1f\n",
+            loaded - t0, initStart - t0, initEnd - t0, createStart - t0, createEnd - t0,
+            uploadCount >= 2 ? uploads[1] - t0 : 0.0, uploadTime, firstSwap - t0, lastSwap - t0,
+            swaps, cpu);
+    fclose(out);
+}
+
+void glutInit(int* argc, char** argv) {
+    static void (*real)(int*, char**);
+    if (!real) real = (void (*)(int*, char**))next("glutInit");
+    initStart = now();
+    real(argc, argv);
+    initEnd = now();
+}
+
+int glutCreateWindow(const char* title) {
+    static int (*real)(const char*);
+    if (!real) real = (int (*)(const char*))next("glutCreateWindow");
+    createStart = now();
+    const int window = real(title);
+    createEnd = now();
+    return window;
+}
+
+void glTexImage2D(unsigned target, int level, int internal, int width, int height, int border,
+                  unsigned format, unsigned type, const void* pixels) {
+    static void (*real)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
+    if (!real) real = (void (*)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*))next("glTexImage2D");
+    const double begin = now();
+    real(target, level, internal, width, height, border, format, type, pixels);
+    const double end = now();
+    uploadTime += end - begin;
+    if (uploadCount < 2) uploads[uploadCount] = end;
+    ++uploadCount;
+}
+
+void glXSwapBuffers(Display_ display, Drawable_ drawable) {
+    static void (*real)(Display_, Drawable_);
+    if (!real) real = (void (*)(Display_, Drawable_))next("glXSwapBuffers");
+    real(display, drawable);
+    lastSwap = now();
+    if (swaps++ == 0) {
+        firstSwap = lastSwap;
+        const char* marker = getenv("PROBE_FIRST_FRAME");
+        if (marker != NULL) {
+            FILE* f = fopen(marker, "w");
+            if (f) fclose(f);
+        }
+    }
+}
