@@ -83,8 +83,7 @@ lock="${TMPDIR:-/tmp}/.ostrel-xvfb-start.lock"
 cleanup() {
     [ -n "$running" ] && kill "$running" 2>/dev/null || true
     if [ -n "$server" ]; then
-        # A server still shutting down can take the socket of a new one on the same display
-        # number with it; no other start goes ahead until this one has gone.
+        # No other run picks a display number until this server has gone for good.
         exec 4>"$lock"
         flock 4
         kill "$server" 2>/dev/null || true

@@ -10,15 +10,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "tga_files.h"
 #include "utf8.h"
 
 namespace {
-
-std::string exeBytes() {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    return std::string(path, static_cast<size_t>(length));
-}
 
 TEST(ModulePath, IsTheRunningExecutableAndRoundTripsThroughWcstombs) {
     WCHAR path[MAX_PATH];
@@ -29,7 +24,7 @@ TEST(ModulePath, IsTheRunningExecutableAndRoundTripsThroughWcstombs) {
     char bytes[MAX_PATH];
     const size_t converted = wcstombs(bytes, path, sizeof bytes);
     ASSERT_NE(converted, static_cast<size_t>(-1));
-    EXPECT_EQ(std::string(bytes, converted), exeBytes());
+    EXPECT_EQ(std::string(bytes, converted), executablePath());
 }
 
 TEST(ModulePath, TruncatesLikeTheDevice) {

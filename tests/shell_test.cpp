@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "scene.h"
+#include "tga_files.h"
 #include "scroll.h"
 #include "shell.h"
 
@@ -101,12 +102,6 @@ void glutMainLoop(void) { calls.push_back("glutMainLoop"); }
 
 namespace {
 
-std::string executable() {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    return std::string(path, static_cast<size_t>(length));
-}
-
 TEST(Shell, AnotherToolkitWindowIsBroughtForwardAndNothingStarts) {
     reset();
     // An X window id may be odd; the handle keeps it clear of the lowest bit.
@@ -175,7 +170,7 @@ TEST(Shell, CommandLineBecomesOneArgumentWhole) {
         EXPECT_EQ(WinMain(NULL, NULL, &line[0], SW_SHOW), 0);
         EXPECT_EQ(argumentCount, c.argc);
         ASSERT_EQ(arguments.size(), static_cast<size_t>(c.argc));
-        EXPECT_EQ(arguments[0], executable());
+        EXPECT_EQ(arguments[0], executablePath());
         if (c.argc == 2) {
             EXPECT_EQ(arguments[1], c.argument);
         }

@@ -92,12 +92,16 @@ std::vector<uint8_t> paddedRows(const Picture& picture) {
     return buffer;
 }
 
-std::string programFolder() {
+std::string executablePath() {
     char path[4096];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) throw std::runtime_error("cannot read /proc/self/exe");
-    std::string folder(path, static_cast<size_t>(length));
-    return folder.substr(0, folder.rfind('/') + 1);
+    return std::string(path, static_cast<size_t>(length));
+}
+
+std::string programFolder() {
+    const std::string path = executablePath();
+    return path.substr(0, path.rfind('/') + 1);
 }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -44,7 +44,8 @@ std::vector<uint8_t> tgaHeader(uint8_t imageType, int16_t width, int16_t height,
 // The texture buffer the loader should produce: rows padded to 4 bytes.
 std::vector<uint8_t> paddedRows(const Picture& picture);
 
-// The folder of the running test executable, with a trailing slash: the loader's folder.
+// The running test executable's path, and its folder with a trailing slash: the loader's folder.
+std::string executablePath();
 std::string programFolder();
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void removeFile(const std::string& path);
