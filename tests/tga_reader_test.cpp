@@ -66,6 +66,8 @@ struct Accepted {
 const Accepted acceptedFiles[] = {
     {"true colour 24 bit", 4, 3, 3, {2, 0x00, {}, 0, 0, 0}, GL_RGB},
     {"true colour 32 bit keeps alpha", 4, 3, 4, {2, 0x08, {}, 0, 0, 0}, GL_RGBA},
+    {"24 bit, many pixels and an odd tail", 37, 5, 3, {2, 0x00, {}, 0, 0, 0}, GL_RGB},
+    {"32 bit, many pixels", 33, 3, 4, {2, 0x08, {}, 0, 0, 0}, GL_RGBA},
     {"24 bit, 1 pixel wide", 1, 4, 3, {2, 0x00, {}, 0, 0, 0}, GL_RGB},
     {"24 bit, 2 pixels wide", 2, 4, 3, {2, 0x00, {}, 0, 0, 0}, GL_RGB},
     {"24 bit, 5 pixels wide", 5, 2, 3, {2, 0x00, {}, 0, 0, 0}, GL_RGB},

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-// Whole words at a time: the 32-bit loop becomes vector code, and the 24-bit one moves four
-// pixels (three words) a step instead of one byte pair.
+// Whole words at a time, with shifts and masks alone, which the compiler turns into vector code
+// for both depths.
 void exchangeRedAndBlue(unsigned char* pixels, size_t size, size_t bytesPerPixel) {
     if (bytesPerPixel == 4) {
         const size_t count = size / 4;
@@ -17,25 +17,31 @@ void exchangeRedAndBlue(unsigned char* pixels, size_t size, size_t bytesPerPixel
         }
         return;
     }
-    // Four pixels b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3, read as three little-endian words.
-    const size_t groups = size / 12;
+    // Eight pixels, 24 bytes, as three little-endian 64-bit words (the device and every Linux
+    // this builds for are little-endian). Every output byte comes from two places up or down,
+    // or stays; four come from the neighbouring word.
+    const uint64_t byte0 = 0xFFU;
+    const uint64_t byte1 = byte0 << 8, byte2 = byte0 << 16, byte3 = byte0 << 24;
+    const uint64_t byte4 = byte0 << 32, byte5 = byte0 << 40, byte6 = byte0 << 48, byte7 = byte0 << 56;
+    const size_t groups = size / 24;
     for (size_t g = 0; g < groups; ++g) {
-        unsigned char* group = pixels + 12 * g;
-        uint32_t w0, w1, w2;
-        memcpy(&w0, group, 4);
-        memcpy(&w1, group + 4, 4);
-        memcpy(&w2, group + 8, 4);
-        const uint32_t r0g0b0r1 = ((w0 >> 16) & 0xFFU) | (w0 & 0xFF00U) | ((w0 & 0xFFU) << 16) |
-                                  (((w1 >> 8) & 0xFFU) << 24);
-        const uint32_t g1b1r2g2 = (w1 & 0xFFU) | ((w0 >> 24) << 8) | ((w2 & 0xFFU) << 16) |
-                                  (w1 & 0xFF000000U);
-        const uint32_t b2r3g3b3 = ((w1 >> 16) & 0xFFU) | ((w2 >> 24) << 8) | (w2 & 0xFF0000U) |
-                                  (((w2 >> 8) & 0xFFU) << 24);
-        memcpy(group, &r0g0b0r1, 4);
-        memcpy(group + 4, &g1b1r2g2, 4);
-        memcpy(group + 8, &b2r3g3b3, 4);
+        unsigned char* group = pixels + 24 * g;
+        uint64_t w0, w1, w2;
+        memcpy(&w0, group, 8);
+        memcpy(&w1, group + 8, 8);
+        memcpy(&w2, group + 16, 8);
+        const uint64_t o0 = (w0 & (byte1 | byte4 | byte7)) | ((w0 >> 16) & (byte0 | byte3)) |
+                            ((w0 << 16) & (byte2 | byte5)) | ((w1 << 48) & byte6);
+        const uint64_t o1 = (w1 & (byte2 | byte5)) | ((w1 >> 16) & (byte1 | byte4)) |
+                            ((w1 << 16) & (byte3 | byte6)) | ((w0 >> 48) & byte0) |
+                            ((w2 << 48) & byte7);
+        const uint64_t o2 = (w2 & (byte0 | byte3 | byte6)) | ((w2 >> 16) & (byte2 | byte5)) |
+                            ((w2 << 16) & (byte4 | byte7)) | ((w1 >> 48) & byte1);
+        memcpy(group, &o0, 8);
+        memcpy(group + 8, &o1, 8);
+        memcpy(group + 16, &o2, 8);
     }
-    for (size_t i = groups * 12; i + 2 < size; i += 3) {
+    for (size_t i = groups * 24; i + 2 < size; i += 3) {
         const unsigned char blue = pixels[i];
         pixels[i] = pixels[i + 2];
         pixels[i + 2] = blue;
