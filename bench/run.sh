@@ -100,6 +100,7 @@ sleep 1
 kill -STOP "${others[@]}"
 for _ in $(seq "$rounds"); do launch "$program" 0 "$work/start-crowded" "$work/warm"; sleep 0.3; done
 kill -9 "${others[@]}" 2>/dev/null || true
+wait "${others[@]}" 2>/dev/null || true
 
 ms() { awk '{printf "%.2f", $1 / 1000}'; }
 phase() {  # file, "a - b + c ...": fields of the probe's lines, added and subtracted
