@@ -4,9 +4,9 @@
 
 packages_build="g++ cmake ninja-build pkg-config libgles-dev libegl-dev libgl-dev freeglut3-dev libsdl2-dev libx11-dev"
 packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0"
-packages_test="libgtest-dev libxtst-dev xvfb xauth x11-utils xdotool imagemagick"
+packages_test="libgtest-dev libxtst-dev xvfb xauth xfonts-base x11-utils xdotool imagemagick"
 packages_x11="x11-utils"
-packages_record="xvfb xauth x11-utils xdotool imagemagick"
+packages_record="xvfb xauth xfonts-base x11-utils xdotool imagemagick"
 packages_fuzz="clang libclang-rt-dev"
 packages_bench="libbenchmark-dev libstb-dev xvfb xauth x11-utils xdotool"
 
