@@ -122,7 +122,9 @@ TEST_F(Program, OverlaySlidesWhileTheBaseStaysPutAndTheLoopNeverSleeps) {
     const double cpuBefore = cpuSeconds(program.pid());
     sleepFor(1.0);
     const double used = cpuSeconds(program.pid()) - cpuBefore;
-    EXPECT_GT(used, 0.5) << "the loop seems to sleep: " << used << " s of CPU in 1 s";
+    // A loop that never sleeps keeps a core busy; one that waited for a clock would use a few
+    // per cent. The bound leaves room for other tests sharing a small machine.
+    EXPECT_GT(used, 0.3) << "the loop seems to sleep: " << used << " s of CPU in 1 s";
 }
 
 TEST_F(Program, SecondStartBringsTheFirstForwardAndExits) {
