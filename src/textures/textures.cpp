@@ -87,13 +87,10 @@ const PixelLayout* findLayout(unsigned char imageType, unsigned char bitsPerPixe
     return NULL;
 }
 
-// The number of bytes from the current position to the end of the file, or -1.
-int64_t bytesLeft(FILE* file) {
-    const long here = ftell(file);
-    if (here < 0 || fseek(file, 0, SEEK_END) != 0) return -1;
-    const long end = ftell(file);
-    if (end < 0 || fseek(file, here, SEEK_SET) != 0) return -1;
-    return end - here;
+// The file's length in bytes, or -1; leaves the position at the end.
+int64_t fileLength(FILE* file) {
+    if (fseek(file, 0, SEEK_END) != 0) return -1;
+    return ftell(file);
 }
 
 }  // namespace
@@ -143,8 +140,8 @@ bool loadTGA(const char* fileName, TgaImage* image) {
     const int64_t colourMapBytes =
         colourMapType == 1 ? int64_t(colourMapLength) * ((colourMapEntryBits + 7) / 8) : 0;
     const int64_t dataOffset = headerBytes + idLength + colourMapBytes;
-    const int64_t available = bytesLeft(file);
-    if (available < 0 || available < dataOffset - headerBytes + dataBytes ||
+    const int64_t length = fileLength(file);
+    if (length < 0 || length - dataOffset < dataBytes ||
         fseek(file, static_cast<long>(dataOffset), SEEK_SET) != 0) {
         return closeAndShowError(file, L"Error reading TGA");
     }

@@ -287,11 +287,11 @@ std::optional<Window> waitForWindowOfClass(Display* display, const std::string& 
 }
 
 std::optional<Window> waitForWindowTitled(Display* display, const std::string& title,
-                                          double seconds, Window other) {
+                                          double seconds) {
     const double end = now() + seconds;
     do {
         for (Window window : topLevelWindows(display)) {
-            if (window != other && viewable(display, window) && windowTitle(display, window) == title) {
+            if (viewable(display, window) && windowTitle(display, window) == title) {
                 return window;
             }
         }

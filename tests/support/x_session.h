@@ -92,7 +92,7 @@ Geometry geometry(Display* display, Window window);
 std::optional<Window> waitForWindowOfClass(Display* display, const std::string& className,
                                            double seconds);
 std::optional<Window> waitForWindowTitled(Display* display, const std::string& title,
-                                          double seconds, Window other = 0);
+                                          double seconds);
 std::vector<Window> windowsOfClass(Display* display, const std::string& className);
 
 // The window's contents as RGBA, bottom row first, as glReadPixels would give them.
