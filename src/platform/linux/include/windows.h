@@ -1,8 +1,8 @@
-// The handful of Windows CE names the program uses, declared for builds that run elsewhere.
+// The handful of Windows CE names the program uses, declared for the Linux build.
 //
 // The program's own sources include <windows.h> exactly as they do on the device. On the device
-// that is the system header; here it is this file, and src/platform/<platform>/ provides the
-// services behind it. Only what the program calls is declared, with the device's meaning.
+// and on Windows that is the system header; on Linux it is this file, and the services behind it
+// are in this folder's parent. Only what the program calls is declared, with the device's meaning.
 #ifndef OSTREL_PLATFORM_WINDOWS_H
 #define OSTREL_PLATFORM_WINDOWS_H
 
@@ -39,7 +39,7 @@ typedef HINSTANCE HMODULE;
 #define FALSE 0
 #endif
 
-// The longest path the file system takes, terminator included. On the device this is 260.
+// The longest path the file system takes, terminator included: Linux's, where the device has 260.
 #define MAX_PATH PATH_MAX
 
 #define MB_OK 0x00000000U
