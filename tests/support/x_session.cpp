@@ -37,6 +37,20 @@ double now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+}  // namespace
+
+bool waitUntil(double seconds, const std::function<bool()>& condition) {
+    const double end = now() + seconds;
+    for (;;) {
+        const bool late = now() > end;
+        if (condition()) return true;
+        if (late) return false;
+        sleepFor(0.02);
+    }
+}
+
+namespace {
+
 int ignoreErrors(Display*, XErrorEvent*) {
     return 0;
 }
@@ -122,16 +136,26 @@ void ProgramFolder::placeImages(const std::optional<Picture>& base,
 }
 
 Process::Process(const std::string& executable, const std::vector<std::string>& arguments,
-                 const std::string& displayName) {
+                 const std::string& displayName,
+                 const std::vector<std::string>& extraEnvironment) {
     char pattern[] = "/tmp/ostrel-output-XXXXXX";
     const int output = mkstemp(pattern);
     outputPath_ = pattern;
     std::vector<std::string> environment;
+    const auto replaced = [&extraEnvironment](const char* variable) {
+        for (const std::string& extra : extraEnvironment) {
+            const size_t name = extra.find('=') + 1;
+            if (std::strncmp(variable, extra.c_str(), name) == 0) return true;
+        }
+        return false;
+    };
     for (char** variable = environ; *variable != nullptr; ++variable) {
         if (std::strncmp(*variable, "DISPLAY=", 8) == 0) continue;
         if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) == 0) continue;
+        if (replaced(*variable)) continue;
         environment.push_back(*variable);
     }
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     // Mesa unloads its driver when freeglut destroys the context on the way out, so whatever the
     // driver held shows as leaks of an unknown module that no suppression can name. The
     // program's own allocations are leak-checked where the unit tests run them; here the

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,9 +54,11 @@ private:
 // A running process, standard output and error collected in a file.
 class Process {
 public:
-    // displayName empty: started without DISPLAY.
+    // displayName empty: started without DISPLAY. extraEnvironment: NAME=value entries added to
+    // (or replacing those of) the test's own environment.
     Process(const std::string& executable, const std::vector<std::string>& arguments,
-            const std::string& displayName);
+            const std::string& displayName,
+            const std::vector<std::string>& extraEnvironment = {});
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
@@ -118,5 +121,9 @@ void requestClose(Display* display, Window window);
 Window createWindow(Display* display, const std::string& className, int width, int height);
 
 void sleepFor(double seconds);
+
+// Polls condition until it holds (true) or the time is up (false); it is always tried at least
+// once, and once more after the deadline.
+bool waitUntil(double seconds, const std::function<bool()>& condition);
 
 #endif

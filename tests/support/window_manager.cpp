@@ -1,0 +1,150 @@
+#include "window_manager.h"
+
+#include <X11/Xatom.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+// name, command, freedesktop conventions, levels from the root to a client
+const std::vector<WindowManagerKind> kinds = {
+    {"openbox", {"openbox", "--sm-disable"}, true, 2},
+    {"icewm", {"icewm"}, true, 3},
+    {"fluxbox", {"fluxbox"}, true, 2},
+    {"xfwm4", {"dbus-run-session", "--", "xfwm4", "--compositor=off"}, true, 2},
+    {"twm", {"twm"}, false, 2},
+};
+
+bool redirectRefused = false;
+
+int noteRedirectRefused(Display*, XErrorEvent* error) {
+    if (error->error_code == BadAccess) redirectRefused = true;
+    return 0;
+}
+
+// The window _NET_SUPPORTING_WM_CHECK on the root names, if that window exists.
+bool supportingCheckPresent(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    bool present = false;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && count == 1) {
+        XWindowAttributes attributes;
+        present = XGetWindowAttributes(display, *reinterpret_cast<Window*>(data), &attributes);
+    }
+    if (data != nullptr) XFree(data);
+    return present;
+}
+
+void collectOfClass(Display* display, Window window, const std::string& className,
+                    std::vector<Window>* found) {
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (windowClass(display, children[i]) == className) found->push_back(children[i]);
+        collectOfClass(display, children[i], className, found);
+    }
+    if (children != nullptr) XFree(children);
+}
+
+// The program's full path, searched for on PATH as a shell would; empty when it is not there.
+std::string onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const std::filesystem::path candidate =
+            std::filesystem::path(folders.substr(start, end - start)) / program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        start = end + 1;
+    }
+    return "";
+}
+
+}  // namespace
+
+const std::vector<WindowManagerKind>& windowManagerKinds() {
+    return kinds;
+}
+
+const WindowManagerKind& windowManagerKind(const std::string& name) {
+    for (const WindowManagerKind& kind : kinds) {
+        if (name == kind.name) return kind;
+    }
+    throw std::invalid_argument("no window manager called " + name);
+}
+
+bool windowManagerHoldsRoot(const std::string& displayName) {
+    Display* probe = XOpenDisplay(displayName.c_str());
+    if (probe == nullptr) return false;
+    XSync(probe, False);
+    redirectRefused = false;
+    XErrorHandler previous = XSetErrorHandler(noteRedirectRefused);
+    XSelectInput(probe, DefaultRootWindow(probe), SubstructureRedirectMask);
+    XSync(probe, False);
+    XSetErrorHandler(previous);
+    const bool held = redirectRefused;
+    XCloseDisplay(probe);  // gives the redirect back if it was ours after all
+    return held;
+}
+
+WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen& screen)
+    : kind_(kind) {
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) return;
+    std::string pattern = (base / "ostrel-wm-XXXXXX").string();
+    if (mkdtemp(&pattern[0]) == nullptr) return;
+    home_ = pattern;
+    const std::string program = onPath(kind.command.front());
+    if (program.empty()) return;
+    std::vector<std::string> arguments(kind.command.begin() + 1, kind.command.end());
+    process_ = std::make_unique<Process>(program, arguments, screen.name(),
+                                         std::vector<std::string>{"HOME=" + home_});
+    ready_ = waitUntil(20, [&] {
+        return windowManagerHoldsRoot(screen.name()) &&
+               (!kind.freedesktop || supportingCheckPresent(screen.display()));
+    });
+}
+
+WindowManager::~WindowManager() {
+    process_.reset();
+    if (!home_.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(home_, error);
+    }
+}
+
+std::vector<Window> clientsOfClass(Display* display, const std::string& className) {
+    std::vector<Window> found;
+    collectOfClass(display, DefaultRootWindow(display), className, &found);
+    return found;
+}
+
+std::vector<Window> stackingClients(Display* display) {
+    const Atom list = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::vector<Window> clients;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), list, 0, 4096, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success && data != nullptr) {
+        const Window* windows = reinterpret_cast<Window*>(data);
+        clients.assign(windows, windows + count);
+    }
+    if (data != nullptr) XFree(data);
+    return clients;
+}
