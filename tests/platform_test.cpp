@@ -12,6 +12,7 @@
 
 #include "tga_files.h"
 #include "utf8.h"
+#include "utf8_locale.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ TEST(Utf8, RoundTripsAndRefusesMalformedBytes) {
     ASSERT_TRUE(encodeUtf8(wide.data(), wide.size(), &back));
     EXPECT_EQ(back, text);
     char viaRuntime[64];
+    useUtf8Multibyte();  // as the module path's first call does
     EXPECT_EQ(wcstombs(viaRuntime, wide.c_str(), sizeof viaRuntime), text.size());
 
     const char* const malformed[] = {"\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",

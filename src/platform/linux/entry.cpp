@@ -7,7 +7,6 @@
 
 #include "shell.h"
 #include "toolkit.h"
-#include "utf8_locale.h"
 #include "utf8.h"
 
 namespace {
@@ -27,7 +26,6 @@ std::wstring widen(const char* argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    useUtf8Multibyte();
     installToolkitErrorHandler();
 
     std::wstring commandLine;

@@ -2,8 +2,9 @@
 //
 // Linux paths are bytes; this platform's ANSI code page is UTF-8, so the path is decoded as UTF-8
 // and the loader's wcstombs turns it back into the very same bytes. The C runtime starts in the
-// "C" locale, which would refuse any non-ASCII character, so the multibyte conversions are set to
-// UTF-8 before main runs: the module path is unusable without that, whoever the caller is.
+// "C" locale, which would refuse any non-ASCII character, so the first call sets the multibyte
+// conversions to UTF-8: the module path is unusable without that, whoever the caller is. Not
+// before main: a second start, which only looks for the running window, never needs it.
 #include <windows.h>
 
 #include <clocale>
@@ -20,9 +21,6 @@ void useUtf8Multibyte() {
 }
 
 namespace {
-const struct Utf8AtStart {
-    Utf8AtStart() { useUtf8Multibyte(); }
-} utf8AtStart;
 
 // The link's target in bytes, however long; empty when it cannot be read.
 std::string executablePath() {
@@ -39,6 +37,8 @@ std::string executablePath() {
 }  // namespace
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
+    static const bool utf8 = (useUtf8Multibyte(), true);
+    (void)utf8;
     if (module != nullptr || fileName == nullptr || size == 0) return 0;
     const std::string bytes = executablePath();
     std::wstring path;

@@ -30,25 +30,51 @@ int ignoreErrors(Display*, XErrorEvent*) {
     return 0;
 }
 
+// A second start finds the running window and raises it at once. FindWindowW leaves the connection
+// on which it found a window open for the SetForegroundWindow of that window, which closes it, so
+// that such a start connects to the server once, not twice.
+struct Found {
+    Display* display;
+    Window window;
+} found = {NULL, 0};
+
+// The connection FindWindowW kept for this window, or a new one (closing a kept one that is not).
+Display* openConnection(Window window) {
+    Display* display = found.display;
+    if (display != NULL && found.window != window) {
+        XCloseDisplay(display);
+        display = NULL;
+    }
+    found.display = NULL;
+    return display != NULL ? display : XOpenDisplay(NULL);
+}
+
 // A display connection for one call, with X errors ignored while it is open.
 class Connection {
 public:
-    Connection() : display_(XOpenDisplay(NULL)) {
+    explicit Connection(Window window = 0) : display_(openConnection(window)) {
         if (display_ != NULL) previous_ = XSetErrorHandler(ignoreErrors);
     }
     ~Connection() {
         if (display_ == NULL) return;
         XSync(display_, False);
         XSetErrorHandler(previous_);
-        XCloseDisplay(display_);
+        if (kept_ != 0) {
+            found = {display_, kept_};
+        } else {
+            XCloseDisplay(display_);
+        }
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     Display* display() const { return display_; }
+    // Leaves the connection open for the SetForegroundWindow of that window.
+    void keepFor(Window window) { kept_ = window; }
 
 private:
     Display* display_;
     int (*previous_)(Display*, XErrorEvent*) = NULL;
+    Window kept_ = 0;
 };
 
 bool hasClass(Display* display, Window window, const std::string& className) {
@@ -93,13 +119,15 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     Connection connection;
     if (connection.display() == NULL) return NULL;
     const Window window = findByClass(connection.display(), wanted);
-    return window != 0 ? handleOf(window) : NULL;
+    if (window == 0) return NULL;
+    connection.keepFor(window);
+    return handleOf(window);
 }
 
 BOOL SetForegroundWindow(HWND handle) {
     const Window window = windowOf(handle);
     if (window == 0) return FALSE;
-    Connection connection;
+    Connection connection(window);
     Display* display = connection.display();
     if (display == NULL) return FALSE;
     XWindowAttributes attributes;
