@@ -2,12 +2,14 @@
  * start-up reaches each toolkit and GL call it passes and counts buffer swaps, without changing
  * a thing the program does. At exit it appends one line of key=value pairs to $PROBE_OUT:
  * times in microseconds since $PROBE_T0 (the launch, in seconds of the real-time clock, as
- * bash's EPOCHREALTIME gives it), swaps, and CPU time. */
+ * bash's EPOCHREALTIME gives it), swaps, CPU time, and the number of shared objects mapped at
+ * the first frame and at exit (the probe itself not counted). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -34,6 +36,32 @@ static void* next(const char* name) {
     return f;
 }
 
+static long objectsAtFirstFrame = -1;
+
+/* The shared objects in /proc/self/maps: the distinct mapped files whose name has ".so" in it. */
+static long mappedObjects(void) {
+    Dl_info self;
+    char probe[4096] = "";
+    if (dladdr((void*)mappedObjects, &self) != 0 && realpath(self.dli_fname, probe) == NULL) probe[0] = '\0';
+    FILE* maps = fopen("/proc/self/maps", "r");
+    if (maps == NULL) return -1;
+    static char seen[512][256];
+    long count = 0;
+    char line[1024];
+    while (fgets(line, sizeof line, maps) != NULL) {
+        char* path = strchr(line, '/');
+        if (path == NULL || strstr(path, ".so") == NULL) continue;
+        path[strcspn(path, "\n")] = '\0';
+        if (strcmp(path, probe) == 0) continue;
+        long i = 0;
+        while (i < count && strncmp(seen[i], path, sizeof seen[i] - 1) != 0) ++i;
+        if (i < count || count == 512) continue;
+        snprintf(seen[count++], sizeof seen[0], "%s", path);
+    }
+    fclose(maps);
+    return count;
+}
+
 __attribute__((constructor)) static void start(void) {
     const char* launch = getenv("PROBE_T0");
     t0 = launch ? atof(launch) * 1e6 : now();
@@ -51,10 +79,11 @@ __attribute__((destructor)) static void finish(void) {
                        usage.ru_stime.tv_sec * 1e6 + usage.ru_stime.tv_usec;
     fprintf(out,
             "loaded=%.1f init_start=%.1f init_end=%.1f create_start=%.1f create_end=%.1f "
-            "upload_end=%.1f upload_time=%.1f first_swap=%.1f last_swap=%.1f swaps=%ld cpu=%.1f\n",
+            "upload_end=%.1f upload_time=%.1f first_swap=%.1f last_swap=%.1f swaps=%ld cpu=%.1f "
+            "objects_first_frame=%ld objects_exit=%ld\n",
             loaded - t0, initStart - t0, initEnd - t0, createStart - t0, createEnd - t0,
             uploadCount >= 2 ? uploads[1] - t0 : 0.0, uploadTime, firstSwap - t0, lastSwap - t0,
-            swaps, cpu);
+            swaps, cpu, objectsAtFirstFrame, mappedObjects());
     fclose(out);
 }
 
@@ -94,6 +123,7 @@ void glXSwapBuffers(Display_ display, Drawable_ drawable) {
     lastSwap = now();
     if (swaps++ == 0) {
         firstSwap = lastSwap;
+        if (getenv("PROBE_OBJECTS") != NULL) objectsAtFirstFrame = mappedObjects();
         const char* marker = getenv("PROBE_FIRST_FRAME");
         if (marker != NULL) {
             FILE* f = fopen(marker, "w");

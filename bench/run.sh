@@ -2,8 +2,12 @@
 # Builds and runs every benchmark and prints one table, also written to build-bench/results.md.
 # Each figure is a ratio of medians measured side by side in this run, the contenders
 # interleaved: texture loading against a plain fread and against stb_image, the program's
-# start-up and frame rate against a freeglut program that only clears and swaps.
+# start-up and frame rate against a freeglut program that only clears and swaps and against a
+# plain freeglut program that draws the same scene, and a second start against one question to
+# the X server.
 #   bench/run.sh [rounds]      (default 9)
+# BENCH_PROGRAM=path measures another build of the program (one with the images beside it) in
+# its place.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -15,7 +19,8 @@ echo "== building $build (Release)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF -DOSTREL_BENCH=ON >/dev/null
 cmake --build "$build" >/dev/null
 bin=$PWD/$build/bench
-program=$PWD/$build/ostrel
+program=${BENCH_PROGRAM:-$PWD/$build/ostrel}
+plain=$PWD/$build/plain
 probe=$bin/libframe_probe.so
 work=$(mktemp -d)
 server=""
@@ -57,12 +62,18 @@ start_screen() {
         kill "$server" 2>/dev/null || true
         wait "$server" 2>/dev/null || true
     fi
-    local number=150
-    while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
-    Xvfb ":$number" -screen 0 "$1x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+    # The server picks a free number itself and writes it once it is ready for clients.
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
     server=$!
-    export DISPLAY=":$number"
-    for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.05; done
+    for _ in $(seq 200); do
+        if [ -s "$work/display" ] && grep -q '^[0-9][0-9]*$' "$work/display"; then
+            export DISPLAY=":$(cat "$work/display")"
+            return 0
+        fi
+        kill -0 "$server" 2>/dev/null || break
+        sleep 0.05
+    done
     echo "Xvfb did not start" >&2
     exit 1
 }
@@ -87,6 +98,7 @@ mkdir -p "$work/warm"
 for _ in $(seq "$rounds"); do
     launch "$program" 0 "$work/start-program" "$work/warm"; sleep 0.3
     launch "$bin/floor" 0 "$work/start-floor" "$work/warm"; sleep 0.3
+    launch "$plain" 0 "$work/start-plain" "$work/warm"; sleep 0.3
     rm -rf "$work/cold"; mkdir -p "$work/cold"
     launch "$program" 0 "$work/start-cold" "$work/cold"; sleep 0.3
 done
@@ -102,6 +114,38 @@ for _ in $(seq "$rounds"); do launch "$program" 0 "$work/start-crowded" "$work/w
 kill -9 "${others[@]}" 2>/dev/null || true
 wait "${others[@]}" 2>/dev/null || true
 
+# A second start while the program runs, against xprop asking the server for one property, and
+# against /bin/true for what starting any process from this shell costs; then one more of each
+# under the probe, and one first start, to count the shared objects they map.
+start_running() {
+    local marker="$work/first-frame"
+    rm -f "$marker"
+    MESA_SHADER_CACHE_DIR="$work/warm" PROBE_FIRST_FRAME="$marker" LD_PRELOAD="$probe" \
+        "$program" >>"$work/launch.log" 2>&1 &
+    running=$!
+    for _ in $(seq 400); do [ -e "$marker" ] && break; sleep 0.01; done
+}
+timed() {  # file, command...: appends the wall time of one run in microseconds
+    local out=$1 begin end
+    shift
+    begin=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1 || true
+    end=$EPOCHREALTIME
+    echo "$begin $end" | awk '{printf "%.1f\n", ($2 - $1) * 1e6}' >>"$out"
+}
+echo "== second start: $((rounds * 20)) rounds, program, xprop and true interleaved"
+start_running
+for _ in $(seq $((rounds * 20))); do
+    timed "$work/second-program" "$program"
+    timed "$work/second-xprop" xprop -root _NET_ACTIVE_WINDOW
+    timed "$work/second-true" /bin/true
+done
+PROBE_OUT="$work/objects-second" LD_PRELOAD="$probe" "$program" >>"$work/launch.log" 2>&1 || true
+xdotool key Up
+wait "$running" || true
+PROBE_OBJECTS=1 launch "$program" 0 "$work/objects-program" "$work/warm"; sleep 0.3
+PROBE_OBJECTS=1 launch "$plain" 0 "$work/objects-plain" "$work/warm"; sleep 0.3
+
 ms() { awk '{printf "%.2f", $1 / 1000}'; }
 phase() {  # file, "a - b + c ...": fields of the probe's lines, added and subtracted
     awk -v expr="$2" '{for (i = 1; i <= NF; ++i) {split($i, kv, "="); v[kv[1]] = kv[2]}
@@ -114,6 +158,7 @@ row() { printf "| %s | %s | %s |\n" "$1" "$(phase "$work/start-$2" "$3" | median
     echo "| start-up, 240 x 320 | ms, median | ms, spread |"
     echo "|---|---|---|"
     row "floor: launch to first frame" floor "first_swap"
+    row "plain program: launch to first frame (warm shader cache)" plain "first_swap"
     row "program: launch to first frame (warm shader cache)" program "first_swap"
     row "program: launch to first frame (cold shader cache)" cold "first_swap"
     row "exec and libraries, to the first instruction" program "loaded"
@@ -128,29 +173,46 @@ row() { printf "| %s | %s | %s |\n" "$1" "$(phase "$work/start-$2" "$3" | median
     row "the program's and platform layer's own work" program "init_start - loaded + upload_end - create_end - upload_time + create_start - init_end"
     printf "\nStart-up: program / floor, launch to first frame: %.2f\n" \
         "$(echo "$(phase "$work/start-program" first_swap | median) $(phase "$work/start-floor" first_swap | median)" | awk '{print $1/$2}')"
+    printf "\nStart-up: program / plain program, launch to first frame: %.2f\n" \
+        "$(echo "$(phase "$work/start-program" first_swap | median) $(phase "$work/start-plain" first_swap | median)" | awk '{print $1/$2}')"
+    echo
+    echo "| second start, the program running | ms, median | ms, spread |"
+    echo "|---|---|---|"
+    for contender in "program:program" "xprop:xprop -root _NET_ACTIVE_WINDOW" "true:/bin/true (starting any process)"; do
+        printf "| %s | %s | %s |\n" "${contender#*:}" "$(median <"$work/second-${contender%%:*}" | ms)" \
+            "$(spread 1000 <"$work/second-${contender%%:*}")"
+    done
+    printf "\nSecond start: program / xprop: %.2f\n" \
+        "$(echo "$(median <"$work/second-program") $(median <"$work/second-xprop")" | awk '{print $1/$2}')"
+    printf "\nShared objects mapped: %s by the program at its first frame, %s by the plain program at its first frame, %s by a second start.\n" \
+        "$(phase "$work/objects-program" objects_first_frame)" "$(phase "$work/objects-plain" objects_first_frame)" \
+        "$(phase "$work/objects-second" objects_exit)"
 } >"$work/table-start.md"
 
 # --- 3. The frame loop ------------------------------------------------------------------------------
-echo "== frame loop: 3 sizes, $(( (rounds + 2) / 3 )) rounds of 3 s each, program and floor interleaved"
+echo "== frame loop: 3 sizes, $(( (rounds + 2) / 3 )) rounds of 3 s each, program, floor and plain program interleaved"
 fps() { awk '{for (i = 1; i <= NF; ++i) {split($i, kv, "="); v[kv[1]] = kv[2]}
     print (v["swaps"] - 1) / ((v["last_swap"] - v["first_swap"]) / 1e6)}' "$1"; }
 cpu_per_frame() { awk '{for (i = 1; i <= NF; ++i) {split($i, kv, "="); v[kv[1]] = kv[2]} print v["cpu"] / v["swaps"]}' "$1"; }
 {
-    echo "| frame loop | frames/s program | frames/s floor | program / floor | CPU us/frame program | CPU us/frame floor |"
-    echo "|---|---|---|---|---|---|"
+    echo "| frame loop | frames/s program | frames/s plain | frames/s floor | program / plain | program / floor | CPU us/frame program | CPU us/frame plain |"
+    echo "|---|---|---|---|---|---|---|---|"
 } >"$work/table-frames.md"
 for size in 240x320 480x640 1024x768; do
     start_screen "$size"
     for _ in $(seq $(( (rounds + 2) / 3 ))); do
         launch "$program" 3 "$work/frames-program-$size" "$work/warm"; sleep 0.3
         launch "$bin/floor" 3 "$work/frames-floor-$size" "$work/warm"; sleep 0.3
+        launch "$plain" 3 "$work/frames-plain-$size" "$work/warm"; sleep 0.3
     done
     p=$(fps "$work/frames-program-$size" | median)
+    q=$(fps "$work/frames-plain-$size" | median)
     f=$(fps "$work/frames-floor-$size" | median)
-    printf "| %s | %.0f (%s) | %.0f (%s) | %.2f | %.0f | %.0f |\n" "${size/x/ x }" "$p" \
-        "$(fps "$work/frames-program-$size" | spread)" "$f" "$(fps "$work/frames-floor-$size" | spread)" \
+    printf "| %s | %.0f (%s) | %.0f (%s) | %.0f (%s) | %.2f | %.2f | %.0f | %.0f |\n" "${size/x/ x }" "$p" \
+        "$(fps "$work/frames-program-$size" | spread)" "$q" "$(fps "$work/frames-plain-$size" | spread)" \
+        "$f" "$(fps "$work/frames-floor-$size" | spread)" "$(echo "$p $q" | awk '{print $1/$2}')" \
         "$(echo "$p $f" | awk '{print $1/$2}')" "$(cpu_per_frame "$work/frames-program-$size" | median)" \
-        "$(cpu_per_frame "$work/frames-floor-$size" | median)" >>"$work/table-frames.md"
+        "$(cpu_per_frame "$work/frames-plain-$size" | median)" >>"$work/table-frames.md"
 done
 
 {

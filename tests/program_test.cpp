@@ -2,9 +2,12 @@
 // single-instance start, the ways to quit and the ways to fail, as a user meets them.
 #include <gtest/gtest.h>
 
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -267,6 +270,58 @@ TEST_F(Program, RunsFromANonAsciiFolderWithANonAsciiArgument) {
     EXPECT_TRUE(program.running());
     requestClose(screen.display(), window);
     expectCleanExit(program, 0);
+}
+
+// Mesa unloads its driver when the test's connection closes, before the leak check at exit could
+// name it in a report of what the driver keeps for the life of the process: every library loaded
+// so far stays loaded.
+void keepLoadedLibraries() {
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            if (info->dlpi_name[0] != '\0') static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+// The display mode's promise, read from the window's visual: the frame-buffer configuration GLX
+// made it for has RGB colour, a back buffer and a depth buffer.
+TEST_F(Program, WindowHasRgbColourABackBufferAndADepthBuffer) {
+    Process program(folder.program(), {}, screen.name());
+    const Window window = start(program);
+    ASSERT_NE(window, 0u);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(screen.display(), window, &attributes));
+    const VisualID visual = XVisualIDFromVisual(attributes.visual);
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(screen.display(), DefaultScreen(screen.display()), &count);
+    ASSERT_NE(configs, nullptr);
+    const int wanted[][2] = {{GLX_RED_SIZE, 1}, {GLX_GREEN_SIZE, 1}, {GLX_BLUE_SIZE, 1},
+                             {GLX_DOUBLEBUFFER, 1}, {GLX_DEPTH_SIZE, 1}};  // attribute, at least
+    const char* const names[] = {"red", "green", "blue", "back buffer", "depth"};
+    bool found = false;
+    for (int i = 0; i < count; ++i) {
+        int id = 0;
+        if (glXGetFBConfigAttrib(screen.display(), configs[i], GLX_VISUAL_ID, &id) != Success ||
+            static_cast<VisualID>(id) != visual) {
+            continue;
+        }
+        found = true;
+        int renderType = 0;
+        glXGetFBConfigAttrib(screen.display(), configs[i], GLX_RENDER_TYPE, &renderType);
+        EXPECT_NE(renderType & GLX_RGBA_BIT, 0) << "not RGB";
+        for (size_t k = 0; k < sizeof wanted / sizeof wanted[0]; ++k) {
+            int value = 0;
+            glXGetFBConfigAttrib(screen.display(), configs[i], wanted[k][0], &value);
+            EXPECT_GE(value, wanted[k][1]) << names[k] << " of visual 0x" << std::hex << visual;
+        }
+    }
+    XFree(configs);
+    keepLoadedLibraries();
+    EXPECT_TRUE(found) << "no frame-buffer configuration for visual 0x" << std::hex << visual;
+    EXPECT_TRUE(program.running());
 }
 
 }  // namespace
