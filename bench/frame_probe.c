@@ -2,8 +2,7 @@
  * start-up reaches each toolkit and GL call it passes and counts buffer swaps, without changing
  * a thing the program does. At exit it appends one line of key=value pairs to $PROBE_OUT:
  * times in microseconds since $PROBE_T0 (the launch, in seconds of the real-time clock, as
- * bash's EPOCHREALTIME gives it), swaps, CPU time, and the number of shared objects mapped at
- * the first frame and at exit (the probe itself not counted). */
+ * bash's EPOCHREALTIME gives it), swaps, and CPU time. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdint.h>
@@ -36,9 +35,11 @@ static void* next(const char* name) {
     return f;
 }
 
+/* The line also gives the number of shared objects mapped at exit and, with $PROBE_OBJECTS set,
+ * at the first frame (-1 without): the distinct files in /proc/self/maps whose name has ".so" in
+ * it, the probe itself not counted. */
 static long objectsAtFirstFrame = -1;
 
-/* The shared objects in /proc/self/maps: the distinct mapped files whose name has ".so" in it. */
 static long mappedObjects(void) {
     Dl_info self;
     char probe[4096] = "";

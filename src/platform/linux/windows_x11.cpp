@@ -73,8 +73,8 @@ public:
 
 private:
     Display* display_;
-    int (*previous_)(Display*, XErrorEvent*) = NULL;
     Window kept_ = 0;
+    int (*previous_)(Display*, XErrorEvent*) = NULL;
 };
 
 bool hasClass(Display* display, Window window, const std::string& className) {
