@@ -25,10 +25,12 @@ Options (of this command, not of the program, which takes none):
   --fps N           frames a second the animation plays at (default 10; one of
                     1 2 4 5 8 10 20 25 40 50)
   --out DIR         where the pictures go (default build/pictures in the checkout)
-  --program FILE    run this already built program instead of building one
+  --program FILE    run this already built program instead of building one; on a virtual
+                    screen its frames are read by the probe of its build folder
+                    (bench/libframe_probe.so beside it), else by the checkout's, built if need be
   -h, --help        this text
-The last four apply to the virtual screen only. Relative paths are taken from the folder you
-run the command in. Usage errors exit with 2, a program that fails with 1.
+--size, --seconds, --fps and --out apply to the virtual screen only. Relative paths are taken
+from the folder you run the command in. Usage errors exit with 2, a program that fails with 1.
 EOF
 }
 
