@@ -256,7 +256,10 @@ TEST(RunCommand, OffDebianUsesWhatIsThereAndNamesWhatIsNot) {
     for (const DepsCase& row : cases) {
         SCOPED_TRACE(row.leftOut.empty() ? "nothing else left out" : "without " + row.leftOut[0]);
         char pattern[] = "/tmp/ostrel-path-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        if (mkdtemp(pattern) == nullptr) {
+            ADD_FAILURE() << "mkdtemp failed";
+            continue;
+        }
         const std::string commands = pattern;
         std::vector<std::string> skipped = {"apt", "apt-get", "dpkg", "dpkg-query"};
         skipped.insert(skipped.end(), row.leftOut.begin(), row.leftOut.end());
