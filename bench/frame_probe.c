@@ -5,8 +5,8 @@
  * bash's EPOCHREALTIME gives it), swaps, and CPU time.
  *
  * scripts/run.sh records the program with it: with $PROBE_CAPTURE naming a folder, each frame is
- * read back from the back buffer just before its swap, and at exit the last ten (a full cycle of the
- * overlay's scroll) are written there as frame-0.ppm, the oldest, to frame-9.ppm: the frames
+ * read back from the back buffer just before its swap, and at exit the last ten (a full cycle of
+ * the overlay's scroll) are written there as frame-0.ppm, the oldest, to frame-9.ppm: the frames
  * exactly as the program drew them, one after the other, however fast it draws. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
