@@ -76,7 +76,7 @@ done
 # than 20 ms down.
 case " 1 2 4 5 8 10 20 25 40 50 " in
     *" $fps "*) ;;
-    *) usage_error "--fps must be one of 1 2 4 5 8 10 20 25 40 50, so that every frame lasts a whole number of milliseconds and viewers keep to it" ;;
+    *) usage_error "--fps must be one of 1 2 4 5 8 10 20 25 40 50: whole milliseconds a frame, 20 or more" ;;
 esac
 if [ -n "$program" ]; then
     [ -e "$program" ] || usage_error "no program at $program"
