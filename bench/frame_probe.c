@@ -47,7 +47,9 @@ static long objectsAtFirstFrame = -1;
 static long mappedObjects(void) {
     Dl_info self;
     char probe[4096] = "";
-    if (dladdr((void*)mappedObjects, &self) != 0 && realpath(self.dli_fname, probe) == NULL) probe[0] = '\0';
+    if (dladdr((void*)mappedObjects, &self) != 0 && realpath(self.dli_fname, probe) == NULL) {
+        probe[0] = '\0';
+    }
     FILE* maps = fopen("/proc/self/maps", "r");
     if (maps == NULL) return -1;
     static char seen[512][256];

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
 #include <string>
 
 #include <GL/freeglut.h>
@@ -21,7 +20,9 @@ namespace {
 // The boxes' texts are ASCII.
 std::string narrow(LPCWSTR text) {
     std::string bytes;
-    for (; text != nullptr && *text != L'\0'; ++text) bytes.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
+    for (; text != nullptr && *text != L'\0'; ++text) {
+        bytes.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
+    }
     return bytes;
 }
 

@@ -279,7 +279,8 @@ void keepLoadedLibraries() {
     std::vector<std::string> names;
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* found) {
-            if (info->dlpi_name[0] != '\0') static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
+            std::vector<std::string>* list = static_cast<std::vector<std::string>*>(found);
+            if (info->dlpi_name[0] != '\0') list->push_back(info->dlpi_name);
             return 0;
         },
         &names);
