@@ -284,7 +284,9 @@ void keepLoadedLibraries() {
             return 0;
         },
         &names);
-    for (const std::string& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    for (const std::string& name : names) {
+        dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
 }
 
 // The display mode's promise, read from the window's visual: the frame-buffer configuration GLX
@@ -297,7 +299,8 @@ TEST_F(Program, WindowHasRgbColourABackBufferAndADepthBuffer) {
     ASSERT_TRUE(XGetWindowAttributes(screen.display(), window, &attributes));
     const VisualID visual = XVisualIDFromVisual(attributes.visual);
     int count = 0;
-    GLXFBConfig* configs = glXGetFBConfigs(screen.display(), DefaultScreen(screen.display()), &count);
+    GLXFBConfig* configs =
+        glXGetFBConfigs(screen.display(), DefaultScreen(screen.display()), &count);
     ASSERT_NE(configs, nullptr);
     const int wanted[][2] = {{GLX_RED_SIZE, 1}, {GLX_GREEN_SIZE, 1}, {GLX_BLUE_SIZE, 1},
                              {GLX_DOUBLEBUFFER, 1}, {GLX_DEPTH_SIZE, 1}};  // attribute, at least
