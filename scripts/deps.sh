@@ -2,7 +2,7 @@
 #   need_packages build run test
 # Runs apt-get as root, or through sudo; otherwise names what is missing and stops.
 
-packages_build="g++ cmake ninja-build pkg-config libgles-dev libegl-dev libgl-dev freeglut3-dev libsdl2-dev libx11-dev"
+packages_build="g++ cmake ninja-build pkg-config libgles-dev libegl-dev libgl-dev freeglut3-dev libsdl2-dev libx11-dev libxres-dev"
 packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0"
 packages_test="libgtest-dev libxtst-dev xvfb xauth xfonts-base x11-utils xdotool imagemagick"
 packages_x11="x11-utils"
