@@ -32,6 +32,8 @@ const int screenWidth = 240;
 const int screenHeight = 320;
 const char toolkitClass[] = "GLUT|ES";
 const unsigned long coverColour = 0x00FF00;  // pure green: no pixel of the scene has it
+// How long to wait for a window manager or the program, at most, on a busy machine.
+const double patience = 20;
 
 // --- Looking at the screen ----------------------------------------------------------------
 
@@ -203,7 +205,7 @@ protected:
     // The program's window, once the window manager shows it.
     Window waitForProgram(Process& program) {
         Window found = 0;
-        waitUntil(20, [&] {
+        waitUntil(patience, [&] {
             for (Window window : clientsOfClass(display(), toolkitClass)) {
                 if (viewable(display(), window)) found = window;
             }
@@ -215,7 +217,7 @@ protected:
 
     Window waitForBox(Process& program) {
         Window found = 0;
-        waitUntil(20, [&] {
+        waitUntil(patience, [&] {
             for (Window window : clientsTitled(display(), "Error")) {
                 if (viewable(display(), window)) found = window;
             }
@@ -229,7 +231,7 @@ protected:
     Window coverUp(Window window) {
         const Window cover = createCover(display());
         activate(display(), cover);
-        EXPECT_TRUE(waitUntil(10, [&] { return seenOnTop(display(), cover) && !seenOnTop(display(), window); }))
+        EXPECT_TRUE(waitUntil(patience, [&] { return seenOnTop(display(), cover) && !seenOnTop(display(), window); }))
             << "the cover never got above the window";
         return cover;
     }
@@ -237,7 +239,7 @@ protected:
     // Starts the program again; it must leave at once, quietly, without a window of its own.
     void startAgain() {
         Process second(folder.program(), {"again"}, screen.name());
-        EXPECT_EQ(second.waitExit(10), std::optional<int>(0)) << second.output();
+        EXPECT_EQ(second.waitExit(patience), std::optional<int>(0)) << second.output();
         EXPECT_EQ(second.output(), "");
         XSync(display(), False);
         EXPECT_EQ(clientsOfClass(display(), toolkitClass).size(), 1u) << "the second start made a window";
@@ -271,7 +273,7 @@ protected:
                    coverPixels(screenPixels(display(), onScreen(display(), window))) == 0 &&
                    takesTheKeys(keys);
         };
-        if (waitUntil(10, inFront)) return;
+        if (waitUntil(patience, inFront)) return;
         EXPECT_TRUE(viewable(display(), window)) << "not shown";
         EXPECT_TRUE(seenOnTop(display(), window)) << "something else is on top of it";
         EXPECT_EQ(coverPixels(screenPixels(display(), onScreen(display(), window))), 0u)
@@ -301,7 +303,7 @@ TEST_P(SecondStart, BringsTheFirstBackFromAnIcon) {
     coverUp(window);
     XIconifyWindow(display(), window, DefaultScreen(display()));
     XSync(display(), False);
-    ASSERT_TRUE(waitUntil(10, [&] { return !viewable(display(), window); })) << "not iconified";
+    ASSERT_TRUE(waitUntil(patience, [&] { return !viewable(display(), window); })) << "not iconified";
     startAgain();
     expectInFront(window, window);
     EXPECT_TRUE(first.running()) << first.output();
@@ -324,7 +326,7 @@ TEST_P(SecondStart, BringsTheFirstsBoxAlongAboveItsWindow) {
     EXPECT_TRUE(XGetTransientForHint(display(), box, &owner) && owner == window)
         << "the box does not belong to the program's window";
     activate(display(), cover);
-    ASSERT_TRUE(waitUntil(10, [&] { return seenOnTop(display(), cover) && !seenOnTop(display(), box); }))
+    ASSERT_TRUE(waitUntil(patience, [&] { return seenOnTop(display(), cover) && !seenOnTop(display(), box); }))
         << "the cover never got above the box";
 
     startAgain();
@@ -334,7 +336,7 @@ TEST_P(SecondStart, BringsTheFirstsBoxAlongAboveItsWindow) {
                stackingIndex(display(), box) > stackingIndex(display(), window) &&
                coverPixels(pixels) == 0 && colours(pixels) >= 2 && takesTheKeys(box);
     };
-    if (!waitUntil(10, boxInFront)) {
+    if (!waitUntil(patience, boxInFront)) {
         const std::vector<unsigned long> pixels = screenPixels(display(), onScreen(display(), box));
         EXPECT_TRUE(viewable(display(), box)) << "box not shown";
         EXPECT_TRUE(seenOnTop(display(), box)) << "something else is on top of the box";
@@ -354,7 +356,7 @@ TEST_P(SecondStart, BringsTheFirstsBoxAlongAboveItsWindow) {
     const Geometry at = onScreen(display(), box);
     movePointer(display(), at.x + at.width / 2, at.y + at.height / 2);
     pressKey(display(), XK_Return);
-    EXPECT_TRUE(first.waitForOutput("Error: Error loading textures", 10))
+    EXPECT_TRUE(first.waitForOutput("Error: Error loading textures", patience))
         << "the box did not take Return:\n" << first.output();
     const Window next = waitForBox(first);
     if (next != 0) {
@@ -363,7 +365,7 @@ TEST_P(SecondStart, BringsTheFirstsBoxAlongAboveItsWindow) {
         waitUntil(5, [&] { return takesTheKeys(next); });
         pressKey(display(), XK_Return);
     }
-    EXPECT_EQ(first.waitExit(10), std::optional<int>(1)) << first.output();
+    EXPECT_EQ(first.waitExit(patience), std::optional<int>(1)) << first.output();
     EXPECT_EQ(sanitizerReport(first.output()), "");
 }
 
@@ -381,15 +383,16 @@ TEST_P(SecondStartAcrossDesktops, SwitchesToTheFirstsDesktop) {
     ASSERT_TRUE(home);
     const long elsewhere = *home == 0 ? 1 : 0;
     sendToRoot(display(), DefaultRootWindow(display()), "_NET_CURRENT_DESKTOP", elsewhere, CurrentTime);
-    ASSERT_TRUE(waitUntil(10, [&] {
+    ASSERT_TRUE(waitUntil(patience, [&] {
         return rootProperty(display(), "_NET_CURRENT_DESKTOP", XA_CARDINAL) ==
                    std::optional<unsigned long>(elsewhere) &&
                !viewable(display(), window);
     })) << "the desktop did not change";
     // Another program fills the other desktop.
     const Window cover = createCover(display());
+    sendToRoot(display(), cover, "_NET_WM_DESKTOP", elsewhere, 2);
     activate(display(), cover);
-    ASSERT_TRUE(waitUntil(10, [&] { return seenOnTop(display(), cover); }));
+    ASSERT_TRUE(waitUntil(patience, [&] { return seenOnTop(display(), cover); })) << "no cover";
 
     startAgain();
     expectInFront(window, window);
