@@ -4,7 +4,7 @@
 
 packages_build="g++ cmake ninja-build pkg-config libgles-dev libegl-dev libgl-dev freeglut3-dev libsdl2-dev libx11-dev"
 packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0"
-packages_test="libgtest-dev libxtst-dev xvfb xauth xfonts-base x11-utils xdotool imagemagick openbox icewm fluxbox xfwm4 dbus-x11 twm"
+packages_test="libgtest-dev libxtst-dev xvfb xauth xfonts-base x11-utils xdotool imagemagick openbox icewm fluxbox xfwm4 dbus-daemon dbus-x11 twm"
 packages_x11="x11-utils"
 packages_record="xvfb xauth xfonts-base x11-utils xdotool imagemagick"
 packages_fuzz="clang libclang-rt-dev"
