@@ -134,8 +134,8 @@ void describeWindow(Display* display, Window window) {
 }
 
 // An open menu is drawn again on every pass. freeglut draws a menu when it is shown and when
-// the pointer moves over it, and the first drawing of a new menu window is lost while the loop
-// never sleeps; on a touch screen nothing moves over it afterwards.
+// the pointer moves over it, but the drawing made as the menu window first opens at its size
+// never reaches the screen, and on a touch screen nothing moves over it afterwards.
 void toolkitIdle() {
     if (programIdle != NULL) programIdle();
     if (menuOpen && menuWindow != 0) {
