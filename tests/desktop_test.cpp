@@ -6,6 +6,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <cstring>
@@ -197,20 +198,40 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
     expectCleanExit(*program, 0);
 }
 
-TEST_P(Desktop, UpKeyAndTheWindowManagersCloseQuit) {
-    const char* const ways[] = {"Up key", "close"};
-    for (const char* way : ways) {
-        SCOPED_TRACE(way);
+// Alt held down around a key, all in one request, so no key is left down for later windows.
+void pressWithAlt(Display* display, unsigned long keysym) {
+    const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
+    const KeyCode key = XKeysymToKeycode(display, keysym);
+    XTestFakeKeyEvent(display, alt, True, 0);
+    XTestFakeKeyEvent(display, key, True, 0);
+    XTestFakeKeyEvent(display, key, False, 0);
+    XTestFakeKeyEvent(display, alt, False, 0);
+    XFlush(display);
+}
+
+TEST_P(Desktop, UpKeyCloseAndAltF4Quit) {
+    // way, needs a window manager that binds Alt+F4 to close (the freedesktop ones here)
+    const struct {
+        const char* way;
+        bool bindsAltF4;
+    } ways[] = {{"Up key", false}, {"close", false}, {"Alt+F4", true}};
+    for (const auto& row : ways) {
+        SCOPED_TRACE(row.way);
+        if (row.bindsAltF4 && !manager->kind().freedesktop) continue;
         std::unique_ptr<Process> program;
         const Window window = start(&program);
         if (window == 0) continue;
-        if (std::strcmp(way, "Up key") == 0) {
+        if (std::strcmp(row.way, "close") == 0) {
+            closeThroughWindowManager(window);
+        } else {
             movePointer(screen.display(), screenWidth / 2, screenHeight / 2);
             XSetInputFocus(screen.display(), window, RevertToParent, CurrentTime);
             XSync(screen.display(), False);
-            pressKey(screen.display(), XK_Up);
-        } else {
-            closeThroughWindowManager(window);
+            if (row.bindsAltF4) {
+                pressWithAlt(screen.display(), XK_F4);
+            } else {
+                pressKey(screen.display(), XK_Up);
+            }
         }
         expectCleanExit(*program, 0);
         waitUntil(5, [&] { return clientsOfClass(screen.display(), "GLUT|ES").empty(); });
