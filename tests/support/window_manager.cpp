@@ -81,8 +81,8 @@ const WindowManagerKind& windowManagerKind(const std::string& name) {
 }
 
 bool windowManagerHoldsRoot(const std::string& displayName) {
-    // Asked of the root's event masks, not by trying for the redirect: a probe that took it even
-    // for a moment would make a window manager starting then give up.
+    // Asks, rather than trying to take the redirect: a probe that held it for a moment would
+    // make a window manager starting in that moment give up.
     Display* probe = XOpenDisplay(displayName.c_str());
     if (probe == nullptr) return false;
     XWindowAttributes attributes;
