@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <system_error>
 
@@ -20,13 +21,6 @@ const std::vector<WindowManagerKind> kinds = {
     {"xfwm4", {"dbus-run-session", "--", "xfwm4", "--compositor=off"}, true, 2},
     {"twm", {"twm"}, false, 2},
 };
-
-bool redirectRefused = false;
-
-int noteRedirectRefused(Display*, XErrorEvent* error) {
-    if (error->error_code == BadAccess) redirectRefused = true;
-    return 0;
-}
 
 // The window _NET_SUPPORTING_WM_CHECK on the root names, if that window exists.
 bool supportingCheckPresent(Display* display) {
@@ -46,14 +40,14 @@ bool supportingCheckPresent(Display* display) {
     return present;
 }
 
-void collectOfClass(Display* display, Window window, const std::string& className,
-                    std::vector<Window>* found) {
+void collectWhere(Display* display, Window window, const std::function<bool(Window)>& wanted,
+                  std::vector<Window>* found) {
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
     for (unsigned int i = 0; i < count; ++i) {
-        if (windowClass(display, children[i]) == className) found->push_back(children[i]);
-        collectOfClass(display, children[i], className, found);
+        if (wanted(children[i])) found->push_back(children[i]);
+        collectWhere(display, children[i], wanted, found);
     }
     if (children != nullptr) XFree(children);
 }
@@ -87,16 +81,14 @@ const WindowManagerKind& windowManagerKind(const std::string& name) {
 }
 
 bool windowManagerHoldsRoot(const std::string& displayName) {
+    // Asks, rather than trying to take the redirect: a probe that held it for a moment would
+    // make a window manager starting in that moment give up.
     Display* probe = XOpenDisplay(displayName.c_str());
     if (probe == nullptr) return false;
-    XSync(probe, False);
-    redirectRefused = false;
-    XErrorHandler previous = XSetErrorHandler(noteRedirectRefused);
-    XSelectInput(probe, DefaultRootWindow(probe), SubstructureRedirectMask);
-    XSync(probe, False);
-    XSetErrorHandler(previous);
-    const bool held = redirectRefused;
-    XCloseDisplay(probe);  // gives the redirect back if it was ours after all
+    XWindowAttributes attributes;
+    const bool held = XGetWindowAttributes(probe, DefaultRootWindow(probe), &attributes) &&
+                      (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+    XCloseDisplay(probe);
     return held;
 }
 
@@ -129,7 +121,15 @@ WindowManager::~WindowManager() {
 
 std::vector<Window> clientsOfClass(Display* display, const std::string& className) {
     std::vector<Window> found;
-    collectOfClass(display, DefaultRootWindow(display), className, &found);
+    collectWhere(display, DefaultRootWindow(display),
+                 [&](Window window) { return windowClass(display, window) == className; }, &found);
+    return found;
+}
+
+std::vector<Window> clientsTitled(Display* display, const std::string& title) {
+    std::vector<Window> found;
+    collectWhere(display, DefaultRootWindow(display),
+                 [&](Window window) { return windowTitle(display, window) == title; }, &found);
     return found;
 }
 
