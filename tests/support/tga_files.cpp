@@ -1,8 +1,5 @@
 #include "tga_files.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <stdexcept>
 
@@ -92,18 +89,6 @@ std::vector<uint8_t> paddedRows(const Picture& picture) {
     return buffer;
 }
 
-std::string executablePath() {
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) throw std::runtime_error("cannot read /proc/self/exe");
-    return std::string(path, static_cast<size_t>(length));
-}
-
-std::string programFolder() {
-    const std::string path = executablePath();
-    return path.substr(0, path.rfind('/') + 1);
-}
-
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) throw std::runtime_error("cannot write " + path);
@@ -113,13 +98,4 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 void removeFile(const std::string& path) {
     std::remove(path.c_str());
-}
-
-int openFileCount() {
-    int count = 0;
-    DIR* folder = opendir("/proc/self/fd");
-    if (folder == nullptr) return -1;
-    while (readdir(folder) != nullptr) ++count;
-    closedir(folder);
-    return count;
 }
