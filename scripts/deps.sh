@@ -1,5 +1,6 @@
 # Installs the Debian packages a step needs, when they are missing. Sourced by the other scripts:
 #   need_packages build run test
+#   need_packages windows windows_test
 # Runs apt-get as root, or through sudo; otherwise names what is missing and stops.
 
 packages_build="g++ cmake ninja-build pkg-config libgles-dev libegl-dev libgl-dev freeglut3-dev libsdl2-dev libx11-dev"
@@ -9,6 +10,10 @@ packages_x11="x11-utils"
 packages_record="xvfb xauth xfonts-base x11-utils xdotool imagemagick"
 packages_fuzz="clang libclang-rt-dev"
 packages_bench="libbenchmark-dev libstb-dev xvfb xauth x11-utils xdotool"
+# The Windows build (mingw-w64 and Khronos' GL ES headers), and running it and its tests under
+# wine (GoogleTest's source cross-builds).
+packages_windows="g++-mingw-w64-x86-64-posix mingw-w64 libgles-dev cmake ninja-build wine wine64"
+packages_windows_test="googletest wine wine64 xvfb xauth libxtst-dev libgtest-dev"
 
 need_packages() {
     local wanted="" group missing="" package

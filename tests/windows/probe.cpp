@@ -6,7 +6,7 @@
 //                     rectangles, the screen's size, whether it is a pop-up and in the
 //                     foreground, and how many visible top-level windows have that class
 //   probe boxes       every visible message box (class #32770): caption, text, OK button
-//   probe menu        the open pop-up menu (class #32768): rectangle and first entry's label
+//   probe menu        every open pop-up menu (class #32768) and its rectangle
 //   probe foreground  the foreground window's class and title
 //   probe close       posts WM_CLOSE to the toolkit's window
 //   probe cover       opens a full-screen window of the class "Cover", makes it the foreground
@@ -108,10 +108,6 @@ void showMenu(HWND menu) {
     RECT r;
     GetWindowRect(menu, &r);
     printRect("menu", r);
-    const HMENU handle = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
-    WCHAR label[256] = L"";
-    if (handle != NULL) GetMenuStringW(handle, 0, label, 256, MF_BYPOSITION);
-    std::printf("label=%s\n", utf8(label).c_str());
 }
 
 int showMenus() {
