@@ -288,4 +288,32 @@ TEST_F(WindowsProgram, AFolderNameOutsideTheCodePageCannotBeOpened) {
     EXPECT_EQ(program->waitExit(30), std::optional<int>(1)) << program->output();
 }
 
+// Without OpenGL on the screen there is no pixel format: the toolkit's own box, naming the
+// program, then exit code 1.
+TEST(WindowsProgramWithoutGl, ShowsTheToolkitsBoxAndExitsOne) {
+    ScreenWithoutGl screen(screenWidth, screenHeight);
+    ASSERT_TRUE(screen.ok()) << "no Xvfb";
+    WinePrefix prefix;
+    ASSERT_TRUE(prefix.ok()) << prefix.problem();
+    WindowsFolder folder;
+    folder.placeImages(frameBase(), frameOverlay());
+    Process program(wineProgram(), {folder.program()}, screen.name(), prefix.environment());
+    ProbeAnswer boxes;
+    waitUntil(startSeconds, [&] {
+        boxes = probe(prefix, screen.name(), "boxes");
+        return boxes["boxes"] == "1" || !program.running();
+    });
+    ASSERT_EQ(boxes["boxes"], "1") << boxes.output << "\nthe program said:\n" << program.output();
+    EXPECT_EQ(boxes["caption"], "GLUT|ES");
+    const std::string text = boxes["text"];
+    const std::string what = "\\ostrel\\ostrel.exe: no pixel format with the display mode asked for";
+    EXPECT_EQ(text.substr(0, 3), "Z:\\") << text;
+    EXPECT_TRUE(text.size() > what.size() && text.compare(text.size() - what.size(), what.size(), what) == 0)
+        << text;
+    EXPECT_TRUE(program.running()) << "gone before OK";
+    const Rectangle ok = parseRectangle(boxes["ok"]);
+    click(screen.display(), (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+    EXPECT_EQ(program.waitExit(30), std::optional<int>(1)) << program.output();
+}
+
 }  // namespace

@@ -1,5 +1,8 @@
 #include "wine_session.h"
 
+#include <signal.h>
+
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +13,7 @@
 #include "x_session.h"
 
 #if !defined(OSTREL_WINE) || !defined(OSTREL_WINESERVER) || !defined(OSTREL_WINE_TEMPLATE) || \
-    !defined(OSTREL_WINDOWS_PROGRAM) || !defined(OSTREL_PROBE)
+    !defined(OSTREL_WINDOWS_PROGRAM) || !defined(OSTREL_PROBE) || !defined(OSTREL_XVFB)
 #error "the wine programs, the template prefix, ostrel.exe and the probe must be named"
 #endif
 
@@ -86,6 +89,38 @@ void WindowsFolder::placeImages(const std::optional<Picture>& base,
                                 const std::optional<Picture>& overlay) {
     if (base) writeFile(path_ + "/vurn.tga", encodeTga(*base));
     if (overlay) writeFile(path_ + "/rockchecker.tga", encodeTga(*overlay));
+}
+
+ScreenWithoutGl::ScreenWithoutGl(int width, int height) {
+    // Xvfb picks a free display number and writes it to its output (-displayfd 1) once it
+    // accepts connections.
+    const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    server_ = std::make_unique<Process>(
+        OSTREL_XVFB,
+        std::vector<std::string>{"-displayfd", "1", "-screen", "0", size, "-nolisten", "tcp",
+                                 "-noreset", "-extension", "GLX"},
+        "");
+    std::string number;
+    waitUntil(20, [&] {
+        std::istringstream lines(server_->output());
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) number = line;
+        }
+        return !number.empty() || !server_->running();
+    });
+    if (number.empty()) return;
+    name_ = ":" + number;
+    display_ = XOpenDisplay(name_.c_str());
+}
+
+ScreenWithoutGl::~ScreenWithoutGl() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    if (server_ && server_->running()) {
+        // Asked to end, the server removes its lock and socket; the process's own end kills.
+        kill(server_->pid(), SIGTERM);
+        server_->waitExit(10);
+    }
 }
 
 std::string wineProgram() {

@@ -4,12 +4,17 @@
 #ifndef OSTREL_TESTS_WINE_SESSION_H
 #define OSTREL_TESTS_WINE_SESSION_H
 
+#include <X11/Xlib.h>
+
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tga_files.h"
+
+class Process;
 
 // A wine prefix of the test's own, so that its wine server, and with it every window that
 // FindWindowW can see, belongs to this test alone. It is a copy of the prefix the test run made
@@ -48,6 +53,25 @@ public:
 private:
     std::string root_;
     std::string path_;
+};
+
+// An Xvfb server without the GLX extension, with a connection of the test's own: wine can show
+// windows there, but has no OpenGL for them.
+class ScreenWithoutGl {
+public:
+    ScreenWithoutGl(int width, int height);
+    ~ScreenWithoutGl();
+    ScreenWithoutGl(const ScreenWithoutGl&) = delete;
+    ScreenWithoutGl& operator=(const ScreenWithoutGl&) = delete;
+
+    bool ok() const { return display_ != nullptr; }
+    const std::string& name() const { return name_; }
+    Display* display() const { return display_; }
+
+private:
+    std::unique_ptr<Process> server_;
+    std::string name_;
+    Display* display_ = nullptr;
 };
 
 // The wine launcher, and the probe's executable.
