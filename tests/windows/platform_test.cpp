@@ -52,7 +52,7 @@ const struct {
 
 TEST(CodePage, WcstombsConvertsInTheAnsiCodePageLikeWideCharToMultiByte) {
     ASSERT_EQ(GetACP(), 1252u) << "the cases are for the Western code page";
-    useUserCodePage();
+    useAnsiCodePage();
     for (const auto& name : heldNames) {
         SCOPED_TRACE(name.bytes);
         char bytes[64];
@@ -68,7 +68,7 @@ TEST(CodePage, WcstombsConvertsInTheAnsiCodePageLikeWideCharToMultiByte) {
 }
 
 TEST(CodePage, ANameTheCodePageCannotHoldIsRefusedNotGuessed) {
-    useUserCodePage();
+    useAnsiCodePage();
     const wchar_t cyrillic[] = L"\u041C\u043E\u0441\u043A\u0432\u0430";
     char bytes[64];
     EXPECT_EQ(wcstombs(bytes, cyrillic, sizeof bytes), static_cast<size_t>(-1));

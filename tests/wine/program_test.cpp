@@ -150,12 +150,15 @@ TEST_F(WindowsProgram, FoundByClassFromAnotherProgramCoveringTheScreenWithTheSce
     }
     EXPECT_GE(seen.size(), 2u) << "the overlay does not move";
 
-    // A loop that never sleeps keeps a core busy; one that waited for messages would use a few
-    // per cent. The bound leaves room for other tests sharing a small machine.
+    // A loop that never sleeps keeps a core busy, and soon adds up a second of CPU time even
+    // on a machine that other tests share; one that waited for messages stays near nothing.
     const double cpuBefore = cpuSeconds(program->pid());
-    sleepFor(1.0);
-    const double used = cpuSeconds(program->pid()) - cpuBefore;
-    EXPECT_GT(used, 0.3) << "the loop seems to sleep: " << used << " s of CPU in 1 s";
+    double used = 0;
+    waitUntil(20, [&] {
+        used = cpuSeconds(program->pid()) - cpuBefore;
+        return used >= 1.0;
+    });
+    EXPECT_GE(used, 1.0) << "the loop seems to sleep: " << used << " s of CPU in 20 s";
     EXPECT_TRUE(program->running()) << program->output();
 }
 

@@ -7,6 +7,6 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR commandLine,
                     int showCommand) {
-    useUserCodePage();
+    useAnsiCodePage();
     return WinMain(instance, previousInstance, commandLine, showCommand);
 }
