@@ -114,7 +114,8 @@ LRESULT CALLBACK windowProcedure(HWND target, UINT message, WPARAM wParam, LPARA
         break;
     }
     case WM_CLOSE:
-    case WM_DESTROY:
+        // However the window is asked to close (Alt+F4, the task bar, another program), the
+        // process ends there.
         exit(0);
     }
     return DefWindowProcW(target, message, wParam, lParam);
