@@ -99,3 +99,13 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 void removeFile(const std::string& path) {
     std::remove(path.c_str());
 }
+
+const char* describe(NotAFile kind) {
+    switch (kind) {
+    case NotAFile::fifo: return "a FIFO";
+    case NotAFile::directory: return "a directory";
+    case NotAFile::socket: return "a socket";
+    case NotAFile::device: return "a device";
+    }
+    return "?";
+}
