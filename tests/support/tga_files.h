@@ -44,7 +44,8 @@ std::vector<uint8_t> tgaHeader(uint8_t imageType, int16_t width, int16_t height,
 // The texture buffer the loader should produce: rows padded to 4 bytes.
 std::vector<uint8_t> paddedRows(const Picture& picture);
 
-// The running test executable's path, and its folder with a trailing slash: the loader's folder.
+// The running test executable's path, and its folder with a trailing separator: the loader's
+// folder. Each platform reads them its own way (program_folder.cpp beside each).
 std::string executablePath();
 std::string programFolder();
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
@@ -54,9 +55,11 @@ void removeFile(const std::string& path);
 enum class NotAFile { fifo, directory, socket, device };
 const char* describe(NotAFile kind);
 // Makes one at path (a device: a symbolic link to /dev/null); false when it cannot be made.
+// Linux only (program_folder.cpp).
 bool makeNotAFile(const std::string& path, NotAFile kind);
 
-// Open file descriptors of this process, to show that a load leaves none behind.
+// Open files (Linux: descriptors; Windows: handles) of this process, to show that a load
+// leaves none behind.
 int openFileCount();
 
 #endif
