@@ -3,7 +3,9 @@
 // Linux paths are bytes; this platform's ANSI code page is UTF-8, so the path is decoded as UTF-8
 // and the loader's wcstombs turns it back into the very same bytes. The C runtime starts in the
 // "C" locale, which would refuse any non-ASCII character, so the multibyte conversions are set to
-// UTF-8 before main runs: the module path is unusable without that, whoever the caller is.
+// UTF-8 here, once, before main runs: the module path is unusable without that, whoever the
+// caller is, and this file is linked into every program that asks for it. Nothing runs before
+// main that converts a path.
 #include <windows.h>
 
 #include <clocale>
@@ -12,16 +14,13 @@
 
 #include <unistd.h>
 
-#include "utf8_locale.h"
 #include "utf8.h"
-
-void useUtf8Multibyte() {
-    if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr) setlocale(LC_CTYPE, "en_US.UTF-8");
-}
 
 namespace {
 const struct Utf8AtStart {
-    Utf8AtStart() { useUtf8Multibyte(); }
+    Utf8AtStart() {
+        if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr) setlocale(LC_CTYPE, "en_US.UTF-8");
+    }
 } utf8AtStart;
 
 // The link's target in bytes, however long; empty when it cannot be read.
