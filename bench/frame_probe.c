@@ -2,12 +2,14 @@
  * start-up reaches each toolkit and GL call it passes and counts buffer swaps, without changing
  * a thing the program does. At exit it appends one line of key=value pairs to $PROBE_OUT:
  * times in microseconds since $PROBE_T0 (the launch, in seconds of the real-time clock, as
- * bash's EPOCHREALTIME gives it), swaps, and CPU time. */
+ * bash's EPOCHREALTIME gives it), swaps, and CPU time. scripts/run.sh records the program's
+ * frames with it (see Capture, below). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -18,6 +20,9 @@ static double t0;
 static double loaded, initStart, initEnd, createStart, createEnd, firstSwap, lastSwap;
 static double uploads[2], uploadTime;
 static long swaps, uploadCount;
+static const char* captureFolder;  /* where captured frames go, or NULL */
+static void captureFrame(void);
+static void finishCapture(void);
 
 static double now(void) {
     struct timespec ts;
@@ -38,9 +43,11 @@ __attribute__((constructor)) static void start(void) {
     const char* launch = getenv("PROBE_T0");
     t0 = launch ? atof(launch) * 1e6 : now();
     loaded = now();
+    captureFolder = getenv("PROBE_CAPTURE");
 }
 
 __attribute__((destructor)) static void finish(void) {
+    finishCapture();
     const char* path = getenv("PROBE_OUT");
     if (path == NULL) return;
     FILE* out = fopen(path, "a");
@@ -90,6 +97,7 @@ void glTexImage2D(unsigned target, int level, int internal, int width, int heigh
 void glXSwapBuffers(Display_ display, Drawable_ drawable) {
     static void (*real)(Display_, Drawable_);
     if (!real) real = (void (*)(Display_, Drawable_))next("glXSwapBuffers");
+    if (captureFolder != NULL) captureFrame();
     real(display, drawable);
     lastSwap = now();
     if (swaps++ == 0) {
@@ -100,4 +108,73 @@ void glXSwapBuffers(Display_ display, Drawable_ drawable) {
             if (f) fclose(f);
         }
     }
+}
+
+/* --- Capture -------------------------------------------------------------------------------
+ * scripts/run.sh records the program with the probe: with $PROBE_CAPTURE naming a folder, each
+ * frame is read back from the back buffer just before its swap, and at exit the last ten (a full
+ * cycle of the overlay's scroll) are written there as frame-0.ppm, the oldest, to frame-9.ppm:
+ * the frames exactly as the program drew them, one after the other, however fast it draws. */
+
+enum { KEPT_FRAMES = 10 };
+
+struct Frame {
+    int width, height;
+    unsigned char* rgba; /* bottom row first, as glReadPixels gives it */
+};
+
+static struct Frame ring[KEPT_FRAMES];
+static long captured;
+
+/* Called with the frame complete in the back buffer, before it is shown. */
+static void captureFrame(void) {
+    static void (*getIntegers)(unsigned, int*);
+    static void (*readPixels)(int, int, int, int, unsigned, unsigned, void*);
+    if (!getIntegers) getIntegers = (void (*)(unsigned, int*))next("glGetIntegerv");
+    if (!readPixels) readPixels = (void (*)(int, int, int, int, unsigned, unsigned, void*))next("glReadPixels");
+    enum { VIEWPORT = 0x0BA2, RGBA = 0x1908, UNSIGNED_BYTE = 0x1401 };
+    int viewport[4] = {0, 0, 0, 0};
+    getIntegers(VIEWPORT, viewport);
+    if (viewport[2] <= 0 || viewport[3] <= 0) return;
+    struct Frame* frame = &ring[captured % KEPT_FRAMES];
+    if (frame->width != viewport[2] || frame->height != viewport[3]) {
+        free(frame->rgba);
+        frame->width = viewport[2];
+        frame->height = viewport[3];
+        frame->rgba = malloc((size_t)frame->width * (size_t)frame->height * 4);
+        if (frame->rgba == NULL) abort();
+    }
+    readPixels(viewport[0], viewport[1], frame->width, frame->height, RGBA, UNSIGNED_BYTE, frame->rgba);
+    ++captured;
+}
+
+/* Binary PPM, top row first. */
+static int writeFrame(const struct Frame* frame, const char* path) {
+    FILE* out = fopen(path, "wb");
+    if (out == NULL) return 0;
+    fprintf(out, "P6\n%d %d\n255\n", frame->width, frame->height);
+    const size_t width = (size_t)frame->width;
+    unsigned char* row = malloc(width * 3);
+    if (row == NULL) abort();
+    for (int y = frame->height - 1; y >= 0; --y) {
+        const unsigned char* in = frame->rgba + (size_t)y * width * 4;
+        for (size_t x = 0; x < width; ++x) memcpy(row + x * 3, in + x * 4, 3);
+        fwrite(row, 3, width, out);
+    }
+    free(row);
+    const int written = !ferror(out);
+    return fclose(out) == 0 && written;
+}
+
+static void finishCapture(void) {
+    if (captureFolder == NULL) return;
+    const long kept = captured < KEPT_FRAMES ? captured : KEPT_FRAMES;
+    for (long i = 0; i < kept; ++i) {
+        char path[4096];
+        snprintf(path, sizeof path, "%s/frame-%ld.ppm", captureFolder, i);
+        if (!writeFrame(&ring[(captured - kept + i) % KEPT_FRAMES], path)) {
+            fprintf(stderr, "frame_probe: cannot write %s\n", path);
+        }
+    }
+    for (long i = 0; i < KEPT_FRAMES; ++i) free(ring[i].rgba);
 }

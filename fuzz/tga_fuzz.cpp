@@ -15,6 +15,9 @@ const std::string& inputPath() {
     static const std::string path = programFolder() + "fuzz-input.tga";
     return path;
 }
+
+// Where the sum of an image's bytes goes, so that reading them cannot be optimised away.
+volatile unsigned touched;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Touch every byte the upload would read: one padded row per line.
         const size_t bytesPerPixel = image.bitsPerPixel / 8;
         const size_t stride = (image.width * bytesPerPixel + 3) / 4 * 4;
-        volatile unsigned sum = 0;
+        unsigned sum = 0;
         for (size_t i = 0; i < stride * static_cast<size_t>(image.height); ++i) sum += image.pixels[i];
+        touched = sum;
         std::free(image.pixels);
     }
     return 0;

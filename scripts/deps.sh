@@ -1,42 +1,105 @@
 # Installs the Debian packages a step needs, when they are missing. Sourced by the other scripts:
 #   need_packages build run test
-# Runs apt-get as root, or through sudo; otherwise names what is missing and stops.
+# Runs apt-get as root, or through sudo. Where it cannot install (no apt-get, not root and no
+# sudo, or apt-get fails), it names what is missing, as Debian packages and as the commands and
+# pkg-config modules other systems know them by, and stops.
+#
+# Each entry is a Debian package, optionally with what shows it is there without dpkg:
+#   package=cmd/NAME   a command on the PATH
+#   package=pc/NAME    a pkg-config module
+# An entry counts as present when that check passes or dpkg says the package is installed. Where
+# there is no dpkg, an entry without a check cannot be told and counts as present.
 
-packages_build="g++ cmake ninja-build pkg-config libgles-dev libegl-dev libgl-dev freeglut3-dev libsdl2-dev libx11-dev"
+packages_build="g++=cmd/g++ cmake=cmd/cmake ninja-build=cmd/ninja pkg-config=cmd/pkg-config
+  libgles-dev=pc/glesv1_cm libegl-dev=pc/egl libgl-dev=pc/glx freeglut3-dev=pc/glut
+  libsdl2-dev=pc/sdl2 libx11-dev=pc/x11"
 packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0"
-packages_test="libgtest-dev libxtst-dev xvfb xauth xfonts-base x11-utils xdotool imagemagick"
-packages_x11="x11-utils"
-packages_record="xvfb xauth xfonts-base x11-utils xdotool imagemagick"
-packages_fuzz="clang libclang-rt-dev"
-packages_bench="libbenchmark-dev libstb-dev xvfb xauth x11-utils xdotool"
+packages_test="libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
+  x11-utils=cmd/xwininfo xdotool=cmd/xdotool imagemagick=cmd/convert webp=cmd/img2webp
+  dpkg-dev=cmd/dpkg-shlibdeps desktop-file-utils=cmd/desktop-file-validate"
+packages_x11="x11-utils=cmd/xdpyinfo"
+packages_record="xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base x11-utils=cmd/xwininfo xdotool=cmd/xdotool
+  imagemagick=cmd/convert webp=cmd/img2webp"
+packages_fuzz="clang=cmd/clang libclang-rt-dev"
+packages_bench="libbenchmark-dev=pc/benchmark libstb-dev=pc/stb xvfb=cmd/Xvfb xauth=cmd/xauth
+  x11-utils=cmd/xdpyinfo xdotool=cmd/xdotool"
+
+# True when the entry's own check finds it.
+entry_found() {
+    case "$1" in
+        *=cmd/*) command -v "${1#*=cmd/}" >/dev/null 2>&1 ;;
+        *=pc/*) command -v pkg-config >/dev/null 2>&1 && pkg-config --exists "${1#*=pc/}" ;;
+        *) return 1 ;;
+    esac
+}
+
+# "the command ninja", "the pkg-config module glut", or nothing.
+entry_other_name() {
+    case "$1" in
+        *=cmd/*) echo "the command ${1#*=cmd/}" ;;
+        *=pc/*) echo "the pkg-config module ${1#*=pc/}" ;;
+    esac
+}
 
 need_packages() {
-    local wanted="" group missing="" package
+    local wanted="" group entry package missing="" missing_entries="" unchecked=""
     for group in "$@"; do
         eval "wanted=\"\$wanted \$packages_$group\""
     done
-    for package in $wanted; do
-        case " $missing " in *" $package "*) continue ;; esac
-        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-            missing="$missing $package"
-        fi
+    for entry in $wanted; do
+        package=${entry%%=*}
+        case " $missing $unchecked " in *" $package "*) continue ;; esac
+        entry_found "$entry" && continue
+        unchecked="$unchecked $package"
+        missing_entries="$missing_entries $entry"
     done
+    # What the checks did not find, as dpkg sees it.
+    if [ -n "$unchecked" ] && command -v dpkg-query >/dev/null 2>&1; then
+        local installed
+        installed=" $(dpkg-query -W -f='${Status} ${Package}\n' $unchecked 2>/dev/null |
+                      sed -n 's/^install ok installed //p' | tr '\n' ' ') "
+        for entry in $missing_entries; do
+            package=${entry%%=*}
+            case "$installed" in *" $package "*) ;; *) missing="$missing $package" ;; esac
+        done
+    else
+        for entry in $missing_entries; do
+            case "$entry" in *=*) missing="$missing ${entry%%=*}" ;; esac
+        done
+    fi
     [ -z "$missing" ] && return 0
 
-    local runner=""
-    if [ "$(id -u)" -ne 0 ]; then
+    local runner="" reason=""
+    if ! command -v apt-get >/dev/null 2>&1; then
+        reason="there is no apt-get here"
+    elif [ "$(id -u)" -ne 0 ]; then
         if command -v sudo >/dev/null 2>&1; then
             runner="sudo"
         else
-            echo "These Debian packages are missing:$missing" >&2
-            echo "Install them as root (apt-get install$missing) and run this again." >&2
-            exit 1
+            reason="this is not root and there is no sudo"
         fi
     fi
-    echo "== installing:$missing"
-    if ! $runner env DEBIAN_FRONTEND=noninteractive apt-get update -qq ||
-       ! $runner env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null; then
-        echo "Could not install:$missing" >&2
-        exit 1
+    if [ -z "$reason" ]; then
+        echo "== installing:$missing"
+        if $runner env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+           $runner env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null; then
+            return 0
+        fi
+        reason="apt-get failed"
     fi
+    {
+        echo "Could not install what this needs ($reason). Missing:"
+        for package in $missing; do
+            for entry in $missing_entries; do
+                [ "${entry%%=*}" = "$package" ] || continue
+                local other
+                other=$(entry_other_name "$entry")
+                echo "  $package${other:+ (Debian package; elsewhere: $other)}"
+                break
+            done
+        done
+        echo "On Debian: apt-get install$missing (as root). Elsewhere install the same from your"
+        echo "system's packages; README.md lists what the build needs and how to build by hand."
+    } >&2
+    exit 1
 }

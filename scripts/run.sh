@@ -2,7 +2,9 @@
 # Builds the program and runs it: on your display when there is one, otherwise on a private
 # virtual screen the size of the device's, recording a still picture and a short animation.
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
+source=$PWD
 
 usage() {
     cat <<'EOF'
@@ -11,64 +13,117 @@ Usage: scripts/run.sh [options]
 Builds build/ostrel and runs it. With a reachable display (DISPLAY) it runs there until you
 quit: tap (left click) and choose "Quit", or press the Up key.
 
-Without a display it starts a private virtual screen (Xvfb), runs the program full-screen on it,
-records it, quits it with the Up key as a user would, and prints where the pictures went:
-a still frame (ostrel.png) and an animation of the overlay sliding (ostrel.webp).
+Without a display it starts a private virtual screen (Xvfb), runs the program full-screen on it
+for a few seconds, quits it with the Up key as a user would, and prints where the pictures went:
+a still frame (ostrel.png) and an animation of the overlay sliding (ostrel.webp), made of the
+last ten frames the program drew, one step apart: a full cycle, which loops without a jump.
 
 Options (of this command, not of the program, which takes none):
-  --headless        record on a virtual screen even when a display is there
+  --headless        run on a virtual screen even when a display is there
   --size WxH        virtual screen size (default 240x320, the device's portrait screen)
-  --seconds N       how long to record (default 3)
-  --fps N           frames per second of the animation (default 10)
-  --out DIR         where the pictures go (default build/pictures)
-  --program FILE    run this already built program instead of building one
+  --seconds N       how long the program runs there before it is quit (default 2)
+  --fps N           frames a second the animation plays at (default 10; one of
+                    1 2 4 5 8 10 20 25 40 50)
+  --out DIR         where the pictures go (default build/pictures in the checkout)
+  --program FILE    run this already built program instead of building one; on a virtual
+                    screen its frames are read by the probe of its build folder
+                    (bench/libframe_probe.so beside it), else by the checkout's, built if need be
   -h, --help        this text
+--size, --seconds, --fps and --out apply to the virtual screen only. Relative paths are taken
+from the folder you run the command in. Usage errors exit with 2, a program that fails with 1.
 EOF
+}
+
+usage_error() {
+    echo "$1 (see scripts/run.sh --help)" >&2
+    exit 2
+}
+
+absolute() {
+    case "$1" in /*) echo "$1" ;; *) echo "$caller/$1" ;; esac
 }
 
 headless=0
 size=240x320
-seconds=3
+seconds=2
 fps=10
-out=build/pictures
+out=""
 program=""
+virtual_only=""
 while [ $# -gt 0 ]; do
     case "$1" in
-        --headless) headless=1 ;;
-        --size) size=${2:?--size needs WxH}; shift ;;
-        --seconds) seconds=${2:?--seconds needs a number}; shift ;;
-        --fps) fps=${2:?--fps needs a number}; shift ;;
-        --out) out=${2:?--out needs a folder}; shift ;;
-        --program) program=${2:?--program needs a file}; shift ;;
+        --headless) headless=1; shift; continue ;;
         -h|--help) usage; exit 0 ;;
-        *) echo "unknown option: $1 (see --help)" >&2; exit 2 ;;
+        --size|--seconds|--fps|--out|--program)
+            [ $# -ge 2 ] || usage_error "$1 needs a value"
+            case "$1" in
+                --size) size=$2; virtual_only="$virtual_only $1" ;;
+                --seconds) seconds=$2; virtual_only="$virtual_only $1" ;;
+                --fps) fps=$2; virtual_only="$virtual_only $1" ;;
+                --out) out=$(absolute "$2"); virtual_only="$virtual_only $1" ;;
+                --program) program=$(absolute "$2") ;;
+            esac
+            shift 2 ;;
+        *) usage_error "unknown option: $1" ;;
     esac
-    shift
 done
-[[ "$size" =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || { echo "--size must look like 240x320" >&2; exit 2; }
-[[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "--seconds must be a whole number" >&2; exit 2; }
-[[ "$fps" =~ ^[1-9][0-9]*$ ]] || { echo "--fps must be a whole number" >&2; exit 2; }
+[[ "$size" =~ ^([1-9][0-9]{0,3})x([1-9][0-9]{0,3})$ ]] &&
+    [ "${BASH_REMATCH[1]}" -le 8192 ] && [ "${BASH_REMATCH[2]}" -le 8192 ] ||
+    usage_error "--size must be WIDTHxHEIGHT in pixels, each from 1 to 8192, such as 320x240"
+[ "$seconds" != 0 ] || usage_error "--seconds must be at least 1: the program runs that long before it is quit"
+[[ "$seconds" =~ ^[1-9][0-9]{0,3}$ ]] || usage_error "--seconds must be a whole number of seconds from 1 to 9999"
+# A frame of the animation lasts a whole number of milliseconds, and viewers slow frames shorter
+# than 20 ms down.
+case " 1 2 4 5 8 10 20 25 40 50 " in
+    *" $fps "*) ;;
+    *) usage_error "--fps must be one of 1 2 4 5 8 10 20 25 40 50: whole milliseconds a frame, 20 or more" ;;
+esac
+if [ -n "$program" ]; then
+    [ -e "$program" ] || usage_error "no program at $program"
+    [ -f "$program" ] && [ -x "$program" ] || usage_error "$program is not an executable file"
+fi
 
 . scripts/deps.sh
 display_reachable() {
-    [ -n "${DISPLAY:-}" ] && command -v xdpyinfo >/dev/null 2>&1 && xdpyinfo >/dev/null 2>&1
+    command -v xdpyinfo >/dev/null 2>&1 && xdpyinfo >/dev/null 2>&1
 }
 if [ "$headless" = 0 ] && [ -n "${DISPLAY:-}" ]; then
     need_packages run x11
-    display_reachable || headless=1
+    if ! display_reachable; then
+        echo "Cannot reach the display $DISPLAY; running on a virtual screen instead." >&2
+        headless=1
+    fi
 else
     headless=1
 fi
-[ "$headless" = 1 ] && need_packages run record
 
-if [ -z "$program" ]; then
+if [ "$headless" = 1 ]; then
+    [ -n "$out" ] || out=$source/build/pictures
+    if ! mkdir -p "$out" 2>/dev/null || [ ! -d "$out" ] || [ ! -w "$out" ]; then
+        usage_error "--out: cannot write pictures into $out"
+    fi
+    need_packages run record
+elif [ -n "$virtual_only" ]; then
+    echo "Running on the display $DISPLAY: ignoring$virtual_only, which apply to a virtual screen only (use --headless)." >&2
+fi
+
+# The probe that records the frames: the one of the program's own build, else the checkout's.
+probe=""
+if [ "$headless" = 1 ] && [ -n "$program" ] && [ -f "$(dirname "$program")/bench/libframe_probe.so" ]; then
+    probe=$(dirname "$program")/bench/libframe_probe.so
+fi
+if [ -z "$program" ] || { [ "$headless" = 1 ] && [ -z "$probe" ]; }; then
     need_packages build
     echo "== building build/ostrel"
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF >/dev/null
-    cmake --build build --target ostrel
-    program=build/ostrel
+    if [ -z "$program" ]; then
+        cmake --build build --target ostrel frame_probe
+        program=$source/build/ostrel
+    else
+        cmake --build build --target frame_probe
+    fi
+    probe=$source/build/bench/libframe_probe.so
 fi
-[ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
 
 if [ "$headless" = 0 ]; then
     echo "== running $program on $DISPLAY (tap and choose Quit, or press Up, to end it)"
@@ -79,42 +134,39 @@ fi
 work=$(mktemp -d)
 server=""
 running=""
-lock="${TMPDIR:-/tmp}/.ostrel-xvfb-start.lock"
 cleanup() {
     [ -n "$running" ] && kill "$running" 2>/dev/null || true
     if [ -n "$server" ]; then
-        # No other run picks a display number until this server has gone for good.
-        exec 4>"$lock"
-        flock 4
         kill "$server" 2>/dev/null || true
         wait "$server" 2>/dev/null || true
-        exec 4>&-
     fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 echo "== starting a virtual screen of $size"
-# The first display number nobody holds, from 100 up. Starts are taken one at a time, until the
-# program's window is up, and never while a server of ours stops, so that two runs never pick
-# the same number.
-exec 4>"$lock"
-flock 4
-number=100
-while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
+# Xvfb picks a display number nobody holds and writes it once it accepts connections; if it
+# cannot start, it exits and the read ends empty.
+mkfifo "$work/ready"
 # -noreset: a server whose last client leaves resets itself, and refuses connections meanwhile.
-Xvfb ":$number" -screen 0 "${size}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 4>&- &
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/ready" >"$work/xvfb.log" 2>&1 &
 server=$!
+number=""
+read -r number <"$work/ready" || true
+if [ -z "$number" ]; then
+    echo "The virtual screen did not start:" >&2
+    sed 's/^/  /' "$work/xvfb.log" >&2
+    exit 1
+fi
 export DISPLAY=":$number"
-for _ in $(seq 200); do
-    xdpyinfo >/dev/null 2>&1 && break
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.05
-done
-xdpyinfo >/dev/null 2>&1 || { echo "The virtual screen did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 
 echo "== running $program on the virtual screen $DISPLAY"
-"$program" >"$work/program.log" 2>&1 4>&- &
+mkdir "$work/frames"
+# The probe keeps the last frames the program draws and writes them out when it exits. A program
+# built with AddressSanitizer accepts a library loaded before its runtime only when told so.
+PROBE_CAPTURE="$work/frames" LD_PRELOAD="$probe" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    "$program" >"$work/program.log" 2>&1 &
 running=$!
 
 # A message box is a top-level window titled "Error" (the program's) or "GLUT|ES" (the
@@ -131,9 +183,13 @@ answer_box() {
     return 0
 }
 
-# The program failed: answer its boxes until it ends, then say what they said.
+window_up() {
+    xwininfo -root -children 2>/dev/null | grep -q '("ostrel" "GLUT|ES")'
+}
+
+# The program ended or failed: answer its boxes until it ends, then say what happened.
 report_failure() {
-    local status tries=0
+    local status tries=0 opened=$1
     while kill -0 "$running" 2>/dev/null; do
         answer_box || sleep 0.05
         tries=$((tries + 1))
@@ -147,7 +203,11 @@ report_failure() {
     status=$?
     set -e
     running=""
-    echo "The program failed with exit code $status." >&2
+    if [ "$status" = 0 ] && [ "$opened" = 0 ]; then
+        echo "$program ended with exit code 0 without opening its window." >&2
+    else
+        echo "The program failed with exit code $status." >&2
+    fi
     if ! kill -0 "$server" 2>/dev/null; then
         echo "The virtual screen had stopped:" >&2
         sed 's/^/  /' "$work/xvfb.log" >&2
@@ -161,35 +221,28 @@ report_failure() {
 
 # Started means: its window is up and, a moment later, no box has come and it still runs.
 for _ in $(seq 400); do
-    kill -0 "$running" 2>/dev/null || report_failure
-    xwininfo -root -children 2>/dev/null | grep -q '("ostrel" "GLUT|ES")' && break
-    answer_box && report_failure
+    kill -0 "$running" 2>/dev/null || report_failure 0
+    window_up && break
+    answer_box && report_failure 0
     sleep 0.05
 done
+window_up || report_failure 0
 for _ in $(seq 10); do
-    answer_box && report_failure
-    kill -0 "$running" 2>/dev/null || report_failure
+    answer_box && report_failure 1
+    kill -0 "$running" 2>/dev/null || report_failure 1
     sleep 0.05
 done
-xwininfo -root -children 2>/dev/null | grep -q '("ostrel" "GLUT|ES")' || report_failure
-exec 4>&-
 
-mkdir -p "$out"
-frames=$((seconds * fps))
-echo "== recording $seconds s at $fps frames a second"
-start=$(date +%s%N)
-for i in $(seq 1 "$frames"); do
-    import -window root "$work/frame-$(printf %04d "$i").png"
-    kill -0 "$running" 2>/dev/null || report_failure
-    # Keep to the frame rate however long a capture took.
-    wait_ms=$(( (start + i * 1000000000 / fps - $(date +%s%N)) / 1000000 ))
-    if [ "$wait_ms" -gt 0 ]; then sleep "$((wait_ms / 1000)).$(printf %03d $((wait_ms % 1000)))"; fi
+echo "== running for $seconds s"
+for _ in $(seq $((seconds * 10))); do
+    kill -0 "$running" 2>/dev/null || report_failure 1
+    sleep 0.1
 done
 
 echo "== quitting with the Up key"
 xdotool mousemove 10 10 key Up
 for _ in $(seq 100); do kill -0 "$running" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$running" 2>/dev/null && report_failure
+kill -0 "$running" 2>/dev/null && report_failure 1
 set +e
 wait "$running"
 status=$?
@@ -200,10 +253,21 @@ if [ "$status" -ne 0 ]; then
     sed 's/^/  /' "$work/program.log" >&2
     exit 1
 fi
+frames=("$work"/frames/frame-{0..9}.ppm)
+for frame in "${frames[@]}"; do
+    if [ ! -s "$frame" ]; then
+        echo "The program quit, but the probe did not leave its ten last frames:" >&2
+        sed 's/^/  /' "$work/program.log" >&2
+        exit 1
+    fi
+done
 
 echo "== encoding"
-cp "$work/frame-$(printf %04d "$frames").png" "$out/ostrel.png"
-convert -delay $((100 / fps)) -loop 0 "$work"/frame-*.png -quality 75 "$out/ostrel.webp"
+convert "${frames[9]}" "$out/ostrel.png"
+img2webp -loop 0 -lossless -d $((1000 / fps)) "${frames[@]}" -o "$out/ostrel.webp" >/dev/null 2>&1 || {
+    echo "Could not encode the animation." >&2
+    exit 1
+}
 echo "The program ran and quit with exit code 0."
 echo "still:     $out/ostrel.png"
 echo "animation: $out/ostrel.webp"

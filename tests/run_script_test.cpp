@@ -1,10 +1,15 @@
-// The README's run command on a machine without a display: it records the program on a
-// virtual screen of its own, quits it with the Up key, and reports a failing start instead of
-// hanging on its message boxes.
+// The README's run command: on a machine without a display it records the frames the program
+// draws on a virtual screen of its own, quits it with the Up key, and reports a failing start
+// instead of hanging on its message boxes; it refuses what it cannot do with a reason, takes
+// paths from where it is run, and checks for what it needs where there is no dpkg.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+#include <stdlib.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <set>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,51 +20,199 @@ namespace {
 
 const std::string script = std::string(OSTREL_SOURCE_DIR) + "/scripts/run.sh";
 
+// A command's standard output; a command that cannot start or fails is a failure of the test.
 std::string commandOutput(const std::string& command) {
     std::string text;
     FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return text;
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot start: " << command;
+        return text;
+    }
     char chunk[65536];
     size_t got;
     while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, got);
-    pclose(pipe);
+    const int status = pclose(pipe);
+    if (status != 0) ADD_FAILURE() << "status " << status << " from: " << command;
     return text;
 }
 
-// A PNG's pixels as RGBA, bottom row first, decoded by ImageMagick.
-std::vector<uint8_t> decodePng(const std::string& path, int width, int height) {
-    const std::string raw = commandOutput("convert '" + path + "' -depth 8 rgba:-");
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 0);
-    if (raw.size() != rgba.size()) return {};
+// Every frame of a picture file as RGBA, bottom row first, decoded by ImageMagick; an animation's
+// frames each drawn whole over the one before, as a viewer shows them.
+std::vector<std::vector<uint8_t>> decodeFrames(const std::string& path, int width, int height) {
+    const std::string raw = commandOutput("convert '" + path + "' -coalesce -depth 8 rgba:-");
     const size_t row = static_cast<size_t>(width) * 4;
-    for (int y = 0; y < height; ++y) {
-        raw.copy(reinterpret_cast<char*>(&rgba[(height - 1 - y) * row]), row, y * row);
+    const size_t size = row * height;
+    std::vector<std::vector<uint8_t>> frames;
+    if (raw.empty() || raw.size() % size != 0) return frames;
+    for (size_t at = 0; at < raw.size(); at += size) {
+        std::vector<uint8_t> rgba(size);
+        for (int y = 0; y < height; ++y) {
+            raw.copy(reinterpret_cast<char*>(&rgba[(height - 1 - y) * row]), row, at + y * row);
+        }
+        frames.push_back(std::move(rgba));
     }
-    return rgba;
+    return frames;
 }
 
-TEST(RunCommand, RecordsTheProgramOnAVirtualScreen) {
+std::string parentOf(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
+}
+
+// A folder laid out as a build folder is: the program with the test's images beside it, and the
+// frame probe in bench/, where the run command looks for it.
+void placeProbe(const ProgramFolder& folder) {
+    std::filesystem::create_directory(folder.path() + "/bench");
+    std::filesystem::copy_file(OSTREL_PROBE, folder.path() + "/bench/libframe_probe.so");
+}
+
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+TEST(RunCommand, RecordsConsecutiveFramesOneStepApart) {
     ProgramFolder folder;
     folder.placeImages(frameBase(), frameOverlay());
+    placeProbe(folder);
     const std::string out = folder.path() + "/pictures";
-    Process run("/bin/bash", {script, "--program", folder.program(), "--seconds", "2", "--out", out}, "");
+    Process run("/bin/bash", {script, "--program", folder.program(), "--seconds", "1", "--fps", "20",
+                              "--out", out}, "");
     ASSERT_EQ(run.waitExit(120), std::optional<int>(0)) << run.output();
     EXPECT_NE(run.output().find("still:     " + out + "/ostrel.png"), std::string::npos) << run.output();
+    EXPECT_NE(run.output().find("animation: " + out + "/ostrel.webp"), std::string::npos) << run.output();
 
-    const std::vector<uint8_t> still = decodePng(out + "/ostrel.png", 240, 320);
-    ASSERT_FALSE(still.empty()) << "no 240 x 320 still picture";
-    std::string report;
-    EXPECT_GE(matchingOffset(still, frameBase(), frameOverlay(), 240, 320, &report), 0) << report;
-
-    const std::string signatures = commandOutput("identify -format '%#\\n' '" + out + "/ostrel.webp'");
-    std::set<std::string> distinct;
-    size_t frames = 0;
-    for (size_t start = 0, end; (end = signatures.find('\n', start)) != std::string::npos; start = end + 1) {
-        distinct.insert(signatures.substr(start, end - start));
-        ++frames;
+    // Ten frames, 50 ms each: a full cycle of the scroll, each frame one step on from the one
+    // before, so that the loop back to the first is one more step.
+    const std::vector<std::vector<uint8_t>> frames = decodeFrames(out + "/ostrel.webp", 240, 320);
+    ASSERT_EQ(frames.size(), 10u) << "not ten 240 x 320 frames";
+    std::vector<int> offsets;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        std::string report;
+        offsets.push_back(matchingOffset(frames[i], frameBase(), frameOverlay(), 240, 320, &report));
+        EXPECT_GE(offsets.back(), 0) << report;
     }
-    EXPECT_GE(frames, 10u);
-    EXPECT_GT(distinct.size(), 1u) << "the animation does not move";
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        SCOPED_TRACE("from frame " + std::to_string(i) + " to the next");
+        const int next = offsets[(i + 1) % offsets.size()];
+        if (offsets[i] >= 0 && next >= 0) {
+            EXPECT_EQ(next, (offsets[i] + 1) % 10);
+        }
+    }
+    const std::string durations = commandOutput("identify -format '%T ' '" + out + "/ostrel.webp'");
+    EXPECT_EQ(durations, "5 5 5 5 5 5 5 5 5 5 ") << "frame durations in hundredths of a second";
+
+    // The still picture is the last frame.
+    const std::vector<std::vector<uint8_t>> still = decodeFrames(out + "/ostrel.png", 240, 320);
+    ASSERT_EQ(still.size(), 1u) << "no 240 x 320 still picture";
+    std::string report;
+    EXPECT_EQ(matchingOffset(still[0], frameBase(), frameOverlay(), 240, 320, &report), offsets.back())
+        << report;
+}
+
+TEST(RunCommand, TakesRelativePathsFromTheCallersFolder) {
+    ProgramFolder folder;
+    folder.placeImages(frameBase(), frameOverlay());
+    placeProbe(folder);
+    const std::string caller = parentOf(folder.path());
+    const std::string name = folder.path().substr(caller.size() + 1);
+    Process run("/bin/bash", {"-c", "cd " + quoted(caller) + " && exec /bin/bash " + quoted(script) +
+                                        " --program " + quoted(name + "/ostrel") +
+                                        " --out mine --seconds 1"}, "");
+    ASSERT_EQ(run.waitExit(120), std::optional<int>(0)) << run.output();
+    EXPECT_NE(run.output().find("still:     " + caller + "/mine/ostrel.png"), std::string::npos)
+        << run.output();
+    EXPECT_TRUE(std::filesystem::is_regular_file(caller + "/mine/ostrel.webp"));
+}
+
+struct UsageCase {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string message;
+};
+
+TEST(RunCommand, RefusesWhatItCannotDoWithAReason) {
+    ProgramFolder folder;
+    folder.placeImages(frameBase(), frameOverlay());
+    placeProbe(folder);
+    const std::string text = folder.path() + "/notes.txt";
+    writeFile(text, {'h', 'i', '\n'});
+    const std::string missing = folder.path() + "/absent";
+    // A program that ends at once with 0, as a program of another kind would.
+    const std::string quick = folder.path() + "/quick";
+    std::filesystem::copy_file("/bin/true", quick);
+    std::filesystem::copy_file(folder.program(), folder.path() + "/ostrel-copy");
+
+    // Options, exit code, what the command must say.
+    const std::vector<UsageCase> cases = {
+        {{"--size"}, 2, "--size needs a value"},
+        {{"--size", "12"}, 2, "--size must be WIDTHxHEIGHT"},
+        {{"--size", "100000x10"}, 2, "--size must be WIDTHxHEIGHT"},
+        {{"--seconds"}, 2, "--seconds needs a value"},
+        {{"--seconds", "0"}, 2, "--seconds must be at least 1"},
+        {{"--seconds", "2.5"}, 2, "--seconds must be a whole number"},
+        {{"--fps"}, 2, "--fps needs a value"},
+        {{"--fps", "30"}, 2, "--fps must be one of 1 2 4 5 8 10 20 25 40 50"},
+        {{"--fps", "0"}, 2, "--fps must be one of"},
+        {{"--out"}, 2, "--out needs a value"},
+        {{"--program"}, 2, "--program needs a value"},
+        {{"--frobnicate"}, 2, "unknown option: --frobnicate"},
+        {{"--program", missing}, 2, "no program at " + missing},
+        {{"--program", text}, 2, text + " is not an executable file"},
+        {{"--program", folder.path()}, 2, folder.path() + " is not an executable file"},
+        // Checked before anything is built or started: no --program here.
+        {{"--out", text}, 2, "--out: cannot write pictures into " + text},
+        {{"--program", quick}, 1, quick + " ended with exit code 0 without opening its window"},
+    };
+    for (const UsageCase& row : cases) {
+        std::string shown;
+        for (const std::string& argument : row.arguments) shown += " " + argument;
+        SCOPED_TRACE("run.sh" + shown);
+        std::vector<std::string> arguments = {script};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        Process run("/bin/bash", arguments, "");
+        const std::optional<int> status = run.waitExit(120);
+        EXPECT_EQ(status, std::optional<int>(row.exitCode)) << run.output();
+        EXPECT_NE(run.output().find(row.message), std::string::npos) << run.output();
+        EXPECT_EQ(run.output().find("== building"), std::string::npos) << run.output();
+        EXPECT_EQ(run.output().find("line "), std::string::npos) << "a raw shell message: " << run.output();
+    }
+}
+
+TEST(RunCommand, SaysWhenTheDisplayCannotBeReached) {
+    // No server holds this number: Xvfb's own picks stay far below it.
+    const std::string unreachable = ":65531";
+    ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X65531"));
+    ProgramFolder folder;
+    folder.placeImages(frameBase(), frameOverlay());
+    placeProbe(folder);
+    Process run("/bin/bash", {script, "--program", folder.program(), "--seconds", "1",
+                              "--out", folder.path() + "/pictures"}, unreachable);
+    ASSERT_EQ(run.waitExit(120), std::optional<int>(0)) << run.output();
+    EXPECT_NE(run.output().find("Cannot reach the display " + unreachable +
+                                "; running on a virtual screen instead."), std::string::npos)
+        << run.output();
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() + "/pictures/ostrel.webp"));
+}
+
+TEST(RunCommand, OnARealDisplayWarnsOfOptionsForTheVirtualScreen) {
+    VirtualScreen screen(240, 320);
+    ASSERT_TRUE(screen.ok());
+    ProgramFolder folder;
+    folder.placeImages(frameBase(), frameOverlay());
+    Process run("/bin/bash", {script, "--program", folder.program(), "--size", "320x240",
+                              "--out", folder.path() + "/pictures"}, screen.name());
+    const std::optional<Window> window = waitForWindowOfClass(screen.display(), "GLUT|ES", 60);
+    ASSERT_TRUE(window) << run.output();
+    EXPECT_NE(run.output().find("ignoring --size --out, which apply to a virtual screen only"),
+              std::string::npos) << run.output();
+    std::string report;
+    EXPECT_TRUE(waitUntil(10, [&] {
+        return matchingOffset(captureWindow(screen.display(), *window, 240, 320), frameBase(),
+                              frameOverlay(), 240, 320, &report) >= 0;
+    })) << report;
+    pressKey(screen.display(), XK_Up);
+    EXPECT_EQ(run.waitExit(30), std::optional<int>(0)) << run.output();
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/pictures"));
 }
 
 TEST(RunCommand, ReportsABrokenImageInsteadOfHanging) {
@@ -68,18 +221,67 @@ TEST(RunCommand, ReportsABrokenImageInsteadOfHanging) {
     truncated.resize(truncated.size() - 5);
     writeFile(folder.path() + "/vurn.tga", truncated);
     writeFile(folder.path() + "/rockchecker.tga", encodeTga(frameOverlay()));
+    placeProbe(folder);
     Process run("/bin/bash", {script, "--program", folder.program(), "--seconds", "1",
                               "--out", folder.path() + "/pictures"}, "");
     const std::optional<int> status = run.waitExit(120);
     ASSERT_TRUE(status) << "the run command hung";
-    EXPECT_NE(*status, 0);
+    EXPECT_EQ(*status, 1);
     const std::string output = run.output();
-    EXPECT_NE(output.find("exit code 1"), std::string::npos) << output;
+    EXPECT_NE(output.find("The program failed with exit code 1."), std::string::npos) << output;
     const size_t reader = output.find("Error: Error reading TGA");
     const size_t scene = output.find("Error: Error loading textures");
     EXPECT_NE(reader, std::string::npos) << output;
     EXPECT_NE(scene, std::string::npos) << output;
     EXPECT_LT(reader, scene);
+}
+
+// The package check where there is no apt-get and no dpkg: a folder of commands standing for
+// the PATH of another system, with everything but the left-out ones.
+struct DepsCase {
+    std::vector<std::string> leftOut;
+    int exitCode;
+    std::vector<std::string> messages;
+};
+
+TEST(RunCommand, OffDebianUsesWhatIsThereAndNamesWhatIsNot) {
+    // Left out besides apt and dpkg, exit code, what it must say.
+    const std::vector<DepsCase> cases = {
+        {{}, 0, {"ready"}},
+        {{"ninja"}, 1, {"there is no apt-get here", "  ninja-build (Debian package; elsewhere: the command ninja)",
+                        "apt-get install ninja-build"}},
+        {{"pkg-config"}, 1, {"  pkg-config (Debian package; elsewhere: the command pkg-config)",
+                             "  freeglut3-dev (Debian package; elsewhere: the pkg-config module glut)"}},
+    };
+    for (const DepsCase& row : cases) {
+        SCOPED_TRACE(row.leftOut.empty() ? "nothing else left out" : "without " + row.leftOut[0]);
+        char pattern[] = "/tmp/ostrel-path-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            ADD_FAILURE() << "mkdtemp failed";
+            continue;
+        }
+        const std::string commands = pattern;
+        std::vector<std::string> skipped = {"apt", "apt-get", "dpkg", "dpkg-query"};
+        skipped.insert(skipped.end(), row.leftOut.begin(), row.leftOut.end());
+        for (const char* folder : {"/usr/local/bin", "/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+                const std::string name = entry.path().filename();
+                if (std::find(skipped.begin(), skipped.end(), name) != skipped.end()) continue;
+                if (std::filesystem::exists(commands + "/" + name)) continue;
+                std::filesystem::create_symlink(entry.path(), commands + "/" + name);
+            }
+        }
+        Process check("/bin/bash", {"-c", ". " + quoted(std::string(OSTREL_SOURCE_DIR) + "/scripts/deps.sh") +
+                                              " && need_packages build run record && echo ready"},
+                      "", {"PATH=" + commands});
+        EXPECT_EQ(check.waitExit(60), std::optional<int>(row.exitCode)) << check.output();
+        for (const std::string& message : row.messages) {
+            EXPECT_NE(check.output().find(message), std::string::npos) << check.output();
+        }
+        EXPECT_EQ(check.output().find("== installing"), std::string::npos) << check.output();
+        std::filesystem::remove_all(commands);
+    }
 }
 
 }  // namespace
