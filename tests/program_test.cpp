@@ -51,12 +51,12 @@ protected:
     // Waits for the first frame of the scene: the offset it shows, or -1 with *report saying why.
     int waitForScene(Window window, std::string* report) {
         int matched = -1;
-        for (int attempt = 0; attempt < 40 && matched < 0; ++attempt) {
+        waitUntil(10, [&] {
             const std::vector<uint8_t> frame =
                 captureWindow(screen.display(), window, screenWidth, screenHeight);
             matched = matchingOffset(frame, frameBase(), frameOverlay(), screenWidth, screenHeight, report);
-            if (matched < 0) sleepFor(0.05);
-        }
+            return matched >= 0;
+        });
         return matched;
     }
 
