@@ -1,3 +1,4 @@
+// The Xvfb server of each test, and what a test sees and does on it through Xlib and XTest.
 #include "x_session.h"
 
 #include <X11/Xatom.h>
