@@ -184,7 +184,8 @@ Process::Process(const std::string& executable, const std::vector<std::string>& 
         std::filesystem::remove(outputPath_, ignored);
         throw;
     }
-    if (close(output) != 0) fail("close");
+    // The child has its own copy; this one only needs to go.
+    if (close(output) != 0) std::fprintf(stderr, "close %s: %s\n", outputPath_.c_str(), std::strerror(errno));
 }
 
 Process::~Process() {
