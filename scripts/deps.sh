@@ -16,7 +16,9 @@ packages_build="g++=cmd/g++ cmake=cmd/cmake ninja-build=cmd/ninja pkg-config=cmd
 packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0"
 packages_test="libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
   x11-utils=cmd/xwininfo xdotool=cmd/xdotool imagemagick=cmd/convert webp=cmd/img2webp
-  dpkg-dev=cmd/dpkg-shlibdeps desktop-file-utils=cmd/desktop-file-validate"
+  dpkg-dev=cmd/dpkg-shlibdeps desktop-file-utils=cmd/desktop-file-validate
+  openbox=cmd/openbox icewm=cmd/icewm fluxbox=cmd/fluxbox xfwm4=cmd/xfwm4 twm=cmd/twm
+  dbus-daemon=cmd/dbus-run-session dbus-x11=cmd/dbus-launch"
 packages_x11="x11-utils=cmd/xdpyinfo"
 packages_record="xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base x11-utils=cmd/xwininfo xdotool=cmd/xdotool
   imagemagick=cmd/convert webp=cmd/img2webp"

@@ -21,13 +21,6 @@ const std::vector<WindowManagerKind> kinds = {
     {"twm", {"twm"}, false, 2},
 };
 
-bool redirectRefused = false;
-
-int noteRedirectRefused(Display*, XErrorEvent* error) {
-    if (error->error_code == BadAccess) redirectRefused = true;
-    return 0;
-}
-
 // The window _NET_SUPPORTING_WM_CHECK on the root names, if that window exists.
 bool supportingCheckPresent(Display* display) {
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
@@ -87,16 +80,14 @@ const WindowManagerKind& windowManagerKind(const std::string& name) {
 }
 
 bool windowManagerHoldsRoot(const std::string& displayName) {
+    // Asks, rather than trying to take the redirect: a probe that held it for a moment would
+    // make a window manager starting in that moment give up.
     Display* probe = XOpenDisplay(displayName.c_str());
     if (probe == nullptr) return false;
-    XSync(probe, False);
-    redirectRefused = false;
-    XErrorHandler previous = XSetErrorHandler(noteRedirectRefused);
-    XSelectInput(probe, DefaultRootWindow(probe), SubstructureRedirectMask);
-    XSync(probe, False);
-    XSetErrorHandler(previous);
-    const bool held = redirectRefused;
-    XCloseDisplay(probe);  // gives the redirect back if it was ours after all
+    XWindowAttributes attributes;
+    const bool held = XGetWindowAttributes(probe, DefaultRootWindow(probe), &attributes) &&
+                      (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+    XCloseDisplay(probe);
     return held;
 }
 

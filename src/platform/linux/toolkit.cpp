@@ -4,14 +4,24 @@
 // executable is linked with --wrap for the entry points that need it, so the program's calls
 // stay exactly as they are:
 //   glutInit          interprets none of the command line: freeglut would act on -display,
-//                     -geometry, -iconic and others, and exit on a bare "-display";
+//                     -geometry, -iconic and others, and exit on a bare "-display"; and it
+//                     clears a dead window manager's leftover check window first, which would
+//                     otherwise end freeglut's start with an X error;
 //   glutCreateWindow  makes the one window cover the whole screen at (0, 0) and gives it the
-//                     window class "GLUT|ES", by which another start finds it.
+//                     window class "GLUT|ES", by which another start finds it;
+//   glutCreateMenu    keeps an open menu drawn on every pass, so its entries can be read at once;
+//   glutIdleFunc      runs the toolkit's own work for the pass after the program's idle.
+// freeglut maps its window inside glutCreateWindow. The class and the full-screen state have to
+// be on the window before that map, when a window manager decides how to frame it, so this file
+// also defines XMapWindow, which takes precedence over Xlib's for freeglut's calls, and adds them
+// to the window being created before handing over to Xlib.
 // A fatal error (no display, no GLX, no context) shows the toolkit's box and exits with 1:
 // freeglut would carry on after its error callback returns, and crash.
 #include "toolkit.h"
 
 #include <windows.h>
+
+#include <dlfcn.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -30,36 +40,131 @@
 extern "C" {
 void __real_glutInit(int* argc, char** argv);
 int __real_glutCreateWindow(const char* title);
+int __real_glutCreateMenu(void (*callback)(int));
+void __real_glutIdleFunc(void (*callback)(void));
 }
 
 namespace {
 
-char toolkitClass[] = "GLUT|ES";
-char instanceName[] = "ostrel";
+// The class of every window the toolkit makes, and the caption of its error box.
+const char toolkitClass[] = "GLUT|ES";
+const char instanceName[] = "ostrel";
+
+// Set while glutCreateWindow runs: the next window freeglut maps is the one being created.
+bool creatingWindow = false;
+
+// The program's idle callback, which the toolkit's own runs first.
+void (*programIdle)(void) = NULL;
+
+// The freeglut window that holds the menu, 0 until it is known, and whether it is open.
+int menuWindow = 0;
+bool menuOpen = false;
+// The highest window number freeglut has handed out: its menus take the next one.
+int lastWindow = 0;
 
 void showFatalError(const char* format, va_list arguments) {
     char message[1024];
     std::vsnprintf(message, sizeof message, format, arguments);
-    std::wstring text;
+    std::wstring text, caption;
     if (!decodeUtf8(message, std::strlen(message), &text)) text = L"failed";
-    MessageBoxW(NULL, text.c_str(), L"GLUT|ES", MB_OK);
+    decodeUtf8(toolkitClass, std::strlen(toolkitClass), &caption);
+    MessageBoxW(NULL, text.c_str(), caption.c_str(), MB_OK);
     std::exit(1);
 }
 
-// True when a window manager that follows the freedesktop conventions runs; it then also gets
-// asked to keep the window full screen, above panels and docks.
-bool windowManagerRuns(Display* display) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = NULL;
+void fatalError(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    showFatalError(format, arguments);
+    va_end(arguments);
+}
+
+int lastErrorCode = Success;
+
+int noteError(Display*, XErrorEvent* error) {
+    lastErrorCode = error->error_code;
+    return 0;
+}
+
+// A window manager that dies leaves _NET_SUPPORTING_WM_CHECK on the root naming a window that
+// no longer exists, and freeglut's start reads a property of that window without catching the
+// error. The leftover says nothing true any more, so it goes. The server is grabbed meanwhile,
+// so a window manager starting at that moment cannot have its own check taken away.
+void clearDeadWindowManagerCheck() {
+    Display* display = XOpenDisplay(NULL);
+    if (display == NULL) return;  // freeglut reports that itself
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None) return false;
-    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                          XA_WINDOW, &type, &format, &count, &after,
-                                          &data) == Success && count == 1;
-    if (data != NULL) XFree(data);
-    return found;
+    if (check != None) {
+        const Window root = DefaultRootWindow(display);
+        XGrabServer(display);
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = NULL;
+        if (XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type, &format,
+                               &count, &after, &data) == Success &&
+            data != NULL && count == 1) {
+            const Window named = *reinterpret_cast<Window*>(data);
+            XSync(display, False);
+            lastErrorCode = Success;
+            XErrorHandler previous = XSetErrorHandler(noteError);
+            XWindowAttributes attributes;
+            const bool exists = XGetWindowAttributes(display, named, &attributes) != 0;
+            XSync(display, False);
+            XSetErrorHandler(previous);
+            if (!exists && lastErrorCode == BadWindow) XDeleteProperty(display, root, check);
+        }
+        if (data != NULL) XFree(data);
+        XUngrabServer(display);
+    }
+    XCloseDisplay(display);
+}
+
+// What a window manager should know before the window is mapped: its class, and that it wants
+// the whole screen, above panels and docks. A window manager that honours the state at map
+// frames it without a title bar from the start; asking only after it is managed leaves some
+// (fluxbox) with their title bar over the picture.
+void describeWindow(Display* display, Window window) {
+    XClassHint hint = {const_cast<char*>(instanceName), const_cast<char*>(toolkitClass)};
+    XSetClassHint(display, window, &hint);
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+}
+
+// An open menu is drawn again on every pass. freeglut draws a menu when it is shown and when
+// the pointer moves over it, but the drawing made as the menu window first opens at its size
+// never reaches the screen, and on a touch screen nothing moves over it afterwards.
+void toolkitIdle() {
+    if (programIdle != NULL) programIdle();
+    if (menuOpen && menuWindow != 0) {
+        const int current = glutGetWindow();
+        glutSetWindow(menuWindow);
+        glutPostRedisplay();
+        if (current != 0) glutSetWindow(current);
+    }
+}
+
+void noteMenuStatus(int status, int x, int y) {
+    (void)x;
+    (void)y;
+    menuOpen = status == GLUT_MENU_IN_USE;
+}
+
+// True when the freeglut window is one of its menus: override-redirect, as only they are.
+// (glutGetWindow names a menu's parent, never the menu, so its X window tells.)
+bool isMenuWindow(int window) {
+    const int current = glutGetWindow();
+    glutSetWindow(window);
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    XWindowAttributes attributes;
+    const bool menu = display != NULL && drawable != 0 &&
+                      XGetWindowAttributes(display, drawable, &attributes) &&
+                      attributes.override_redirect;
+    if (current != 0) glutSetWindow(current);
+    return menu;
 }
 
 }  // namespace
@@ -70,6 +175,7 @@ void installToolkitErrorHandler() {
 
 extern "C" void __wrap_glutInit(int* argc, char** argv) {
     (void)argc;
+    clearDeadWindowManagerCheck();
     int count = 1;
     char* programOnly[] = {argv[0], NULL};
     __real_glutInit(&count, programOnly);
@@ -79,15 +185,37 @@ extern "C" void __wrap_glutInit(int* argc, char** argv) {
 extern "C" int __wrap_glutCreateWindow(const char* title) {
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
+    creatingWindow = true;
     const int window = __real_glutCreateWindow(title);
-
-    Display* display = glXGetCurrentDisplay();
-    const GLXDrawable drawable = glXGetCurrentDrawable();
-    if (display != NULL && drawable != 0) {
-        XClassHint hint = {instanceName, toolkitClass};
-        XSetClassHint(display, drawable, &hint);
-        if (windowManagerRuns(display)) glutFullScreen();
-        XFlush(display);
-    }
+    creatingWindow = false;
+    if (window > lastWindow) lastWindow = window;
     return window;
+}
+
+extern "C" int __wrap_glutCreateMenu(void (*callback)(int)) {
+    const int menu = __real_glutCreateMenu(callback);
+    // freeglut numbers a menu's window after the windows made before it.
+    const int candidate = lastWindow + 1;
+    if (isMenuWindow(candidate)) {
+        lastWindow = candidate;
+        if (menuWindow == 0) menuWindow = candidate;
+        glutMenuStatusFunc(noteMenuStatus);
+    }
+    return menu;
+}
+
+extern "C" void __wrap_glutIdleFunc(void (*callback)(void)) {
+    programIdle = callback;
+    __real_glutIdleFunc(callback != NULL ? toolkitIdle : NULL);
+}
+
+// Every XMapWindow of the process comes here first: the executable's definition precedes
+// Xlib's. Only the window glutCreateWindow is making gets anything added.
+extern "C" int XMapWindow(Display* display, Window window) {
+    typedef int (*MapFunction)(Display*, Window);
+    static const MapFunction xlibMap =
+        reinterpret_cast<MapFunction>(dlsym(RTLD_NEXT, "XMapWindow"));
+    if (xlibMap == NULL) fatalError("no XMapWindow in Xlib");
+    if (creatingWindow) describeWindow(display, window);
+    return xlibMap(display, window);
 }
