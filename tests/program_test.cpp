@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scene_reference.h"
+#include "window_manager.h"
 #include "x_session.h"
 
 namespace {
@@ -218,6 +219,27 @@ TEST_F(Program, ToolkitOptionsOnTheCommandLineChangeNothing) {
         expectCleanExit(program, 0);
         EXPECT_TRUE(waitUntil(10, [&] { return windowsOfClass(screen.display(), "GLUT|ES").empty(); }));
     }
+}
+
+// On a bare server nothing acts on a window's initial state, so -iconic shows only where a window
+// manager does: the program still comes up shown, covering the screen.
+TEST_F(Program, AnIconicOptionUnderAWindowManagerChangesNothing) {
+    WindowManager manager(windowManagerKind("openbox"), screen);
+    ASSERT_TRUE(manager.ok()) << "openbox did not take the screen:\n" << manager.process().output();
+    Process program(folder.program(), {"-iconic"}, screen.name());
+    std::optional<Window> window;
+    EXPECT_TRUE(waitUntil(20, [&] {
+        const std::vector<Window> found = clientsOfClass(screen.display(), "GLUT|ES");
+        if (!found.empty() && viewable(screen.display(), found.front())) window = found.front();
+        return window.has_value();
+    })) << "no window shown; the program said:\n" << program.output();
+    EXPECT_TRUE(program.running()) << program.output();
+    if (!window) return;
+    const Geometry g = geometry(screen.display(), *window);
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.width, screenWidth);
+    EXPECT_EQ(g.height, screenHeight);
 }
 
 TEST_F(Program, MenuQuitQuits) {
