@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -64,6 +65,37 @@ protected:
     void expectCleanExit(Process& process, int code) {
         EXPECT_EQ(process.waitExit(10), std::optional<int>(code)) << process.output();
         EXPECT_EQ(sanitizerReport(process.output()), "");
+    }
+
+    // Starts the program from a folder whose base image it cannot use and answers its boxes.
+    void expectBothBoxesThenOne(const ProgramFolder& broken) {
+        Process program(broken.program(), {}, screen.name());
+        const char* const texts[] = {"Error: Can't Find TGA", "Error: Error loading textures"};
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(texts[i]);
+            // The two boxes may come in windows of the same id, one after the other.
+            const std::optional<Window> box = waitForWindowTitled(screen.display(), "Error", 20);
+            ASSERT_TRUE(box) << "no box; the program said:\n" << program.output();
+            EXPECT_TRUE(program.waitForOutput(texts[i], 5)) << program.output();
+            if (i == 1) {
+                EXPECT_EQ(program.output().find(texts[1]), program.output().rfind(texts[1]));
+            }
+            EXPECT_TRUE(program.running()) << "gone before OK";
+            if (i == 0) {
+                EXPECT_EQ(program.output().find(texts[1]), std::string::npos) << "second box before OK";
+            }
+            // OK: the box takes Return while the pointer is over it.
+            const Geometry at = geometry(screen.display(), *box);
+            movePointer(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
+            sleepFor(0.1);
+            pressKey(screen.display(), XK_Return);
+            if (i == 0) {
+                EXPECT_TRUE(program.waitForOutput(texts[1], 5)) << "no second box after OK";
+            }
+        }
+        expectCleanExit(program, 1);
+        const std::string output = program.output();
+        EXPECT_LT(output.find(texts[0]), output.find(texts[1]));
     }
 
     VirtualScreen screen{screenWidth, screenHeight};
@@ -261,36 +293,23 @@ TEST_F(Program, ClosingTheWindowQuits) {
     expectCleanExit(program, 0);
 }
 
-TEST_F(Program, MissingBaseShowsBothBoxesThenExitsOne) {
-    ProgramFolder broken("broken");
-    broken.placeImages(std::nullopt, frameOverlay());
-    Process program(broken.program(), {}, screen.name());
-    const char* const texts[] = {"Error: Can't Find TGA", "Error: Error loading textures"};
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(texts[i]);
-        // The two boxes may come in windows of the same id, one after the other.
-        const std::optional<Window> box = waitForWindowTitled(screen.display(), "Error", 20);
-        ASSERT_TRUE(box) << "no box; the program said:\n" << program.output();
-        EXPECT_TRUE(program.waitForOutput(texts[i], 5)) << program.output();
-        if (i == 1) {
-            EXPECT_EQ(program.output().find(texts[1]), program.output().rfind(texts[1]));
+// A base image that cannot be used, missing or a name that stands for no file: its box, then
+// the scene's box, each waiting for OK, then exit code 1.
+TEST_F(Program, UnusableBaseShowsBothBoxesThenExitsOne) {
+    const struct {
+        const char* name;
+        std::optional<NotAFile> kind;  // nothing: no file of that name at all
+    } bases[] = {{"missing", std::nullopt}, {"a FIFO", NotAFile::fifo}, {"a directory", NotAFile::directory}};
+    for (const auto& base : bases) {
+        SCOPED_TRACE(base.name);
+        ProgramFolder broken("broken");
+        broken.placeImages(std::nullopt, frameOverlay());
+        if (base.kind && !makeNotAFile(broken.path() + "/vurn.tga", *base.kind)) {
+            ADD_FAILURE() << "cannot make " << base.name;
+            continue;
         }
-        EXPECT_TRUE(program.running()) << "gone before OK";
-        if (i == 0) {
-            EXPECT_EQ(program.output().find(texts[1]), std::string::npos) << "second box before OK";
-        }
-        // OK: the box takes Return while the pointer is over it.
-        const Geometry at = geometry(screen.display(), *box);
-        movePointer(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
-        sleepFor(0.1);
-        pressKey(screen.display(), XK_Return);
-        if (i == 0) {
-            EXPECT_TRUE(program.waitForOutput(texts[1], 5)) << "no second box after OK";
-        }
+        expectBothBoxesThenOne(broken);
     }
-    expectCleanExit(program, 1);
-    const std::string output = program.output();
-    EXPECT_LT(output.find(texts[0]), output.find(texts[1]));
 }
 
 TEST_F(Program, NoDisplayExitsOneWithTheToolkitsMessage) {
@@ -298,6 +317,9 @@ TEST_F(Program, NoDisplayExitsOneWithTheToolkitsMessage) {
     expectCleanExit(program, 1);
     EXPECT_NE(program.output().find("GLUT|ES: failed to open display"), std::string::npos)
         << program.output();
+    // With no box to show, its line is all there is.
+    const std::string output = program.output();
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
 }
 
 TEST_F(Program, RunsFromANonAsciiFolderWithANonAsciiArgument) {

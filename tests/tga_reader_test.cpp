@@ -3,12 +3,16 @@
 // behind (no open file, no live buffer).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "malloc_seam.h"
@@ -246,6 +250,77 @@ TEST(TgaReader, MissingFileCannotBeFound) {
     EXPECT_EQ(loaded.boxes[0].text, L"Can't Find TGA");
     EXPECT_EQ(loaded.boxes[0].caption, L"Error");
     EXPECT_EQ(loaded.blocksLeft, 0);
+}
+
+// Whether anyone opens a FIFO for reading while it stands, seen from the writing end, which a
+// reader lets open. Whoever joined it is let go at once: closing the writing end gives the
+// reader the end of its data, so a reader that blocked in its open comes back.
+class FifoWatch {
+public:
+    explicit FifoWatch(const std::string& path)
+        : watcher_([this, path] {
+              while (!done_) {
+                  const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                  if (writer >= 0) {
+                      joined_ = true;
+                      close(writer);
+                  }
+                  std::this_thread::yield();
+              }
+          }) {}
+    ~FifoWatch() { stop(); }
+    bool stop() {
+        done_ = true;
+        if (watcher_.joinable()) watcher_.join();
+        return joined_;
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<bool> joined_{false};
+    std::thread watcher_;
+};
+
+TEST(TgaReader, NamesThatAreNoFileAreRefusedAtOnce) {
+    for (NotAFile kind : {NotAFile::fifo, NotAFile::directory, NotAFile::socket, NotAFile::device}) {
+        SCOPED_TRACE(describe(kind));
+        const std::string name = "not-a-file.tga";
+        const std::string path = programFolder() + name;
+        removeFile(path);
+        if (!makeNotAFile(path, kind)) {
+            ADD_FAILURE() << "cannot make " << path;
+            continue;
+        }
+        std::unique_ptr<FifoWatch> watch;
+        if (kind == NotAFile::fifo) watch = std::make_unique<FifoWatch>(path);
+        const Loaded loaded = load(name.c_str());
+        if (watch) {
+            EXPECT_FALSE(watch->stop()) << "the reader opened the FIFO";
+        }
+        removeFile(path);
+        EXPECT_FALSE(loaded.ok);
+        ASSERT_EQ(loaded.boxes.size(), 1u);
+        EXPECT_EQ(loaded.boxes[0].text, L"Can't Find TGA");
+        EXPECT_EQ(loaded.boxes[0].caption, L"Error");
+        EXPECT_EQ(loaded.filesLeftOpen, 0);
+        EXPECT_EQ(loaded.blocksLeft, 0);
+        EXPECT_EQ(loaded.largestRequest, 0u);
+    }
+}
+
+TEST(TgaReader, ASymbolicLinkToAFileIsRead) {
+    const std::string target = programFolder() + "link-target.tga";
+    const std::string link = programFolder() + "link.tga";
+    const Picture picture = distinctPicture(2, 2, 3);
+    writeFile(target, encodeTga(picture));
+    removeFile(link);
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    Loaded loaded = load("link.tga");
+    removeFile(link);
+    removeFile(target);
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_EQ(loaded.filesLeftOpen, 0);
+    EXPECT_EQ(takePixels(&loaded, paddedRows(picture).size()), paddedRows(picture));
 }
 
 TEST(TgaReader, LooksOnlyInTheProgramFolder) {

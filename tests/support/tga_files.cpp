@@ -1,6 +1,9 @@
 #include "tga_files.h"
 
 #include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -111,6 +114,36 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 void removeFile(const std::string& path) {
     std::remove(path.c_str());
+}
+
+const char* describe(NotAFile kind) {
+    switch (kind) {
+    case NotAFile::fifo: return "a FIFO";
+    case NotAFile::directory: return "a directory";
+    case NotAFile::socket: return "a socket";
+    case NotAFile::device: return "a device";
+    }
+    return "?";
+}
+
+bool makeNotAFile(const std::string& path, NotAFile kind) {
+    switch (kind) {
+    case NotAFile::fifo: return mkfifo(path.c_str(), 0644) == 0;
+    case NotAFile::directory: return mkdir(path.c_str(), 0755) == 0;
+    case NotAFile::device: return symlink("/dev/null", path.c_str()) == 0;
+    case NotAFile::socket: {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) return false;
+        path.copy(address.sun_path, path.size());
+        const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (listening < 0) return false;
+        const bool bound = bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(listening);
+        return bound;
+    }
+    }
+    return false;
 }
 
 int openFileCount() {

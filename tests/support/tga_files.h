@@ -58,6 +58,12 @@ std::string programFolder();
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void removeFile(const std::string& path);
 
+// Names a folder may hold that stand for something other than a regular file.
+enum class NotAFile { fifo, directory, socket, device };
+const char* describe(NotAFile kind);
+// Makes one at path (a device: a symbolic link to /dev/null); false when it cannot be made.
+bool makeNotAFile(const std::string& path, NotAFile kind);
+
 // Open file descriptors of this process, to show that a load leaves none behind.
 int openFileCount();
 

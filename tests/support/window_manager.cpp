@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <system_error>
 
@@ -39,14 +40,14 @@ bool supportingCheckPresent(Display* display) {
     return present;
 }
 
-void collectOfClass(Display* display, Window window, const std::string& className,
-                    std::vector<Window>* found) {
+void collectWhere(Display* display, Window window, const std::function<bool(Window)>& wanted,
+                  std::vector<Window>* found) {
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
     for (unsigned int i = 0; i < count; ++i) {
-        if (windowClass(display, children[i]) == className) found->push_back(children[i]);
-        collectOfClass(display, children[i], className, found);
+        if (wanted(children[i])) found->push_back(children[i]);
+        collectWhere(display, children[i], wanted, found);
     }
     if (children != nullptr) XFree(children);
 }
@@ -120,7 +121,15 @@ WindowManager::~WindowManager() {
 
 std::vector<Window> clientsOfClass(Display* display, const std::string& className) {
     std::vector<Window> found;
-    collectOfClass(display, DefaultRootWindow(display), className, &found);
+    collectWhere(display, DefaultRootWindow(display),
+                 [&](Window window) { return windowClass(display, window) == className; }, &found);
+    return found;
+}
+
+std::vector<Window> clientsTitled(Display* display, const std::string& title) {
+    std::vector<Window> found;
+    collectWhere(display, DefaultRootWindow(display),
+                 [&](Window window) { return windowTitle(display, window) == title; }, &found);
     return found;
 }
 

@@ -53,6 +53,9 @@ bool windowManagerHoldsRoot(const std::string& displayName);
 // Windows of that class at any depth below the root, as a window manager reparents them.
 std::vector<Window> clientsOfClass(Display* display, const std::string& className);
 
+// Windows with that title at any depth below the root.
+std::vector<Window> clientsTitled(Display* display, const std::string& title);
+
 // The managed client windows, bottom of the stacking order first (_NET_CLIENT_LIST_STACKING).
 std::vector<Window> stackingClients(Display* display);
 

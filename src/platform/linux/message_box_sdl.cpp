@@ -2,12 +2,18 @@
 //
 // SDL is loaded at the first box, not linked: a normal start shows none, and SDL as Debian builds
 // it brings some fifty libraries (audio, codecs, session) that would otherwise be mapped at every
-// start, the single-instance one included. SDL shows the box without SDL_Init. Every box is also
-// written to standard error as "caption: text", so that a terminal, a log or a script sees what
-// the user was told; where no box can be shown (no display, or no SDL), that line is all there is
-// and the call returns as if OK was pressed.
+// start, the single-instance one included. Every box is also written to standard error as
+// "caption: text", so that a terminal, a log or a script sees what the user was told; where no
+// box can be shown (no X display, or no SDL), that line is all there is and the call returns as
+// if OK was pressed.
+//
+// A box belongs to the program's window, as a box on the device belongs to its program: it is
+// made transient for the window this process made, so that window managers keep it above that
+// window and bring it forward with it. SDL can only name a parent it knows, which takes its X11
+// video driver.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -15,30 +21,53 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include "own_window.h"
 #include "utf8.h"
 
 namespace {
 
-// SDL's functions, looked up by name in its versioned library, once.
+// SDL's functions, looked up by name in its versioned library, once; all or none.
 struct Sdl {
+    decltype(&SDL_SetHintWithPriority) setHintWithPriority = nullptr;
+    decltype(&SDL_Init) init = nullptr;
+    decltype(&SDL_EventState) eventState = nullptr;
+    decltype(&SDL_CreateWindowFrom) createWindowFrom = nullptr;
+    decltype(&SDL_DestroyWindow) destroyWindow = nullptr;
     decltype(&SDL_ShowSimpleMessageBox) showSimpleMessageBox = nullptr;
-    decltype(&SDL_GetError) getError = nullptr;
 };
 
-const Sdl& sdl() {
-    static const Sdl loaded = [] {
-        Sdl functions;
+template <typename Function>
+bool lookUp(void* library, const char* name, Function* function) {
+    *function = reinterpret_cast<Function>(dlsym(library, name));
+    return *function != nullptr;
+}
+
+// SDL with its video on the X display, or nullptr when either cannot be had.
+const Sdl* sdl() {
+    static const Sdl* const ready = []() -> const Sdl* {
+        static Sdl functions;
         void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return functions;
-        functions.showSimpleMessageBox = reinterpret_cast<decltype(&SDL_ShowSimpleMessageBox)>(
-            dlsym(library, "SDL_ShowSimpleMessageBox"));
-        functions.getError = reinterpret_cast<decltype(&SDL_GetError)>(dlsym(library, "SDL_GetError"));
-        if (functions.showSimpleMessageBox == nullptr || functions.getError == nullptr) {
-            functions = Sdl();
+        if (library == nullptr) return nullptr;
+        if (!lookUp(library, "SDL_SetHintWithPriority", &functions.setHintWithPriority) ||
+            !lookUp(library, "SDL_Init", &functions.init) ||
+            !lookUp(library, "SDL_EventState", &functions.eventState) ||
+            !lookUp(library, "SDL_CreateWindowFrom", &functions.createWindowFrom) ||
+            !lookUp(library, "SDL_DestroyWindow", &functions.destroyWindow) ||
+            !lookUp(library, "SDL_ShowSimpleMessageBox", &functions.showSimpleMessageBox)) {
+            return nullptr;
         }
-        return functions;
+        // The boxes of a program that is not SDL's: X11 only, as the program's window is; Ctrl+C
+        // and SIGTERM keep ending the process; the screen saver keeps its own counsel.
+        functions.setHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+        functions.setHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+        functions.setHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_OVERRIDE);
+        if (functions.init(SDL_INIT_VIDEO) != 0) return nullptr;
+        // Nothing is to be dropped onto the program's window because a box was shown over it.
+        functions.eventState(SDL_DROPFILE, SDL_DISABLE);
+        functions.eventState(SDL_DROPTEXT, SDL_DISABLE);
+        return &functions;
     }();
-    return loaded;
+    return ready;
 }
 
 std::string toUtf8(LPCWSTR text) {
@@ -56,10 +85,16 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     const std::string message = toUtf8(text);
     std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
     std::fflush(stderr);
-    const Sdl& functions = sdl();
-    if (functions.showSimpleMessageBox == nullptr) return IDOK;
-    if (functions.showSimpleMessageBox(0, title.c_str(), message.c_str(), nullptr) != 0) {
-        std::fprintf(stderr, "(no box: %s)\n", functions.getError());
+    const Sdl* functions = sdl();
+    if (functions == nullptr) return IDOK;
+
+    const unsigned long window = ownTopLevelWindow();
+    SDL_Window* parent = nullptr;
+    if (window != 0) {
+        parent = functions->createWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(window)));
     }
+    // A box that cannot be shown has been said on standard error already.
+    functions->showSimpleMessageBox(0, title.c_str(), message.c_str(), parent);
+    if (parent != nullptr) functions->destroyWindow(parent);
     return IDOK;
 }

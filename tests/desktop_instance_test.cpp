@@ -1,0 +1,535 @@
+// The single-instance start on real desktops. The window lookup finds the running window however
+// deep a window manager nests it; under real window managers from Debian a second start brings
+// the running window in front of the user wherever it was (under another window, on another
+// desktop, in an icon), and a box the running copy shows stays above its window and comes
+// forward with it. What counts is what a person sees: the topmost thing at a spot, the pixels on
+// the screen, the window that takes the keys.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scene_reference.h"
+#include "window_manager.h"
+#include "x_session.h"
+
+namespace {
+
+const int screenWidth = 240;
+const int screenHeight = 320;
+const char toolkitClass[] = "GLUT|ES";
+const unsigned long coverColour = 0x00FF00;  // pure green: no pixel of the scene has it
+// How long to wait for a window manager or the program, at most, on a busy machine.
+const double patience = 20;
+
+// --- Looking at the screen ----------------------------------------------------------------
+
+Window parentOf(Display* display, Window window) {
+    Window root, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+    if (children != nullptr) XFree(children);
+    return parent;
+}
+
+// The child of the root that holds the window: its frame, or the window itself.
+Window topLevelOf(Display* display, Window window) {
+    const Window root = DefaultRootWindow(display);
+    while (window != 0) {
+        const Window parent = parentOf(display, window);
+        if (parent == root || parent == 0) return window;
+        window = parent;
+    }
+    return 0;
+}
+
+// Position of the window's top-level in the stacking order, 0 at the bottom; -1 if absent.
+int stackingIndex(Display* display, Window window) {
+    const std::vector<Window> order = topLevelWindows(display);
+    const auto at = std::find(order.begin(), order.end(), topLevelOf(display, window));
+    return at == order.end() ? -1 : static_cast<int>(at - order.begin());
+}
+
+int indexIn(const std::vector<Window>& windows, Window window) {
+    const auto at = std::find(windows.begin(), windows.end(), window);
+    return at == windows.end() ? -1 : static_cast<int>(at - windows.begin());
+}
+
+// The part of the window that lies on the screen.
+Geometry onScreen(Display* display, Window window) {
+    const Geometry g = geometry(display, window);
+    const int left = std::max(g.x, 0), top = std::max(g.y, 0);
+    const int right = std::min(g.x + g.width, screenWidth);
+    const int bottom = std::min(g.y + g.height, screenHeight);
+    return {left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+}
+
+// The top-level window a person sees at (x, y): the highest viewable one that holds the point.
+Window topmostAt(Display* display, int x, int y) {
+    const std::vector<Window> order = topLevelWindows(display);
+    for (auto window = order.rbegin(); window != order.rend(); ++window) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, *window, &attributes)) continue;
+        if (attributes.map_state != IsViewable || attributes.c_class != InputOutput) continue;
+        const Geometry g = geometry(display, *window);
+        if (x >= g.x && x < g.x + g.width && y >= g.y && y < g.y + g.height) return *window;
+    }
+    return 0;
+}
+
+// Whether the window is what a person sees at the middle of its part of the screen.
+bool seenOnTop(Display* display, Window window) {
+    const Geometry g = onScreen(display, window);
+    if (g.width == 0 || g.height == 0) return false;
+    return topmostAt(display, g.x + g.width / 2, g.y + g.height / 2) == topLevelOf(display, window);
+}
+
+// The screen's pixels in that area, as 0xRRGGBB.
+std::vector<unsigned long> screenPixels(Display* display, const Geometry& area) {
+    std::vector<unsigned long> pixels;
+    if (area.width <= 0 || area.height <= 0) return pixels;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), area.x, area.y,
+                              static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    for (int y = 0; y < area.height; ++y) {
+        for (int x = 0; x < area.width; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+size_t coverPixels(const std::vector<unsigned long>& pixels) {
+    return static_cast<size_t>(std::count(pixels.begin(), pixels.end(), coverColour));
+}
+
+size_t colours(const std::vector<unsigned long>& pixels) {
+    return std::set<unsigned long>(pixels.begin(), pixels.end()).size();
+}
+
+// A 32-bit property of the root, or nothing.
+std::optional<unsigned long> rootProperty(Display* display, const char* name, Atom type) {
+    Atom actualType;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> value;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False),
+                           0, 1, False, type, &actualType, &format, &count, &after,
+                           &data) == Success && data != nullptr && count == 1) {
+        value = *reinterpret_cast<unsigned long*>(data);
+    }
+    if (data != nullptr) XFree(data);
+    return value;
+}
+
+Window focusedWindow(Display* display) {
+    Window focus = 0;
+    int revert;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+}
+
+// --- Acting as a user and a pager would -----------------------------------------------------
+
+void sendToRoot(Display* display, Window window, const char* message, long first, long second) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, message, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
+// A window of another program, filling the screen in one colour. It asks to be placed where it
+// is, so that no window manager waits for the user to place it.
+Window createCover(Display* display) {
+    const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
+                                             screenWidth, screenHeight, 0, 0, coverColour);
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = USPosition | USSize;
+    hints->width = screenWidth;
+    hints->height = screenHeight;
+    XSetWMNormalHints(display, cover, hints);
+    XFree(hints);
+    std::string name = "cover";
+    std::string className = "Cover";
+    XClassHint classHint = {&name[0], &className[0]};
+    XSetClassHint(display, cover, &classHint);
+    XStoreName(display, cover, "cover");
+    XMapRaised(display, cover);
+    XSync(display, False);
+    return cover;
+}
+
+// Brings another window forward, as a click on it would.
+void activate(Display* display, Window window) {
+    XRaiseWindow(display, window);
+    sendToRoot(display, window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+    XSync(display, False);
+}
+
+// --- A window manager on a screen of the test's own -----------------------------------------
+
+class SecondStart : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        manager = std::make_unique<WindowManager>(windowManagerKind(GetParam()), screen);
+        ASSERT_TRUE(manager->ok()) << GetParam() << " did not take the screen";
+        folder.placeImages(frameBase(), frameOverlay());
+        // Where a person's hand would rest: on whatever fills the screen.
+        movePointer(display(), screenWidth / 2, screenHeight / 2);
+    }
+
+    Display* display() const { return screen.display(); }
+    bool freedesktop() const { return manager->kind().freedesktop; }
+
+    // The program's window, once the window manager shows it.
+    Window waitForProgram(Process& program) {
+        Window found = 0;
+        waitUntil(patience, [&] {
+            for (Window window : clientsOfClass(display(), toolkitClass)) {
+                if (viewable(display(), window)) found = window;
+            }
+            return found != 0;
+        });
+        if (found == 0) ADD_FAILURE() << "no window; the program said:\n" << program.output();
+        return found;
+    }
+
+    Window waitForBox(Process& program) {
+        Window found = 0;
+        waitUntil(patience, [&] {
+            for (Window window : clientsTitled(display(), "Error")) {
+                if (viewable(display(), window)) found = window;
+            }
+            return found != 0;
+        });
+        if (found == 0) ADD_FAILURE() << "no box; the program said:\n" << program.output();
+        return found;
+    }
+
+    // Puts the cover above everything and waits until a person sees it over the window.
+    Window coverUp(Window window) {
+        const Window cover = createCover(display());
+        activate(display(), cover);
+        EXPECT_TRUE(waitUntil(patience, [&] { return seenOnTop(display(), cover) && !seenOnTop(display(), window); }))
+            << "the cover never got above the window";
+        return cover;
+    }
+
+    // Starts the program again; it must leave at once, quietly, without a window of its own.
+    void startAgain() {
+        Process second(folder.program(), {"again"}, screen.name());
+        EXPECT_EQ(second.waitExit(patience), std::optional<int>(0)) << second.output();
+        EXPECT_EQ(second.output(), "");
+        XSync(display(), False);
+        EXPECT_EQ(clientsOfClass(display(), toolkitClass).size(), 1u) << "the second start made a window";
+    }
+
+    // Whether a key pressed now goes to the window.
+    bool takesTheKeys(Window window) {
+        if (freedesktop()) {
+            const std::optional<unsigned long> active = rootProperty(display(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+            if (!active || *active != window) return false;
+        }
+        Window focus = focusedWindow(display());
+        if (focus == PointerRoot) {
+            // Keys go to whatever is under the pointer (twm's focus follows the pointer).
+            Window root, child;
+            int x = 0, y = 0, childX, childY;
+            unsigned int buttons;
+            XQueryPointer(display(), DefaultRootWindow(display()), &root, &child, &x, &y, &childX,
+                          &childY, &buttons);
+            focus = topmostAt(display(), x, y);
+        }
+        return focus == window ||
+               (focus > PointerRoot && topLevelOf(display(), focus) == topLevelOf(display(), window));
+    }
+
+    // The window is in front of the user: shown, the topmost thing where it is, no trace of the
+    // cover in its part of the screen, and the keys go to it.
+    void expectInFront(Window window, Window keys) {
+        const auto inFront = [&] {
+            return viewable(display(), window) && seenOnTop(display(), window) &&
+                   coverPixels(screenPixels(display(), onScreen(display(), window))) == 0 &&
+                   takesTheKeys(keys);
+        };
+        if (waitUntil(patience, inFront)) return;
+        EXPECT_TRUE(viewable(display(), window)) << "not shown";
+        EXPECT_TRUE(seenOnTop(display(), window)) << "something else is on top of it";
+        EXPECT_EQ(coverPixels(screenPixels(display(), onScreen(display(), window))), 0u)
+            << "the cover shows where it is";
+        EXPECT_TRUE(takesTheKeys(keys)) << "the keys go to 0x" << std::hex << focusedWindow(display());
+    }
+
+    VirtualScreen screen{screenWidth, screenHeight};
+    std::unique_ptr<WindowManager> manager;
+    ProgramFolder folder;
+};
+
+TEST_P(SecondStart, RaisesTheFirstAboveAnotherWindow) {
+    Process first(folder.program(), {}, screen.name());
+    const Window window = waitForProgram(first);
+    ASSERT_NE(window, 0u);
+    coverUp(window);
+    startAgain();
+    expectInFront(window, window);
+    EXPECT_TRUE(first.running()) << first.output();
+}
+
+TEST_P(SecondStart, BringsTheFirstBackFromAnIcon) {
+    Process first(folder.program(), {}, screen.name());
+    const Window window = waitForProgram(first);
+    ASSERT_NE(window, 0u);
+    coverUp(window);
+    XIconifyWindow(display(), window, DefaultScreen(display()));
+    XSync(display(), False);
+    ASSERT_TRUE(waitUntil(patience, [&] { return !viewable(display(), window); })) << "not iconified";
+    startAgain();
+    expectInFront(window, window);
+    EXPECT_TRUE(first.running()) << first.output();
+}
+
+// The running copy shows a box (its overlay image is missing) when another window comes over
+// both; a second start must bring the box forward above the window, holding the keys.
+TEST_P(SecondStart, BringsTheFirstsBoxAlongAboveItsWindow) {
+    // The other window is there first, so that the box has to find its own program's window
+    // among others.
+    const Window cover = createCover(display());
+    ProgramFolder broken("broken");
+    broken.placeImages(frameBase(), std::nullopt);
+    Process first(broken.program(), {}, screen.name());
+    const Window box = waitForBox(first);
+    ASSERT_NE(box, 0u);
+    const Window window = waitForProgram(first);
+    ASSERT_NE(window, 0u);
+    Window owner = 0;
+    EXPECT_TRUE(XGetTransientForHint(display(), box, &owner) && owner == window)
+        << "the box does not belong to the program's window";
+    activate(display(), cover);
+    ASSERT_TRUE(waitUntil(patience, [&] { return seenOnTop(display(), cover) && !seenOnTop(display(), box); }))
+        << "the cover never got above the box";
+
+    startAgain();
+    const auto boxInFront = [&] {
+        const std::vector<unsigned long> pixels = screenPixels(display(), onScreen(display(), box));
+        return viewable(display(), box) && seenOnTop(display(), box) &&
+               stackingIndex(display(), box) > stackingIndex(display(), window) &&
+               coverPixels(pixels) == 0 && colours(pixels) >= 2 && takesTheKeys(box);
+    };
+    if (!waitUntil(patience, boxInFront)) {
+        const std::vector<unsigned long> pixels = screenPixels(display(), onScreen(display(), box));
+        EXPECT_TRUE(viewable(display(), box)) << "box not shown";
+        EXPECT_TRUE(seenOnTop(display(), box)) << "something else is on top of the box";
+        EXPECT_GT(stackingIndex(display(), box), stackingIndex(display(), window))
+            << "the window is above its box";
+        EXPECT_EQ(coverPixels(pixels), 0u) << "the cover shows where the box is";
+        EXPECT_GE(colours(pixels), 2u) << "the box's text is not on the screen";
+        EXPECT_TRUE(takesTheKeys(box)) << "the keys go to 0x" << std::hex << focusedWindow(display());
+    }
+    if (freedesktop()) {
+        const std::vector<Window> stacking = stackingClients(display());
+        EXPECT_GT(indexIn(stacking, box), indexIn(stacking, window))
+            << "the window manager stacks the window above its box";
+    }
+
+    // The box takes the Return key as its OK, then the next box, and the program ends.
+    const Geometry at = onScreen(display(), box);
+    movePointer(display(), at.x + at.width / 2, at.y + at.height / 2);
+    pressKey(display(), XK_Return);
+    EXPECT_TRUE(first.waitForOutput("Error: Error loading textures", patience))
+        << "the box did not take Return:\n" << first.output();
+    const Window next = waitForBox(first);
+    if (next != 0) {
+        const Geometry nextAt = onScreen(display(), next);
+        movePointer(display(), nextAt.x + nextAt.width / 2, nextAt.y + nextAt.height / 2);
+        waitUntil(5, [&] { return takesTheKeys(next); });
+        pressKey(display(), XK_Return);
+    }
+    EXPECT_EQ(first.waitExit(patience), std::optional<int>(1)) << first.output();
+    EXPECT_EQ(sanitizerReport(first.output()), "");
+}
+
+// Window managers with more than one desktop.
+class SecondStartAcrossDesktops : public SecondStart {};
+
+TEST_P(SecondStartAcrossDesktops, SwitchesToTheFirstsDesktop) {
+    Process first(folder.program(), {}, screen.name());
+    const Window window = waitForProgram(first);
+    ASSERT_NE(window, 0u);
+    const std::optional<unsigned long> desktops =
+        rootProperty(display(), "_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL);
+    ASSERT_TRUE(desktops && *desktops >= 2) << "only one desktop";
+    const std::optional<unsigned long> home = rootProperty(display(), "_NET_CURRENT_DESKTOP", XA_CARDINAL);
+    ASSERT_TRUE(home);
+    const long elsewhere = *home == 0 ? 1 : 0;
+    sendToRoot(display(), DefaultRootWindow(display()), "_NET_CURRENT_DESKTOP", elsewhere, CurrentTime);
+    ASSERT_TRUE(waitUntil(patience, [&] {
+        return rootProperty(display(), "_NET_CURRENT_DESKTOP", XA_CARDINAL) ==
+                   std::optional<unsigned long>(elsewhere) &&
+               !viewable(display(), window);
+    })) << "the desktop did not change";
+    // Another program fills the other desktop.
+    const Window cover = createCover(display());
+    sendToRoot(display(), cover, "_NET_WM_DESKTOP", elsewhere, 2);
+    activate(display(), cover);
+    ASSERT_TRUE(waitUntil(patience, [&] { return seenOnTop(display(), cover); })) << "no cover";
+
+    startAgain();
+    expectInFront(window, window);
+    EXPECT_EQ(rootProperty(display(), "_NET_CURRENT_DESKTOP", XA_CARDINAL), home)
+        << "not back on the window's desktop";
+    EXPECT_TRUE(first.running()) << first.output();
+}
+
+std::string managerName(const ::testing::TestParamInfo<const char*>& info) {
+    return info.param;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStart, ::testing::Values("openbox", "icewm", "twm"),
+                         managerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartAcrossDesktops,
+                         ::testing::Values("openbox", "icewm"), managerName);
+
+// --- The lookup and the raise themselves, on a bare screen -----------------------------------
+
+class WindowServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        // The services open the display the environment names, as the program's do.
+        ASSERT_EQ(setenv("DISPLAY", screen.name().c_str(), 1), 0);
+    }
+    void TearDown() override { unsetenv("DISPLAY"); }
+
+    Display* display() const { return screen.display(); }
+
+    Window child(Window parent, const char* className, int size) {
+        const Window window = XCreateSimpleWindow(display(), parent, 0, 0, size, size, 0, 0, 0x404040);
+        if (className != nullptr) {
+            std::string name = "test";
+            std::string klass = className;
+            XClassHint hint = {&name[0], &klass[0]};
+            XSetClassHint(display(), window, &hint);
+        }
+        XMapWindow(display(), window);
+        return window;
+    }
+
+    std::vector<Window> childrenOf(Window parent) {
+        Window root, grandparent, *children = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> windows;
+        if (XQueryTree(display(), parent, &root, &grandparent, &children, &count)) {
+            windows.assign(children, children + count);
+            if (children != nullptr) XFree(children);
+        }
+        return windows;
+    }
+
+    VirtualScreen screen{screenWidth, screenHeight};
+};
+
+HWND withOwnedWindows(HWND handle) {
+    return reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(handle) | 0x01);
+}
+
+// A window of the toolkit's class reparented as deep as a window manager might put it, beside
+// a window of another program, is found, and the handle found is that window.
+TEST_F(WindowServices, FindsAToolkitWindowAtAnyDepth) {
+    for (int depth : {1, 2, 3, 4, 6}) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        const Window root = DefaultRootWindow(display());
+        const Window decoy = child(root, "Decoy", 50);
+        std::vector<Window> containers;
+        Window parent = root;
+        for (int level = 1; level < depth; ++level) {
+            parent = child(parent, nullptr, 200 - 10 * level);
+            containers.push_back(parent);
+        }
+        const Window window = child(root, toolkitClass, 100);
+        XReparentWindow(display(), window, parent, 0, 0);
+        XMapWindow(display(), window);
+        const Window sibling = child(parent, "Other", 100);  // above the window
+        XSync(display(), False);
+        ASSERT_EQ(parentOf(display(), window), parent);
+
+        const HWND found = FindWindowW(L"GLUT|ES", NULL);
+        EXPECT_NE(found, nullptr);
+        if (found != nullptr) {
+            EXPECT_TRUE(SetForegroundWindow(found));
+            XSync(display(), False);
+            const std::vector<Window> order = childrenOf(parent);
+            EXPECT_FALSE(order.empty());
+            EXPECT_TRUE(!order.empty() && order.back() == window) << "the handle is another window";
+        }
+        EXPECT_EQ(FindWindowW(L"GLUT|E", NULL), nullptr);
+
+        XDestroyWindow(display(), window);
+        XSync(display(), False);
+        EXPECT_EQ(FindWindowW(L"GLUT|ES", NULL), nullptr) << "found a window that is gone";
+        XDestroyWindow(display(), sibling);
+        for (auto container = containers.rbegin(); container != containers.rend(); ++container) {
+            XDestroyWindow(display(), *container);
+        }
+        XDestroyWindow(display(), decoy);
+        XSync(display(), False);
+    }
+}
+
+// With the handle's low bit set, the windows transient for the window (its boxes) come forward
+// too, above it and holding the focus; without it, only the window does. A box that was taken
+// down stays down.
+TEST_F(WindowServices, TheLowBitBringsTheWindowsBoxesAlong) {
+    for (bool owned : {true, false}) {
+        SCOPED_TRACE(owned ? "low bit set" : "low bit clear");
+        const Window root = DefaultRootWindow(display());
+        const Window window = child(root, toolkitClass, 200);
+        const Window box = child(root, "Box", 80);
+        XSetTransientForHint(display(), box, window);
+        const Window withdrawn = XCreateSimpleWindow(display(), root, 0, 0, 60, 60, 0, 0, 0);
+        XSetTransientForHint(display(), withdrawn, window);
+        const Window cover = child(root, "Cover", 240);
+        XSync(display(), False);
+
+        const HWND found = FindWindowW(L"GLUT|ES", NULL);
+        ASSERT_NE(found, nullptr);
+        EXPECT_TRUE(SetForegroundWindow(owned ? withOwnedWindows(found) : found));
+        XSync(display(), False);
+        const std::vector<Window> order = childrenOf(root);
+        const int windowAt = indexIn(order, window), boxAt = indexIn(order, box), coverAt = indexIn(order, cover);
+        EXPECT_GT(windowAt, coverAt) << "the window is not raised";
+        if (owned) {
+            EXPECT_GT(boxAt, windowAt) << "the box stayed behind";
+            EXPECT_EQ(focusedWindow(display()), box);
+        } else {
+            EXPECT_LT(boxAt, coverAt) << "the box came along unasked";
+            EXPECT_EQ(focusedWindow(display()), window);
+        }
+        EXPECT_FALSE(viewable(display(), withdrawn)) << "a withdrawn box was shown";
+
+        for (Window w : {cover, withdrawn, box, window}) XDestroyWindow(display(), w);
+        XSync(display(), False);
+    }
+}
+
+}  // namespace
