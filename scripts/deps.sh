@@ -1,5 +1,6 @@
 # Installs the Debian packages a step needs, when they are missing. Sourced by the other scripts:
 #   need_packages build run test
+#   need_packages windows windows_test
 # Runs apt-get as root, or through sudo. Where it cannot install (no apt-get, not root and no
 # sudo, or apt-get fails), it names what is missing, as Debian packages and as the commands and
 # pkg-config modules other systems know them by, and stops.
@@ -25,6 +26,12 @@ packages_record="xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base x11-utils=cmd/xwininf
 packages_fuzz="clang=cmd/clang libclang-rt-dev"
 packages_bench="libbenchmark-dev=pc/benchmark libstb-dev=pc/stb xvfb=cmd/Xvfb xauth=cmd/xauth
   x11-utils=cmd/xdpyinfo xdotool=cmd/xdotool"
+# The Windows build (mingw-w64 and Khronos' GL ES headers), and running it and its tests under
+# wine (GoogleTest's source cross-builds).
+packages_windows="g++-mingw-w64-x86-64-posix=cmd/x86_64-w64-mingw32-g++-posix mingw-w64
+  libgles-dev cmake=cmd/cmake ninja-build=cmd/ninja wine=cmd/wine wine64"
+packages_windows_test="googletest libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb
+  xauth=cmd/xauth"
 
 # True when the entry's own check finds it.
 entry_found() {

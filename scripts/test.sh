@@ -4,12 +4,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages build run test
+need_packages build run test windows windows_test
+
+# The Windows build and its cross-built tests; the Linux tests below run them under wine.
+windows=build-windows-tests
+echo "== building $windows for Windows"
+cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_WERROR=ON -DOSTREL_TESTS=ON >/dev/null
+cmake --build "$windows"
 
 build=build-tests
 echo "== configuring $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DOSTREL_WERROR=ON -DOSTREL_SANITIZE=ON -DOSTREL_TESTS=ON >/dev/null
+      -DOSTREL_WERROR=ON -DOSTREL_SANITIZE=ON -DOSTREL_TESTS=ON \
+      -DOSTREL_WINDOWS_BUILD="$PWD/$windows" >/dev/null
 echo "== building"
 cmake --build "$build"
 

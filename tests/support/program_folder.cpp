@@ -1,46 +1,52 @@
-// Program folders for the tests that run the built program.
-#include "program_folder.h"
+// What the fixtures need of Linux itself: where the running test executable lies and what it
+// holds open, read from /proc, and the special files a folder may hold.
+#include "tga_files.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
-#ifndef OSTREL_PROGRAM
-#error "OSTREL_PROGRAM names the built program"
-#endif
+#include <stdexcept>
 
-namespace fs = std::filesystem;
-
-ProgramFolder::ProgramFolder(const std::string& folderName) {
-    std::string pattern = (fs::temp_directory_path() / "ostrel-test-XXXXXX").string();
-    if (mkdtemp(&pattern[0]) == nullptr) {
-        throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-    }
-    root_ = pattern;
-    path_ = root_ + "/" + folderName;
-    try {
-        fs::create_directory(path_);
-        fs::copy_file(OSTREL_PROGRAM, program());
-        fs::permissions(program(), fs::perms::owner_all | fs::perms::group_read |
-                                       fs::perms::group_exec | fs::perms::others_read |
-                                       fs::perms::others_exec);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-        throw;
-    }
+std::string executablePath() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) throw std::runtime_error("cannot read /proc/self/exe");
+    return std::string(path, static_cast<size_t>(length));
 }
 
-ProgramFolder::~ProgramFolder() {
-    std::error_code error;
-    fs::remove_all(root_, error);
-    if (error) std::fprintf(stderr, "cannot remove %s: %s\n", root_.c_str(), error.message().c_str());
+std::string programFolder() {
+    const std::string path = executablePath();
+    return path.substr(0, path.rfind('/') + 1);
 }
 
-void ProgramFolder::placeImages(const std::optional<Picture>& base,
-                                const std::optional<Picture>& overlay) {
-    if (base) writeFile(path_ + "/vurn.tga", encodeTga(*base));
-    if (overlay) writeFile(path_ + "/rockchecker.tga", encodeTga(*overlay));
+int openFileCount() {
+    int count = 0;
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr) return -1;
+    while (readdir(folder) != nullptr) ++count;
+    closedir(folder);
+    return count;
+}
+
+bool makeNotAFile(const std::string& path, NotAFile kind) {
+    switch (kind) {
+    case NotAFile::fifo: return mkfifo(path.c_str(), 0644) == 0;
+    case NotAFile::directory: return mkdir(path.c_str(), 0755) == 0;
+    case NotAFile::device: return symlink("/dev/null", path.c_str()) == 0;
+    case NotAFile::socket: {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) return false;
+        path.copy(address.sun_path, path.size());
+        const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (listening < 0) return false;
+        const bool bound = bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(listening);
+        return bound;
+    }
+    }
+    return false;
 }

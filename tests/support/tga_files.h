@@ -50,8 +50,9 @@ std::vector<uint8_t> tgaHeader(uint8_t imageType, int16_t width, int16_t height,
 // The texture buffer the loader should produce: rows padded to 4 bytes.
 std::vector<uint8_t> paddedRows(const Picture& picture);
 
-// The running executable's path, and its folder with a trailing slash: the loader's folder.
-// Both throw std::runtime_error when the path cannot be read.
+// The running executable's path, and its folder with a trailing separator: the loader's folder.
+// Each platform reads them its own way (program_folder.cpp beside each); both throw
+// std::runtime_error when the path cannot be read.
 std::string executablePath();
 std::string programFolder();
 // Throws std::runtime_error when the file cannot be written whole.
@@ -62,9 +63,11 @@ void removeFile(const std::string& path);
 enum class NotAFile { fifo, directory, socket, device };
 const char* describe(NotAFile kind);
 // Makes one at path (a device: a symbolic link to /dev/null); false when it cannot be made.
+// Linux only (program_folder.cpp).
 bool makeNotAFile(const std::string& path, NotAFile kind);
 
-// Open file descriptors of this process, to show that a load leaves none behind.
+// Open files (Linux: descriptors; Windows: handles) of this process, to show that a load
+// leaves none behind.
 int openFileCount();
 
 #endif

@@ -1,6 +1,6 @@
 // End-to-end testing of the real program: a private Xvfb server for each test, and what a user
 // would see and do through Xlib and XTest. The program's folder and process come from
-// program_folder.h and process.h, included here for every such test.
+// program_copy.h and process.h, included here for every such test.
 #ifndef OSTREL_TESTS_X_SESSION_H
 #define OSTREL_TESTS_X_SESSION_H
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "process.h"
-#include "program_folder.h"
+#include "program_copy.h"
 #include "scroll_cycle.h"
 #include "tga_files.h"
 

@@ -2,7 +2,8 @@
 //
 // The program builds against this on every platform; the values and signatures are those of
 // GLUT 3. On Linux freeglut provides the functions, adapted where the toolkit must behave
-// differently (src/platform/linux/toolkit.cpp).
+// differently (src/platform/linux/toolkit.cpp); on Windows the toolkit is its own, on Win32 and
+// WGL (src/platform/windows/toolkit.cpp and menu.cpp).
 #ifndef OSTREL_PLATFORM_GLUT_API_H
 #define OSTREL_PLATFORM_GLUT_API_H
 

@@ -1,6 +1,6 @@
 // A program folder of the test's own: a copy of the built program with the images beside it.
-#ifndef OSTREL_TESTS_PROGRAM_FOLDER_H
-#define OSTREL_TESTS_PROGRAM_FOLDER_H
+#ifndef OSTREL_TESTS_PROGRAM_COPY_H
+#define OSTREL_TESTS_PROGRAM_COPY_H
 
 #include <optional>
 #include <string>

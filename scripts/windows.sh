@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The Windows build: cross-built with mingw-w64, run under wine. Installs what it needs first.
+#   scripts/windows.sh build          builds build-windows/ostrel.exe with the two images beside it
+#   scripts/windows.sh run [ARGS...]  builds, then runs it under wine on $DISPLAY and exits with
+#                                     the program's exit code
+# The run uses a wine prefix of its own, build-windows/wine-prefix; its first start takes a few
+# seconds longer while wine sets it up.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+
+build=build-windows
+
+usage() {
+    sed -n '2,7s/^# \{0,1\}//p' "$0"
+}
+
+build() {
+    need_packages windows
+    cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+          -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF >/dev/null
+    cmake --build "$build"
+    echo "== built $build/ostrel.exe"
+}
+
+run() {
+    if [ -z "${DISPLAY:-}" ]; then
+        echo "No display: wine shows the program's window on \$DISPLAY." >&2
+        echo "Without one, run it on a virtual screen: xvfb-run -a -s '-screen 0 240x320x24' $0 run" >&2
+        exit 1
+    fi
+    build
+    export WINEPREFIX="$PWD/$build/wine-prefix"
+    export WINEDEBUG="${WINEDEBUG:--all}"
+    # Neither .NET nor the HTML engine is needed; without this wine offers to download them.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    local code=0
+    wine "$build/ostrel.exe" "$@" || code=$?
+    echo "== ostrel.exe exited with $code"
+    exit "$code"
+}
+
+case "${1:-}" in
+    build) build ;;
+    run) shift; run "$@" ;;
+    -h|--help) usage ;;
+    *) usage >&2; exit 2 ;;
+esac

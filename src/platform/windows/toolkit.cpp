@@ -1,0 +1,255 @@
+// The toolkit on Win32 and WGL: one window of the class "GLUT|ES" covering the screen, its
+// OpenGL context, and the loop that drives the program's callbacks.
+//
+// The loop never sleeps while an idle callback is set: each pass handles every pending message,
+// draws the window if it is flagged (reshape first when its size changed), then calls idle.
+// Closing the window ends the process with 0; a fatal error shows the toolkit's box and ends it
+// with 1.
+#include <glut_api.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cwchar>
+
+#include "toolkit.h"
+
+namespace {
+
+// Every window of the toolkit has this class, whichever program creates it.
+const WCHAR windowClass[] = L"GLUT|ES";
+const WCHAR boxCaption[] = L"GLUT|ES";
+
+const int nameCharacters = MAX_PATH;
+const int titleCharacters = 256;
+
+// Windows' virtual keys and the GLUT special keys they give.
+const struct SpecialKey {
+    WPARAM virtualKey;
+    int glutKey;
+} specialKeys[] = {
+    {VK_F1, GLUT_KEY_F1},       {VK_F2, GLUT_KEY_F2},     {VK_F3, GLUT_KEY_F3},
+    {VK_F4, GLUT_KEY_F4},       {VK_LEFT, GLUT_KEY_LEFT}, {VK_UP, GLUT_KEY_UP},
+    {VK_RIGHT, GLUT_KEY_RIGHT}, {VK_DOWN, GLUT_KEY_DOWN},
+};
+
+// The program's name for diagnostics, as glutInit got it.
+WCHAR programName[nameCharacters] = L"GLUT|ES";
+unsigned int displayMode = GLUT_RGB;
+
+HWND window = NULL;
+HDC deviceContext = NULL;
+
+void (*displayCallback)(void) = NULL;
+void (*reshapeCallback)(int width, int height) = NULL;
+void (*specialCallback)(int key, int x, int y) = NULL;
+void (*idleCallback)(void) = NULL;
+
+int clientWidth = 0;
+int clientHeight = 0;
+bool sizeChanged = false;
+bool redisplay = false;
+
+// The primary monitor's whole area, task bar included.
+RECT screenArea() {
+    MONITORINFO info;
+    info.cbSize = sizeof info;
+    const POINT origin = {0, 0};
+    if (!GetMonitorInfoW(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), &info)) {
+        const RECT whole = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        return whole;
+    }
+    return info.rcMonitor;
+}
+
+// A pop-up window as large as the monitor is what Windows treats as full screen: the task bar
+// stays behind it while it is active.
+void coverScreen(HWND target) {
+    const RECT area = screenArea();
+    SetWindowPos(target, HWND_TOP, area.left, area.top, area.right - area.left,
+                 area.bottom - area.top, SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+POINT pointerInClient(HWND target) {
+    POINT at = {0, 0};
+    GetCursorPos(&at);
+    ScreenToClient(target, &at);
+    return at;
+}
+
+LRESULT CALLBACK windowProcedure(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SIZE:
+        clientWidth = LOWORD(lParam);
+        clientHeight = HIWORD(lParam);
+        sizeChanged = true;
+        redisplay = true;
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE) coverScreen(target);
+        break;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(target, &paint);
+        EndPaint(target, &paint);
+        redisplay = true;
+        return 0;
+    }
+    case WM_KEYDOWN:
+        for (const SpecialKey& key : specialKeys) {
+            if (key.virtualKey == wParam) {
+                if (specialCallback != NULL) {
+                    const POINT at = pointerInClient(target);
+                    specialCallback(key.glutKey, at.x, at.y);
+                }
+                return 0;
+            }
+        }
+        break;
+    case WM_LBUTTONDOWN: {
+        const POINT at = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (popUpAttachedMenu(target, GLUT_LEFT_BUTTON, at)) return 0;
+        break;
+    }
+    case WM_CLOSE:
+        // However the window is asked to close (Alt+F4, the task bar, another program), the
+        // process ends there.
+        exit(0);
+    }
+    return DefWindowProcW(target, message, wParam, lParam);
+}
+
+// A pixel format with what the display mode asks for, or a fatal error.
+void choosePixelFormat(HDC target) {
+    PIXELFORMATDESCRIPTOR wanted = {};
+    wanted.nSize = sizeof wanted;
+    wanted.nVersion = 1;
+    wanted.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL |
+                     ((displayMode & GLUT_DOUBLE) ? PFD_DOUBLEBUFFER : 0);
+    wanted.iPixelType = PFD_TYPE_RGBA;
+    wanted.cColorBits = 24;
+    wanted.cDepthBits = (displayMode & GLUT_DEPTH) ? 24 : 0;
+    wanted.iLayerType = PFD_MAIN_PLANE;
+    const int format = ChoosePixelFormat(target, &wanted);
+    PIXELFORMATDESCRIPTOR found = {};
+    if (format == 0 || DescribePixelFormat(target, format, sizeof found, &found) == 0 ||
+        found.iPixelType != PFD_TYPE_RGBA || !(found.dwFlags & PFD_SUPPORT_OPENGL) ||
+        ((displayMode & GLUT_DOUBLE) && !(found.dwFlags & PFD_DOUBLEBUFFER)) ||
+        ((displayMode & GLUT_DEPTH) && found.cDepthBits == 0)) {
+        toolkitFatalError(L"no pixel format with the display mode asked for");
+    }
+    if (!SetPixelFormat(target, format, &found)) toolkitFatalError(L"cannot set the pixel format");
+}
+
+}  // namespace
+
+void toolkitFatalError(const wchar_t* what) {
+    WCHAR text[nameCharacters + 128];
+    swprintf(text, sizeof text / sizeof text[0], L"%ls: %ls", programName, what);
+    MessageBoxW(NULL, text, boxCaption, MB_OK);
+    exit(1);
+}
+
+void ansiToWide(const char* text, WCHAR* wide, int size) {
+    if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide, size) == 0) wide[0] = L'\0';
+}
+
+void glutInit(int* argc, char** argv) {
+    // Nothing on the command line is the toolkit's: only the program's name is kept.
+    if (argc != NULL && *argc > 0 && argv != NULL && argv[0] != NULL) {
+        ansiToWide(argv[0], programName, nameCharacters);
+    }
+    WNDCLASSW description = {};
+    description.style = CS_OWNDC;
+    description.lpfnWndProc = windowProcedure;
+    description.hInstance = GetModuleHandleW(NULL);
+    description.hCursor = LoadCursorW(NULL, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    description.lpszClassName = windowClass;
+    if (RegisterClassW(&description) == 0) toolkitFatalError(L"cannot register the window class");
+}
+
+void glutInitDisplayMode(unsigned int mode) {
+    displayMode = mode;
+}
+
+int glutCreateWindow(const char* title) {
+    WCHAR wideTitle[titleCharacters];
+    ansiToWide(title, wideTitle, titleCharacters);
+    const RECT area = screenArea();
+    window = CreateWindowExW(WS_EX_APPWINDOW, windowClass, wideTitle,
+                             WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, area.left, area.top,
+                             area.right - area.left, area.bottom - area.top, NULL, NULL,
+                             GetModuleHandleW(NULL), NULL);
+    if (window == NULL) toolkitFatalError(L"cannot create the window");
+    deviceContext = GetDC(window);
+    if (deviceContext == NULL) toolkitFatalError(L"cannot get the window's device context");
+    choosePixelFormat(deviceContext);
+    const HGLRC context = wglCreateContext(deviceContext);
+    if (context == NULL) toolkitFatalError(L"cannot create an OpenGL context");
+    if (!wglMakeCurrent(deviceContext, context)) {
+        toolkitFatalError(L"cannot make the OpenGL context current");
+    }
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    coverScreen(window);
+    UpdateWindow(window);
+    return 1;
+}
+
+void glutDisplayFunc(void (*callback)(void)) {
+    if (callback == NULL) toolkitFatalError(L"no display callback");
+    displayCallback = callback;
+    redisplay = true;
+}
+
+void glutReshapeFunc(void (*callback)(int width, int height)) {
+    reshapeCallback = callback;
+}
+
+void glutSpecialFunc(void (*callback)(int key, int x, int y)) {
+    specialCallback = callback;
+}
+
+void glutIdleFunc(void (*callback)(void)) {
+    idleCallback = callback;
+}
+
+void glutPostRedisplay(void) {
+    redisplay = true;
+}
+
+void glutSwapBuffers(void) {
+    glFlush();
+    SwapBuffers(deviceContext);
+}
+
+void glutMainLoop(void) {
+    if (window == NULL || displayCallback == NULL) toolkitFatalError(L"no window to draw");
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (sizeChanged) {
+            sizeChanged = false;
+            if (reshapeCallback != NULL) {
+                reshapeCallback(clientWidth, clientHeight);
+            } else {
+                glViewport(0, 0, clientWidth, clientHeight);
+            }
+        }
+        if (redisplay) {
+            redisplay = false;
+            displayCallback();
+        }
+        if (idleCallback != NULL) {
+            idleCallback();
+        } else if (!redisplay) {
+            // Nothing to do until the next message.
+            WaitMessage();
+        }
+    }
+}

@@ -1,0 +1,322 @@
+// The Windows build end to end under wine, each test on an Xvfb server and in a wine prefix of
+// its own: what another Windows program finds of the window, the frame on the X window that
+// wine shows it in, the single-instance start, the ways to quit and to fail, and program folders
+// whose names need the ANSI code page.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scene_reference.h"
+#include "wine_session.h"
+#include "x_session.h"
+
+namespace {
+
+const int screenWidth = 240;
+const int screenHeight = 320;
+const double startSeconds = 60;  // a prefix's first program also starts wine's own services
+
+// CPU seconds the process has used, user and system, from /proc.
+double cpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15) ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The viewable top-level X window at the top of the stacking order.
+Window topmost(Display* display) {
+    Window top = 0;
+    for (Window window : topLevelWindows(display)) {
+        if (viewable(display, window)) top = window;
+    }
+    return top;
+}
+
+class WindowsProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        ASSERT_TRUE(prefix.ok()) << prefix.problem();
+        folder.placeImages(frameBase(), frameOverlay());
+    }
+
+    std::unique_ptr<Process> start(const WindowsFolder& from, const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> command = {from.program()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return std::make_unique<Process>(wineProgram(), command, screen.name(), prefix.environment());
+    }
+
+    // The X window wine shows the program's window in, once it is up.
+    Window waitForWindow(Process& program) {
+        const std::optional<Window> window = waitForWindowTitled(screen.display(), "Ostrel", startSeconds);
+        if (!window) {
+            ADD_FAILURE() << "no window; the program said:\n" << program.output();
+            return 0;
+        }
+        return *window;
+    }
+
+    // The offset of the first frame that shows the scene, or -1 with *report saying why.
+    int waitForScene(Window window, std::string* report) {
+        int matched = -1;
+        waitUntil(20, [&] {
+            const std::vector<uint8_t> frame = captureWindow(screen.display(), window, screenWidth, screenHeight);
+            matched = matchingOffset(frame, frameBase(), frameOverlay(), screenWidth, screenHeight, report);
+            return matched >= 0;
+        });
+        return matched;
+    }
+
+    ProbeAnswer ask(const std::string& request) { return probe(prefix, screen.name(), request); }
+
+    // Waits until the probe's answer to request satisfies condition; the last answer.
+    ProbeAnswer askUntil(const std::string& request, const std::function<bool(const ProbeAnswer&)>& condition) {
+        ProbeAnswer answer;
+        waitUntil(30, [&] {
+            answer = ask(request);
+            return condition(answer);
+        });
+        return answer;
+    }
+
+    // Each box in turn, the only one on screen, with caption "Error", answered with OK.
+    void expectBoxes(Process& program, const std::vector<std::string>& texts) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            const ProbeAnswer boxes = askUntil("boxes", [&](const ProbeAnswer& answer) {
+                return answer["text"] == text || !program.running();
+            });
+            ASSERT_EQ(boxes["text"], text) << boxes.output << "\nthe program said:\n" << program.output();
+            EXPECT_EQ(boxes["boxes"], "1");
+            EXPECT_EQ(boxes["caption"], "Error");
+            EXPECT_TRUE(program.running()) << "gone before OK";
+            const Rectangle ok = parseRectangle(boxes["ok"]);
+            click(screen.display(), (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+            askUntil("boxes", [&](const ProbeAnswer& answer) { return answer["text"] != text; });
+        }
+    }
+
+    VirtualScreen screen{screenWidth, screenHeight};
+    WinePrefix prefix;
+    WindowsFolder folder;
+};
+
+TEST_F(WindowsProgram, FoundByClassFromAnotherProgramCoveringTheScreenWithTheScene) {
+    const std::unique_ptr<Process> program = start(folder);
+    const Window window = waitForWindow(*program);
+    ASSERT_NE(window, 0u);
+
+    const ProbeAnswer found = ask("window");
+    EXPECT_EQ(found.exitCode, std::optional<int>(0)) << found.output;
+    EXPECT_EQ(found["title"], "Ostrel");
+    EXPECT_EQ(found["count"], "1");
+    EXPECT_EQ(found["screen"], "240 320");
+    EXPECT_EQ(found["rect"], "0 0 240 320");
+    EXPECT_EQ(found["client"], "0 0 240 320");
+    EXPECT_EQ(found["popup"], "1");
+    const Geometry g = geometry(screen.display(), window);
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.width, screenWidth);
+    EXPECT_EQ(g.height, screenHeight);
+
+    // Every frame is the scene at one of the overlay's ten offsets, and the overlay moves.
+    std::string report;
+    ASSERT_GE(waitForScene(window, &report), 0) << report;
+    std::set<int> seen;
+    for (int capture = 0; capture < 30 && seen.size() < 3; ++capture) {
+        const std::vector<uint8_t> frame = captureWindow(screen.display(), window, screenWidth, screenHeight);
+        const int offset = matchingOffset(frame, frameBase(), frameOverlay(), screenWidth, screenHeight, &report);
+        EXPECT_GE(offset, 0) << report;
+        if (offset >= 0) seen.insert(offset);
+        sleepFor(0.05);
+    }
+    EXPECT_GE(seen.size(), 2u) << "the overlay does not move";
+
+    // A loop that never sleeps keeps a core busy, and soon adds up a second of CPU time even
+    // on a machine that other tests share; one that waited for messages stays near nothing.
+    const double cpuBefore = cpuSeconds(program->pid());
+    double used = 0;
+    waitUntil(20, [&] {
+        used = cpuSeconds(program->pid()) - cpuBefore;
+        return used >= 1.0;
+    });
+    EXPECT_GE(used, 1.0) << "the loop seems to sleep: " << used << " s of CPU in 20 s";
+    EXPECT_TRUE(program->running()) << program->output();
+}
+
+TEST_F(WindowsProgram, SecondStartBringsTheFirstForwardAndExits) {
+    const std::unique_ptr<Process> first = start(folder);
+    const Window window = waitForWindow(*first);
+    ASSERT_NE(window, 0u);
+    // Another program's window on top of it, in the foreground.
+    Process cover(wineProgram(), {probeProgram(), "cover"}, screen.name(), prefix.environment());
+    ASSERT_TRUE(cover.waitForOutput("ready", startSeconds)) << cover.output();
+    const ProbeAnswer before = askUntil("foreground", [](const ProbeAnswer& a) { return a["class"] == "Cover"; });
+    ASSERT_EQ(before["class"], "Cover") << before.output;
+    ASSERT_NE(topmost(screen.display()), window);
+
+    const std::unique_ptr<Process> second = start(folder, {"again"});
+    EXPECT_EQ(second->waitExit(startSeconds), std::optional<int>(0)) << second->output();
+    const ProbeAnswer after = ask("window");
+    EXPECT_EQ(after["count"], "1") << "the second start made a window";
+    EXPECT_EQ(after["foreground"], "1") << "not brought to the front";
+    XSync(screen.display(), False);
+    EXPECT_EQ(topmost(screen.display()), window) << "not on top of the screen";
+    EXPECT_TRUE(first->running());
+}
+
+TEST_F(WindowsProgram, UpKeyQuits) {
+    const std::unique_ptr<Process> program = start(folder);
+    const Window window = waitForWindow(*program);
+    ASSERT_NE(window, 0u);
+    std::string report;
+    ASSERT_GE(waitForScene(window, &report), 0) << report;
+    movePointer(screen.display(), 120, 160);
+    pressKey(screen.display(), XK_Up);
+    EXPECT_EQ(program->waitExit(30), std::optional<int>(0)) << program->output();
+}
+
+TEST_F(WindowsProgram, OtherKeysAndADismissedMenuChangeNothing) {
+    const std::unique_ptr<Process> program = start(folder);
+    const Window window = waitForWindow(*program);
+    ASSERT_NE(window, 0u);
+    std::string report;
+    ASSERT_GE(waitForScene(window, &report), 0) << report;
+    movePointer(screen.display(), 120, 160);
+    for (unsigned long key : {XK_Down, XK_Left, XK_Right, XK_F1, XK_F2, XK_F3, XK_F4, XK_a, XK_q,
+                              XK_Return, XK_Escape}) {
+        pressKey(screen.display(), key);
+    }
+    // The probe's answer comes after the program has had the keys.
+    EXPECT_EQ(ask("window")["count"], "1");
+    EXPECT_TRUE(program->running()) << program->output();
+
+    // A tap opens the one-entry menu at the tap; Escape closes it without a choice.
+    click(screen.display(), 60, 80);
+    const ProbeAnswer open = askUntil("menu", [](const ProbeAnswer& a) { return a["menus"] == "1"; });
+    ASSERT_EQ(open["menus"], "1") << open.output;
+    const Rectangle at = parseRectangle(open["menu"]);
+    EXPECT_EQ(at.left, 60);
+    EXPECT_EQ(at.top, 80);
+    pressKey(screen.display(), XK_Escape);
+    const ProbeAnswer closed = askUntil("menu", [](const ProbeAnswer& a) { return a["menus"] == "0"; });
+    EXPECT_EQ(closed["menus"], "0") << "menu still open";
+    EXPECT_TRUE(program->running()) << program->output();
+    EXPECT_EQ(ask("window")["count"], "1");
+    // The loop goes on drawing.
+    ASSERT_GE(waitForScene(window, &report), 0) << report;
+    EXPECT_TRUE(program->running()) << program->output();
+}
+
+TEST_F(WindowsProgram, MenuQuitQuits) {
+    const std::unique_ptr<Process> program = start(folder);
+    const Window window = waitForWindow(*program);
+    ASSERT_NE(window, 0u);
+    std::string report;
+    ASSERT_GE(waitForScene(window, &report), 0) << report;
+    click(screen.display(), 100, 120);
+    const ProbeAnswer open = askUntil("menu", [](const ProbeAnswer& a) { return a["menus"] == "1"; });
+    ASSERT_EQ(open["menus"], "1") << open.output;
+    const Rectangle entry = parseRectangle(open["menu"]);
+    click(screen.display(), (entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
+    EXPECT_EQ(program->waitExit(30), std::optional<int>(0)) << program->output();
+}
+
+TEST_F(WindowsProgram, ClosingTheWindowQuits) {
+    const struct {
+        const char* how;
+        bool byMessage;  // WM_CLOSE from another program, else the window manager's close
+    } ways[] = {{"WM_CLOSE", true}, {"WM_DELETE_WINDOW", false}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        const std::unique_ptr<Process> program = start(folder);
+        const Window window = waitForWindow(*program);
+        if (window == 0) continue;
+        if (way.byMessage) {
+            EXPECT_EQ(ask("close").exitCode, std::optional<int>(0));
+        } else {
+            requestClose(screen.display(), window);
+        }
+        EXPECT_EQ(program->waitExit(30), std::optional<int>(0)) << program->output();
+    }
+}
+
+TEST_F(WindowsProgram, MissingBaseShowsBothBoxesThenExitsOne) {
+    WindowsFolder broken("broken");
+    broken.placeImages(std::nullopt, frameOverlay());
+    const std::unique_ptr<Process> program = start(broken);
+    expectBoxes(*program, {"Can't Find TGA", "Error loading textures"});
+    EXPECT_EQ(program->waitExit(30), std::optional<int>(1)) << program->output();
+}
+
+TEST_F(WindowsProgram, RunsFromFoldersNamedInTheCodePage) {
+    for (const char* name : {"Z\xC3\xBCrich", "\xE2\x82\xAC" "uro"}) {
+        SCOPED_TRACE(name);
+        WindowsFolder elsewhere(name);
+        elsewhere.placeImages(frameBase(), frameOverlay());
+        const std::unique_ptr<Process> program = start(elsewhere, {"h\xC3\xA9llo w\xC3\xB6rld"});
+        const Window window = waitForWindow(*program);
+        if (window == 0) continue;
+        std::string report;
+        EXPECT_GE(waitForScene(window, &report), 0) << report;
+        EXPECT_EQ(ask("close").exitCode, std::optional<int>(0));
+        EXPECT_EQ(program->waitExit(30), std::optional<int>(0)) << program->output();
+    }
+}
+
+TEST_F(WindowsProgram, AFolderNameOutsideTheCodePageCannotBeOpened) {
+    // Cyrillic under the Western code page: the narrow path cannot name the folder.
+    WindowsFolder elsewhere("\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0");
+    elsewhere.placeImages(frameBase(), frameOverlay());
+    const std::unique_ptr<Process> program = start(elsewhere);
+    expectBoxes(*program, {"Can't Find TGA", "Error loading textures"});
+    EXPECT_EQ(program->waitExit(30), std::optional<int>(1)) << program->output();
+}
+
+// Without OpenGL on the screen there is no pixel format: the toolkit's own box, naming the
+// program, then exit code 1.
+TEST(WindowsProgramWithoutGl, ShowsTheToolkitsBoxAndExitsOne) {
+    ScreenWithoutGl screen(screenWidth, screenHeight);
+    ASSERT_TRUE(screen.ok()) << "no Xvfb";
+    WinePrefix prefix;
+    ASSERT_TRUE(prefix.ok()) << prefix.problem();
+    WindowsFolder folder;
+    folder.placeImages(frameBase(), frameOverlay());
+    Process program(wineProgram(), {folder.program()}, screen.name(), prefix.environment());
+    ProbeAnswer boxes;
+    waitUntil(startSeconds, [&] {
+        boxes = probe(prefix, screen.name(), "boxes");
+        return boxes["boxes"] == "1" || !program.running();
+    });
+    ASSERT_EQ(boxes["boxes"], "1") << boxes.output << "\nthe program said:\n" << program.output();
+    EXPECT_EQ(boxes["caption"], "GLUT|ES");
+    const std::string text = boxes["text"];
+    const std::string what = "\\ostrel\\ostrel.exe: no pixel format with the display mode asked for";
+    EXPECT_EQ(text.substr(0, 3), "Z:\\") << text;
+    EXPECT_TRUE(text.size() > what.size() && text.compare(text.size() - what.size(), what.size(), what) == 0)
+        << text;
+    EXPECT_TRUE(program.running()) << "gone before OK";
+    const Rectangle ok = parseRectangle(boxes["ok"]);
+    click(screen.display(), (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+    EXPECT_EQ(program.waitExit(30), std::optional<int>(1)) << program.output();
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The Windows build under wine, for the end-to-end tests: a wine prefix of the test's own, a
+// program folder holding ostrel.exe, and the probe, a Windows program of the tests' own that
+// looks at windows through Win32 as any other Windows program would.
+#ifndef OSTREL_TESTS_WINE_SESSION_H
+#define OSTREL_TESTS_WINE_SESSION_H
+
+#include <X11/Xlib.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tga_files.h"
+
+class Process;
+
+// A wine prefix of the test's own, so that its wine server, and with it every window that
+// FindWindowW can see, belongs to this test alone. It is a copy of the prefix the test run made
+// once (files linked, the registry copied), which spares each test wine's first start.
+class WinePrefix {
+public:
+    WinePrefix();
+    // Ends every wine process of the prefix (wineserver -k) and removes it.
+    ~WinePrefix();
+    WinePrefix(const WinePrefix&) = delete;
+    WinePrefix& operator=(const WinePrefix&) = delete;
+
+    bool ok() const { return problem_.empty(); }
+    const std::string& problem() const { return problem_; }
+    // What a wine process of this prefix needs in its environment.
+    const std::vector<std::string>& environment() const { return environment_; }
+
+private:
+    std::string path_;
+    std::string problem_;
+    std::vector<std::string> environment_;
+};
+
+// A program folder of the test's own: a copy of ostrel.exe with the given images beside it (an
+// absent picture leaves its file out). The folder's name is UTF-8, as wine shows it to Windows.
+class WindowsFolder {
+public:
+    explicit WindowsFolder(const std::string& folderName = "ostrel");
+    ~WindowsFolder();
+    WindowsFolder(const WindowsFolder&) = delete;
+    WindowsFolder& operator=(const WindowsFolder&) = delete;
+
+    void placeImages(const std::optional<Picture>& base, const std::optional<Picture>& overlay);
+    std::string program() const { return path_ + "/ostrel.exe"; }
+
+private:
+    std::string root_;
+    std::string path_;
+};
+
+// An Xvfb server without the GLX extension, with a connection of the test's own: wine can show
+// windows there, but has no OpenGL for them.
+class ScreenWithoutGl {
+public:
+    ScreenWithoutGl(int width, int height);
+    ~ScreenWithoutGl();
+    ScreenWithoutGl(const ScreenWithoutGl&) = delete;
+    ScreenWithoutGl& operator=(const ScreenWithoutGl&) = delete;
+
+    bool ok() const { return display_ != nullptr; }
+    const std::string& name() const { return name_; }
+    Display* display() const { return display_; }
+
+private:
+    std::unique_ptr<Process> server_;
+    std::string name_;
+    Display* display_ = nullptr;
+};
+
+// The wine launcher, and the probe's executable.
+std::string wineProgram();
+std::string probeProgram();
+
+// What one run of the probe printed: its exit code (nothing if it did not end), and each
+// name's values in the order printed.
+struct ProbeAnswer {
+    std::optional<int> exitCode;
+    std::map<std::string, std::vector<std::string>> values;
+    std::string output;
+
+    // The first value of name, or "" when there is none.
+    std::string operator[](const std::string& name) const;
+};
+
+ProbeAnswer probe(const WinePrefix& prefix, const std::string& displayName,
+                  const std::string& request);
+
+// A "left top right bottom" rectangle as the probe prints it.
+struct Rectangle {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+Rectangle parseRectangle(const std::string& text);
+
+#endif
