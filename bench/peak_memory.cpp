@@ -1,7 +1,5 @@
 // The peak memory of one load of a 4096 x 4096 file, in a process of its own: the high-water
 // mark of resident memory after the load, less the one before it, next to the pixel data's size.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <windows.h>
-
+#include "tga_files.h"
 #include "textures.h"
 
 namespace {
@@ -24,32 +21,32 @@ long highWaterKiB() {
 }
 }  // namespace
 
-int MessageBoxW(HWND, LPCWSTR text, LPCWSTR, UINT) {
-    std::fprintf(stderr, "%ls\n", text);
-    return IDOK;
-}
-
 int main(int argc, char** argv) {
     const int bits = argc > 1 ? std::atoi(argv[1]) : 32;
     const int side = 4096;
     const std::string name = "peak-" + std::to_string(bits) + ".tga";
     {
-        char path[4096];
-        const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-        std::string self(path, static_cast<size_t>(length));
-        FILE* file = std::fopen((self.substr(0, self.rfind('/') + 1) + name).c_str(), "wb");
-        unsigned char header[18] = {0, 0, 2};
-        header[12] = header[14] = 0;
-        header[13] = header[15] = side >> 8;
-        header[16] = static_cast<unsigned char>(bits);
-        std::fwrite(header, 1, sizeof header, file);
-        std::vector<unsigned char> row(static_cast<size_t>(side) * (bits / 8), 0x5A);
-        for (int y = 0; y < side; ++y) std::fwrite(row.data(), 1, row.size(), file);
-        std::fclose(file);
+        // Row by row, so that writing the file leaves the high-water mark where it was.
+        const std::string path = programFolder() + name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr) return 1;
+        const std::vector<uint8_t> header = tgaHeader(side, side, bits, TgaLayout());
+        bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size();
+        const std::vector<unsigned char> row(static_cast<size_t>(side) * (bits / 8), 0x5A);
+        for (int y = 0; y < side && written; ++y) {
+            written = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+        }
+        if (std::fclose(file) != 0 || !written) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
     }
     const long before = highWaterKiB();
     TgaImage image;
-    if (!loadTGA(name.c_str(), &image)) return 1;
+    if (!loadTGA(name.c_str(), &image)) {
+        std::fprintf(stderr, "cannot load %s\n", name.c_str());
+        return 1;
+    }
     const long after = highWaterKiB();
     std::free(image.pixels);
     const double pixelMiB = static_cast<double>(side) * side * (bits / 8) / (1024.0 * 1024.0);

@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,17 +17,17 @@
 #define STBI_ONLY_TGA
 #include <stb/stb_image.h>
 
-#include <windows.h>
-
+#include "tga_files.h"
 #include "textures.h"
 
 namespace {
 
 std::string folder() {
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string self(path, length > 0 ? static_cast<size_t>(length) : 0);
-    return self.substr(0, self.rfind('/') + 1);
+    return programFolder();
+}
+
+size_t pixelBytes(int bits, int side) {
+    return static_cast<size_t>(side) * side * (bits / 8);
 }
 
 std::string fileName(int bits, int side) {
@@ -42,28 +41,18 @@ const std::string& prepare(int bits, int side) {
     for (const std::string& m : made) {
         if (m == name) return m;
     }
-    std::vector<unsigned char> bytes(18 + static_cast<size_t>(side) * side * (bits / 8));
-    bytes[2] = 2;
-    bytes[12] = side & 0xFF;
-    bytes[13] = side >> 8;
-    bytes[14] = side & 0xFF;
-    bytes[15] = side >> 8;
-    bytes[16] = static_cast<unsigned char>(bits);
-    bytes[17] = bits == 32 ? 8 : 0;
+    TgaLayout layout;
+    layout.descriptor = bits == 32 ? 8 : 0;
+    std::vector<uint8_t> bytes = tgaHeader(side, side, bits, layout);
+    bytes.resize(bytes.size() + pixelBytes(bits, side));
     uint32_t state = 12345;
     for (size_t i = 18; i < bytes.size(); ++i) {
         state = state * 1664525u + 1013904223u;
         bytes[i] = static_cast<unsigned char>(state >> 24);
     }
-    FILE* file = std::fopen((folder() + name).c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
+    writeFile(folder() + name, bytes);
     made.push_back(name);
     return made.back();
-}
-
-size_t pixelBytes(int bits, int side) {
-    return static_cast<size_t>(side) * side * (bits / 8);
 }
 
 void loadTga(benchmark::State& state) {
@@ -115,11 +104,6 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 }  // namespace
-
-// A box the benchmark never shows: every file here loads.
-int MessageBoxW(HWND, LPCWSTR, LPCWSTR, UINT) {
-    return IDOK;
-}
 
 // A fixed mmap threshold: every pixel buffer is a fresh mapping whose pages fault in as they are
 // first written, as in a fresh process, instead of memory glibc kept from the last iteration.

@@ -6,29 +6,27 @@
 //   overlay: 32 bit, a checker of opaque slate cells and fully transparent ones with soft edges,
 //            so the base shows through and the overlay's movement is easy to follow.
 //
-// Build and run from the build folder: cmake --build . --target make_images && ./make_images ../data
+// Build and run from the source folder: cmake --build build --target make_images && build/make_images data
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tga_files.h"
 
 namespace {
 
 const int side = 256;
 
-bool writeTga(const std::string& path, int bitsPerPixel, const std::vector<uint8_t>& bgra) {
-    const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                side & 0xFF, side >> 8, side & 0xFF, side >> 8,
-                                static_cast<uint8_t>(bitsPerPixel),
-                                static_cast<uint8_t>(bitsPerPixel == 32 ? 8 : 0)};
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    std::fwrite(header, 1, sizeof header, file);
-    const size_t bytesPerPixel = static_cast<size_t>(bitsPerPixel / 8);
-    for (size_t i = 0; i < bgra.size(); i += 4) std::fwrite(&bgra[i], 1, bytesPerPixel, file);
-    return std::fclose(file) == 0;
+Picture emptyPicture(int channels) {
+    Picture picture;
+    picture.width = side;
+    picture.height = side;
+    picture.channels = channels;
+    return picture;
 }
 
 uint8_t byte(double value) {
@@ -41,8 +39,8 @@ double smoothEdge(double distance, double width) {
     return t * t * (3 - 2 * t);
 }
 
-std::vector<uint8_t> basePixels() {
-    std::vector<uint8_t> bgra;
+Picture basePicture() {
+    Picture picture = emptyPicture(3);
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             const double u = (x + 0.5) / side, v = (y + 0.5) / side;
@@ -55,15 +53,15 @@ std::vector<uint8_t> basePixels() {
                 *channel = *channel * (1 - inFrame) + 0.96 * inFrame;
                 *channel = *channel * (1 - inDisc) + 0.98 * inDisc;
             }
-            bgra.insert(bgra.end(), {byte(b), byte(g), byte(r), 255});
+            picture.samples.insert(picture.samples.end(), {byte(r), byte(g), byte(b)});
         }
     }
-    return bgra;
+    return picture;
 }
 
-std::vector<uint8_t> overlayPixels() {
+Picture overlayPicture() {
     const int cell = 64;
-    std::vector<uint8_t> bgra;
+    Picture picture = emptyPicture(4);
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             const bool opaque = ((x / cell) + (y / cell)) % 2 == 0;
@@ -72,20 +70,25 @@ std::vector<uint8_t> overlayPixels() {
             const double border = std::min(std::min(cx, cell - cx), std::min(cy, cell - cy));
             const double alpha = opaque ? 1 - smoothEdge(5 - border, 8) : 0.0;
             const double shade = 0.30 + 0.25 * (y + 0.5) / side;
-            bgra.insert(bgra.end(), {byte(shade + 0.25), byte(shade + 0.05), byte(shade - 0.05),
-                                     byte(alpha)});
+            picture.samples.insert(picture.samples.end(), {byte(shade - 0.05), byte(shade + 0.05),
+                                                           byte(shade + 0.25), byte(alpha)});
         }
     }
-    return bgra;
+    return picture;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : ".";
-    if (!writeTga(folder + "/vurn.tga", 24, basePixels()) ||
-        !writeTga(folder + "/rockchecker.tga", 32, overlayPixels())) {
-        std::fprintf(stderr, "cannot write the images into %s\n", folder.c_str());
+    // The overlay's descriptor names its eight alpha bits.
+    TgaLayout overlayLayout;
+    overlayLayout.descriptor = 8;
+    try {
+        writeFile(folder + "/vurn.tga", encodeTga(basePicture()));
+        writeFile(folder + "/rockchecker.tga", encodeTga(overlayPicture(), overlayLayout));
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
     return 0;

@@ -7,18 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
+#include "tga_files.h"
 #include "textures.h"
 
 namespace {
 const std::string& inputPath() {
-    static const std::string path = [] {
-        char self[4096];
-        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-        std::string folder(self, length > 0 ? static_cast<size_t>(length) : 0);
-        return folder.substr(0, folder.rfind('/') + 1) + "fuzz-input.tga";
-    }();
+    static const std::string path = programFolder() + "fuzz-input.tga";
     return path;
 }
 

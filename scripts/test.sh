@@ -21,11 +21,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 echo "== building"
 cmake --build "$build"
 
-# Any sanitizer report fails its test. Leaks inside the system's GL, X and SDL libraries are not
-# ours to mend and are suppressed by library.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+# Each test carries the sanitizer settings it runs with, so ctest alone runs it the same way.
 echo "== testing"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600

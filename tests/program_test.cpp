@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "scene_reference.h"
+#include "window_manager.h"
 #include "x_session.h"
 
 namespace {
@@ -55,12 +56,12 @@ protected:
     // Waits for the first frame of the scene: the offset it shows, or -1 with *report saying why.
     int waitForScene(Window window, std::string* report) {
         int matched = -1;
-        for (int attempt = 0; attempt < 40 && matched < 0; ++attempt) {
+        waitUntil(10, [&] {
             const std::vector<uint8_t> frame =
                 captureWindow(screen.display(), window, screenWidth, screenHeight);
             matched = matchingOffset(frame, frameBase(), frameOverlay(), screenWidth, screenHeight, report);
-            if (matched < 0) sleepFor(0.05);
-        }
+            return matched >= 0;
+        });
         return matched;
     }
 
@@ -212,27 +213,68 @@ TEST_F(Program, OtherKeysAndADismissedMenuChangeNothing) {
                               XK_a, XK_q, XK_Return}) {
         pressKey(screen.display(), key);
     }
-    sleepFor(0.3);
-    EXPECT_TRUE(program.running()) << program.output();
 
-    // A tap opens the menu at the tap. A tap elsewhere closes it and, being a tap on the
-    // window, opens it there; a tap on the menu's border, off its one entry, closes it.
+    // A tap opens the menu at the tap. The program takes its events in order, so once the menu
+    // is up every key before it has been handled. A tap elsewhere closes it and, being a tap on
+    // the window, opens it there; a tap on the menu's border, off its one entry, closes it.
     click(screen.display(), 60, 80);
     const std::optional<Window> menu = waitForWindowTitled(screen.display(), "freeglut menu", 5);
-    ASSERT_TRUE(menu) << "no menu";
+    ASSERT_TRUE(menu) << "no menu; the program said:\n" << program.output();
+    EXPECT_TRUE(program.running()) << program.output();
     Geometry at = geometry(screen.display(), *menu);
     EXPECT_EQ(at.x, 60);
     EXPECT_EQ(at.y, 80);
     click(screen.display(), 150, 250);
-    sleepFor(0.3);
-    at = geometry(screen.display(), *menu);
-    EXPECT_EQ(at.x, 150);
-    EXPECT_EQ(at.y, 250);
+    EXPECT_TRUE(waitUntil(10, [&] {
+        at = geometry(screen.display(), *menu);
+        return at.x == 150 && at.y == 250 && viewable(screen.display(), *menu);
+    })) << "menu at (" << at.x << ", " << at.y << ")";
     click(screen.display(), at.x + 1, at.y + 1);
-    sleepFor(0.3);
-    EXPECT_FALSE(viewable(screen.display(), *menu)) << "menu still open";
+    EXPECT_TRUE(waitUntil(10, [&] { return !viewable(screen.display(), *menu); })) << "menu still open";
     EXPECT_TRUE(program.running()) << program.output();
     EXPECT_EQ(windowsOfClass(screen.display(), "GLUT|ES").size(), 1u);
+}
+
+// Options freeglut would act on, each as the whole command line: the toolkit interprets none of
+// them, so the window is as always, full screen, shown, on the test's display.
+TEST_F(Program, ToolkitOptionsOnTheCommandLineChangeNothing) {
+    for (const char* option : {"-iconic", "-display", "-geometry", "-gldebug"}) {
+        SCOPED_TRACE(option);
+        Process program(folder.program(), {option}, screen.name());
+        const Window window = start(program);
+        if (window == 0) continue;
+        EXPECT_TRUE(viewable(screen.display(), window));
+        const Geometry g = geometry(screen.display(), window);
+        EXPECT_EQ(g.x, 0);
+        EXPECT_EQ(g.y, 0);
+        EXPECT_EQ(g.width, screenWidth);
+        EXPECT_EQ(g.height, screenHeight);
+        EXPECT_TRUE(program.running()) << program.output();
+        requestClose(screen.display(), window);
+        expectCleanExit(program, 0);
+        EXPECT_TRUE(waitUntil(10, [&] { return windowsOfClass(screen.display(), "GLUT|ES").empty(); }));
+    }
+}
+
+// On a bare server nothing acts on a window's initial state, so -iconic shows only where a window
+// manager does: the program still comes up shown, covering the screen.
+TEST_F(Program, AnIconicOptionUnderAWindowManagerChangesNothing) {
+    WindowManager manager(windowManagerKind("openbox"), screen);
+    ASSERT_TRUE(manager.ok()) << "openbox did not take the screen:\n" << manager.process().output();
+    Process program(folder.program(), {"-iconic"}, screen.name());
+    std::optional<Window> window;
+    EXPECT_TRUE(waitUntil(20, [&] {
+        const std::vector<Window> found = clientsOfClass(screen.display(), "GLUT|ES");
+        if (!found.empty() && viewable(screen.display(), found.front())) window = found.front();
+        return window.has_value();
+    })) << "no window shown; the program said:\n" << program.output();
+    EXPECT_TRUE(program.running()) << program.output();
+    if (!window) return;
+    const Geometry g = geometry(screen.display(), *window);
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.width, screenWidth);
+    EXPECT_EQ(g.height, screenHeight);
 }
 
 TEST_F(Program, MenuQuitQuits) {

@@ -180,7 +180,8 @@ TEST_F(Scene, FailedLoadShowsTwoBoxesAndSetsNoState) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GlContext context(16, 16);
-        ASSERT_TRUE(context.ok());
+        EXPECT_TRUE(context.ok());
+        if (!context.ok()) continue;
         recordedBoxes().clear();
         removeFile(programFolder() + "vurn.tga");
         removeFile(programFolder() + "rockchecker.tga");
@@ -188,12 +189,14 @@ TEST_F(Scene, FailedLoadShowsTwoBoxesAndSetsNoState) {
         if (c.overlay) writeFile(programFolder() + "rockchecker.tga", encodeTga(frameOverlay()));
         const RenderState before = queryState();
         EXPECT_FALSE(initScene());
-        ASSERT_EQ(recordedBoxes().size(), 2u);
-        EXPECT_EQ(recordedBoxes()[0].text, L"Can't Find TGA");
-        EXPECT_EQ(recordedBoxes()[1].text, L"Error loading textures");
-        EXPECT_EQ(recordedBoxes()[1].caption, L"Error");
-        EXPECT_EQ(recordedBoxes()[1].owner, nullptr);
-        EXPECT_EQ(recordedBoxes()[1].type, MB_OK);
+        EXPECT_EQ(recordedBoxes().size(), 2u);
+        if (recordedBoxes().size() == 2u) {
+            EXPECT_EQ(recordedBoxes()[0].text, L"Can't Find TGA");
+            EXPECT_EQ(recordedBoxes()[1].text, L"Error loading textures");
+            EXPECT_EQ(recordedBoxes()[1].caption, L"Error");
+            EXPECT_EQ(recordedBoxes()[1].owner, nullptr);
+            EXPECT_EQ(recordedBoxes()[1].type, MB_OK);
+        }
         const RenderState after = queryState();
         EXPECT_FALSE(after.texture2d || after.depthTest || after.cullFace || after.blend ||
                      after.vertexArray || after.texCoordArray);
@@ -237,9 +240,12 @@ TEST_F(Scene, FramesMatchTheReference) {
     for (const FrameCase& c : cases) {
         SCOPED_TRACE(c.name);
         GlContext context(c.width, c.height);
-        ASSERT_TRUE(context.ok());
+        EXPECT_TRUE(context.ok());
+        if (!context.ok()) continue;
         placeImages(c.base, c.overlay);
-        ASSERT_TRUE(initScene());
+        const bool ready = initScene();
+        EXPECT_TRUE(ready);
+        if (!ready) continue;
         toolkitCalls().swapBuffers = 0;
         const std::vector<uint8_t> frame = drawFrame(c.width, c.height);
         EXPECT_EQ(toolkitCalls().swapBuffers, 1);

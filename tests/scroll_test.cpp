@@ -11,6 +11,7 @@
 #include "scene.h"
 #include "scene_reference.h"
 #include "scroll.h"
+#include "scroll_cycle.h"
 #include "tga_files.h"
 #include "textures.h"
 #include "toolkit_recorder.h"
@@ -23,11 +24,6 @@ uint32_t bits(float value) {
     return pattern;
 }
 
-float ulpsAbove(float value, int ulps) {
-    for (int i = 0; i < ulps; ++i) value = std::nextafter(value, 2.0f);
-    return value;
-}
-
 const GLfloat initialCoords[8] = {3, 0, 3, 3, 0, 0, 0, 3};
 
 void restart() {
@@ -38,18 +34,15 @@ void restart() {
 
 TEST(Scroll, TenStepsCycleThroughExactValues) {
     restart();
-    // After each step: the offset, as a bit pattern.
-    const float expected[10] = {
-        0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f,
-        ulpsAbove(0.7f, 1), ulpsAbove(0.8f, 1), ulpsAbove(0.9f, 2),
-        0.0f,  // one unit above 1.0 is past it, so back to 0
-    };
-    EXPECT_EQ(bits(expected[4]), bits(0.5f));
-    EXPECT_GT(ulpsAbove(0.9f, 2) + 0.1f, 1.0f);
+    const std::vector<float>& cycle = scrollCycle();
+    ASSERT_EQ(cycle.size(), 10u);
+    EXPECT_EQ(bits(cycle[5]), bits(0.5f));
+    // One unit above 0.9 plus the step is past 1.0, so the tenth step goes back to 0.
+    EXPECT_GT(cycle[9] + 0.1f, 1.0f);
     for (int step = 0; step < 30; ++step) {
         SCOPED_TRACE(::testing::Message() << "step " << step + 1);
         idle();
-        const float offset = expected[step % 10];
+        const float offset = cycle[(step + 1) % 10];
         EXPECT_EQ(bits(scrollOffset), bits(offset)) << scrollOffset << " vs " << offset;
         EXPECT_NE(scrollOffset, 1.0f);
         EXPECT_EQ(bits(overlayTexCoords[0]), bits(offset + 3.0f));

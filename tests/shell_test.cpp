@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -165,11 +167,14 @@ TEST(Shell, CommandLineBecomesOneArgumentWhole) {
          "h\xC3\xA9llo w\xC3\xB6rld \xE2\x9C\x93 \xF0\x9F\x90\xA6"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "line of " << std::wcslen(c.line) << " characters: "
+                                          << (c.argument != nullptr ? c.argument : "(empty)"));
         reset();
         std::wstring line = c.line;
         EXPECT_EQ(WinMain(NULL, NULL, &line[0], SW_SHOW), 0);
         EXPECT_EQ(argumentCount, c.argc);
-        ASSERT_EQ(arguments.size(), static_cast<size_t>(c.argc));
+        EXPECT_EQ(arguments.size(), static_cast<size_t>(c.argc));
+        if (arguments.size() != static_cast<size_t>(c.argc)) continue;
         EXPECT_EQ(arguments[0], executablePath());
         if (c.argc == 2) {
             EXPECT_EQ(arguments[1], c.argument);
@@ -185,13 +190,30 @@ TEST(Shell, MenuQuitQuits) {
     EXPECT_EXIT(menuSelect(1), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(Shell, OtherKeysAndMenuValuesChangeNothing) {
+// A callback that changes nothing returns, having called nothing: the child then ends with a
+// code of the test's own, which no exit from inside the callback can give.
+const int stillRunning = 77;
+const int madeCalls = 78;
+
+void afterwards() {
+    std::exit(calls.empty() ? stillRunning : madeCalls);
+}
+
+TEST(Shell, OtherKeysChangeNothing) {
     for (int key : {GLUT_KEY_DOWN, GLUT_KEY_LEFT, GLUT_KEY_RIGHT, GLUT_KEY_F1, GLUT_KEY_F2,
                     GLUT_KEY_F3, GLUT_KEY_F4, 0, 27, int('a'), 104}) {
-        specialKey(key, 0, 0);
+        SCOPED_TRACE(::testing::Message() << "key " << key);
+        reset();
+        EXPECT_EXIT((specialKey(key, 0, 0), afterwards()), ::testing::ExitedWithCode(stillRunning), "");
     }
-    for (int value : {0, 2, -1, 101}) menuSelect(value);
-    SUCCEED() << "still running";
+}
+
+TEST(Shell, OtherMenuValuesChangeNothing) {
+    for (int value : {0, 2, -1, 101, INT_MIN, INT_MAX}) {
+        SCOPED_TRACE(::testing::Message() << "menu value " << value);
+        reset();
+        EXPECT_EXIT((menuSelect(value), afterwards()), ::testing::ExitedWithCode(stillRunning), "");
+    }
 }
 
 }  // namespace

@@ -168,7 +168,8 @@ TEST_F(LoadTextures, NarrowRowsNeverReadPastTheBuffer) {
         mallocSeam::guardBlocks(true);
         const bool loaded = loadTextures();
         mallocSeam::guardBlocks(false);
-        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(loaded);
+        if (!loaded) continue;
         expectTexels(textures[0], basePicture);
         expectTexels(textures[1], overlayPicture);
     }

@@ -95,7 +95,8 @@ TEST(TgaReader, AcceptedFilesComeOutInTextureOrder) {
         const Picture picture = distinctPicture(file.width, file.height, file.channels);
         writeFile(programFolder() + fixtureName, encodeTga(picture, file.layout));
         Loaded loaded = load();
-        ASSERT_TRUE(loaded.ok);
+        EXPECT_TRUE(loaded.ok);
+        if (!loaded.ok) continue;
         EXPECT_TRUE(loaded.boxes.empty());
         EXPECT_EQ(loaded.image.imageType, file.layout.imageType);
         EXPECT_EQ(loaded.image.width, file.width);
@@ -130,9 +131,11 @@ TEST(TgaReader, OnlyBytesZeroAndTwoOfAPixelMove) {
          {3, 2, 1, 0}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pixels.size() << " bytes of pixels");
         writeFile(programFolder() + fixtureName, c.file);
         Loaded loaded = load();
-        ASSERT_TRUE(loaded.ok);
+        EXPECT_TRUE(loaded.ok);
+        if (!loaded.ok) continue;
         EXPECT_EQ(takePixels(&loaded, c.pixels.size()), c.pixels);
     }
 }
@@ -225,11 +228,13 @@ TEST(TgaReader, RefusedFilesShowOneBoxAndLeaveNothingBehind) {
         writeFile(programFolder() + fixtureName, file.bytes);
         const Loaded loaded = load();
         EXPECT_FALSE(loaded.ok);
-        ASSERT_EQ(loaded.boxes.size(), 1u);
-        EXPECT_EQ(loaded.boxes[0].text, file.text);
-        EXPECT_EQ(loaded.boxes[0].caption, L"Error");
-        EXPECT_EQ(loaded.boxes[0].owner, nullptr);
-        EXPECT_EQ(loaded.boxes[0].type, MB_OK);
+        EXPECT_EQ(loaded.boxes.size(), 1u);
+        if (!loaded.boxes.empty()) {
+            EXPECT_EQ(loaded.boxes[0].text, file.text);
+            EXPECT_EQ(loaded.boxes[0].caption, L"Error");
+            EXPECT_EQ(loaded.boxes[0].owner, nullptr);
+            EXPECT_EQ(loaded.boxes[0].type, MB_OK);
+        }
         EXPECT_EQ(loaded.filesLeftOpen, 0);
         EXPECT_EQ(loaded.blocksLeft, 0);
         // No buffer larger than the file itself was ever asked for.

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-// Whole words at a time, with shifts and masks alone, which the compiler turns into vector code
-// for both depths.
+// Whole words at a time, with shifts and masks alone: one 32-bit word per pixel, or three 64-bit
+// words per eight 24-bit pixels, instead of a byte at a time. In a Release build (-O3) GCC turns
+// both loops into vector code; at -O2, as the tests build, they stay scalar word loops.
 void exchangeRedAndBlue(unsigned char* pixels, size_t size, size_t bytesPerPixel) {
     if (bytesPerPixel == 4) {
         const size_t count = size / 4;
@@ -48,7 +49,7 @@ void exchangeRedAndBlue(unsigned char* pixels, size_t size, size_t bytesPerPixel
     }
 }
 
-// Moves tightly packed rows apart to the unpack stride, last row first so nothing is overwritten.
+// Last row first, so that no row is overwritten before it has moved.
 void padRows(unsigned char* pixels, size_t rowBytes, size_t stride, size_t rows) {
     if (stride == rowBytes) return;
     for (size_t row = rows; row-- > 1;) {

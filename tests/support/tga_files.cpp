@@ -27,22 +27,7 @@ void put16(std::vector<uint8_t>* bytes, int value) {
 }
 }  // namespace
 
-std::vector<uint8_t> tgaHeader(uint8_t imageType, int16_t width, int16_t height,
-                               uint8_t bitsPerPixel, uint8_t colourMapType) {
-    std::vector<uint8_t> bytes = {0, colourMapType, imageType};
-    put16(&bytes, 0);
-    put16(&bytes, 0);
-    bytes.push_back(0);
-    put16(&bytes, 0);
-    put16(&bytes, 0);
-    put16(&bytes, width);
-    put16(&bytes, height);
-    bytes.push_back(bitsPerPixel);
-    bytes.push_back(0);
-    return bytes;
-}
-
-std::vector<uint8_t> encodeTga(const Picture& picture, const TgaLayout& layout) {
+std::vector<uint8_t> tgaHeader(int width, int height, int bitsPerPixel, const TgaLayout& layout) {
     std::vector<uint8_t> bytes;
     bytes.push_back(static_cast<uint8_t>(layout.imageId.size()));
     bytes.push_back(layout.colourMapType);
@@ -52,10 +37,23 @@ std::vector<uint8_t> encodeTga(const Picture& picture, const TgaLayout& layout) 
     bytes.push_back(layout.colourMapEntryBits);
     put16(&bytes, 0);
     put16(&bytes, 0);
-    put16(&bytes, picture.width);
-    put16(&bytes, picture.height);
-    bytes.push_back(static_cast<uint8_t>(picture.channels * 8));
+    put16(&bytes, width);
+    put16(&bytes, height);
+    bytes.push_back(static_cast<uint8_t>(bitsPerPixel));
     bytes.push_back(layout.descriptor);
+    return bytes;
+}
+
+std::vector<uint8_t> tgaHeader(uint8_t imageType, int16_t width, int16_t height,
+                               uint8_t bitsPerPixel, uint8_t colourMapType) {
+    TgaLayout layout;
+    layout.imageType = imageType;
+    layout.colourMapType = colourMapType;
+    return tgaHeader(width, height, bitsPerPixel, layout);
+}
+
+std::vector<uint8_t> encodeTga(const Picture& picture, const TgaLayout& layout) {
+    std::vector<uint8_t> bytes = tgaHeader(picture.width, picture.height, picture.channels * 8, layout);
     bytes.insert(bytes.end(), layout.imageId.begin(), layout.imageId.end());
     const size_t mapBytes = static_cast<size_t>(layout.colourMapLength) *
                             ((layout.colourMapEntryBits + 7) / 8);
@@ -92,8 +90,8 @@ std::vector<uint8_t> paddedRows(const Picture& picture) {
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) throw std::runtime_error("cannot write " + path);
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
+    const bool whole = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !whole) throw std::runtime_error("cannot write " + path);
 }
 
 void removeFile(const std::string& path) {

@@ -1,4 +1,6 @@
-// TGA fixtures the tests write themselves, and the program folder they must go to.
+// TGA files written for the tests, the benchmarks, the fuzzer's replay and the image generator,
+// and the folder of the running executable, where the loader looks for them. Free of any test
+// framework, so that every one of those can link it.
 #ifndef OSTREL_TESTS_TGA_FILES_H
 #define OSTREL_TESTS_TGA_FILES_H
 
@@ -37,6 +39,10 @@ struct TgaLayout {
 // the layout's order with blue before red for true colour.
 std::vector<uint8_t> encodeTga(const Picture& picture, const TgaLayout& layout = TgaLayout());
 
+// The 18-byte header of a file of that size and depth stored in the layout (the image ID's
+// length from the layout's ID; no colour map origin, no image origin).
+std::vector<uint8_t> tgaHeader(int width, int height, int bitsPerPixel, const TgaLayout& layout);
+
 // A bare 18-byte header with the given fields, for headers the reader must refuse.
 std::vector<uint8_t> tgaHeader(uint8_t imageType, int16_t width, int16_t height,
                                uint8_t bitsPerPixel, uint8_t colourMapType = 0);
@@ -44,10 +50,12 @@ std::vector<uint8_t> tgaHeader(uint8_t imageType, int16_t width, int16_t height,
 // The texture buffer the loader should produce: rows padded to 4 bytes.
 std::vector<uint8_t> paddedRows(const Picture& picture);
 
-// The running test executable's path, and its folder with a trailing separator: the loader's
-// folder. Each platform reads them its own way (program_folder.cpp beside each).
+// The running executable's path, and its folder with a trailing separator: the loader's folder.
+// Each platform reads them its own way (program_folder.cpp beside each); both throw
+// std::runtime_error when the path cannot be read.
 std::string executablePath();
 std::string programFolder();
+// Throws std::runtime_error when the file cannot be written whole.
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void removeFile(const std::string& path);
 

@@ -1,3 +1,4 @@
+// The Xvfb server of each test, and what a test sees and does on it through Xlib and XTest.
 #include "x_session.h"
 
 #include <X11/Xatom.h>
@@ -5,68 +6,18 @@
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-#include <thread>
+#include <system_error>
 
 #include "scene_reference.h"
-
-#ifndef OSTREL_PROGRAM
-#error "OSTREL_PROGRAM names the built program"
-#endif
-
-extern char** environ;
-
-void sleepFor(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-namespace {
-
-double now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
-
-bool waitUntil(double seconds, const std::function<bool()>& condition) {
-    const double end = now() + seconds;
-    for (;;) {
-        const bool late = now() > end;
-        if (condition()) return true;
-        if (late) return false;
-        sleepFor(0.02);
-    }
-}
 
 namespace {
 
 int ignoreErrors(Display*, XErrorEvent*) {
     return 0;
-}
-
-std::string makeTemporaryFolder() {
-    char pattern[] = "/tmp/ostrel-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-void copyFile(const std::string& from, const std::string& to, mode_t mode) {
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary);
-    out << in.rdbuf();
-    out.close();
-    chmod(to.c_str(), mode);
 }
 
 }  // namespace
@@ -78,160 +29,52 @@ VirtualScreen::VirtualScreen(int width, int height) : width_(width), height_(hei
     // connections, or exits when the number is taken after all.
     static int serial = 0;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::vector<std::string> environment = childEnvironment("", {});
     for (int attempt = 0; attempt < 8 && display_ == nullptr; ++attempt) {
         const int number = 1000 + (static_cast<int>(getpid()) * 8 + serial++) % 30000;
+        const std::string name = ":" + std::to_string(number);
         int ready[2];
-        if (pipe(ready) != 0) return;
-        server_ = fork();
-        if (server_ == 0) {
-            dup2(ready[1], 3);
-            if (ready[0] != 3) close(ready[0]);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 1);
-            dup2(quiet, 2);
-            const std::string name = ":" + std::to_string(number);
-            execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", "3", "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
+        if (pipe2(ready, O_CLOEXEC) != 0) {
+            throw std::system_error(errno, std::generic_category(), "pipe2");
         }
+        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (quiet < 0) {
+            const int error = errno;
+            close(ready[0]);
+            close(ready[1]);
+            throw std::system_error(error, std::generic_category(), "open /dev/null");
+        }
+        try {
+            server_.emplace(std::vector<std::string>{"Xvfb", name, "-displayfd", "3", "-screen",
+                                                     "0", screen, "-nolisten", "tcp", "-noreset"},
+                            environment, quiet, ready[1]);
+        } catch (...) {
+            close(ready[0]);
+            close(ready[1]);
+            close(quiet);
+            throw;
+        }
+        close(quiet);
         close(ready[1]);
         char answer[32] = {0};
-        const ssize_t got = read(ready[0], answer, sizeof answer - 1);
+        ssize_t got;
+        while ((got = read(ready[0], answer, sizeof answer - 1)) < 0 && errno == EINTR) {
+        }
         close(ready[0]);
         if (got <= 0) {
-            waitpid(server_, nullptr, 0);
-            server_ = -1;
+            server_.reset();
             continue;
         }
-        name_ = ":" + std::to_string(number);
+        name_ = name;
         display_ = XOpenDisplay(name_.c_str());
+        if (display_ == nullptr) server_.reset();
     }
     if (display_ != nullptr) XSetErrorHandler(ignoreErrors);
 }
 
 VirtualScreen::~VirtualScreen() {
     if (display_ != nullptr) XCloseDisplay(display_);
-    if (server_ > 0) {
-        kill(server_, SIGTERM);
-        waitpid(server_, nullptr, 0);
-    }
-}
-
-ProgramFolder::ProgramFolder(const std::string& folderName) {
-    root_ = makeTemporaryFolder();
-    path_ = root_ + "/" + folderName;
-    mkdir(path_.c_str(), 0755);
-    copyFile(OSTREL_PROGRAM, program(), 0755);
-}
-
-ProgramFolder::~ProgramFolder() {
-    const std::string command = "rm -rf '" + root_ + "'";
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", root_.c_str());
-}
-
-void ProgramFolder::placeImages(const std::optional<Picture>& base,
-                                const std::optional<Picture>& overlay) {
-    if (base) writeFile(path_ + "/vurn.tga", encodeTga(*base));
-    if (overlay) writeFile(path_ + "/rockchecker.tga", encodeTga(*overlay));
-}
-
-Process::Process(const std::string& executable, const std::vector<std::string>& arguments,
-                 const std::string& displayName,
-                 const std::vector<std::string>& extraEnvironment) {
-    char pattern[] = "/tmp/ostrel-output-XXXXXX";
-    const int output = mkstemp(pattern);
-    outputPath_ = pattern;
-    std::vector<std::string> environment;
-    const auto replaced = [&extraEnvironment](const char* variable) {
-        for (const std::string& extra : extraEnvironment) {
-            const size_t name = extra.find('=') + 1;
-            if (std::strncmp(variable, extra.c_str(), name) == 0) return true;
-        }
-        return false;
-    };
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (std::strncmp(*variable, "DISPLAY=", 8) == 0) continue;
-        if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) == 0) continue;
-        if (replaced(*variable)) continue;
-        environment.push_back(*variable);
-    }
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-    // Mesa unloads its driver when freeglut destroys the context on the way out, so whatever the
-    // driver held shows as leaks of an unknown module that no suppression can name. The
-    // program's own allocations are leak-checked where the unit tests run them; here the
-    // sanitizers look for every other fault.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                          ":detect_leaks=0");
-    if (!displayName.empty()) environment.push_back("DISPLAY=" + displayName);
-    std::vector<char*> argv = {const_cast<char*>(executable.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& variable : environment) envp.push_back(&variable[0]);
-    envp.push_back(nullptr);
-
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(output, 1);
-        dup2(output, 2);
-        const int nothing = open("/dev/null", O_RDONLY);
-        dup2(nothing, 0);
-        execve(executable.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    close(output);
-}
-
-Process::~Process() {
-    if (running()) {
-        kill(pid_, SIGKILL);
-        waitExit(5);
-    }
-    std::remove(outputPath_.c_str());
-}
-
-std::optional<int> Process::waitExit(double seconds) {
-    const double end = now() + seconds;
-    while (!status_) {
-        int status = 0;
-        const pid_t done = waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
-            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        if (now() > end) break;
-        sleepFor(0.01);
-    }
-    return status_;
-}
-
-bool Process::running() {
-    return !waitExit(0);
-}
-
-std::string Process::output() const {
-    std::ifstream in(outputPath_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool Process::waitForOutput(const std::string& text, double seconds) const {
-    const double end = now() + seconds;
-    while (output().find(text) == std::string::npos) {
-        if (now() > end) return false;
-        sleepFor(0.02);
-    }
-    return true;
-}
-
-std::string sanitizerReport(const std::string& output) {
-    for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
-        const size_t at = output.find(marker);
-        if (at != std::string::npos) return output.substr(at, 2000);
-    }
-    return "";
+    if (server_) server_->stop(SIGTERM, 5);
 }
 
 std::vector<Window> topLevelWindows(Display* display) {
@@ -300,28 +143,28 @@ std::vector<Window> windowsOfClass(Display* display, const std::string& classNam
 
 std::optional<Window> waitForWindowOfClass(Display* display, const std::string& className,
                                            double seconds) {
-    const double end = now() + seconds;
-    do {
+    std::optional<Window> found;
+    waitUntil(seconds, [&] {
         for (Window window : windowsOfClass(display, className)) {
-            if (viewable(display, window)) return window;
+            if (!found && viewable(display, window)) found = window;
         }
-        sleepFor(0.02);
-    } while (now() < end);
-    return std::nullopt;
+        return found.has_value();
+    });
+    return found;
 }
 
 std::optional<Window> waitForWindowTitled(Display* display, const std::string& title,
                                           double seconds) {
-    const double end = now() + seconds;
-    do {
+    std::optional<Window> found;
+    waitUntil(seconds, [&] {
         for (Window window : topLevelWindows(display)) {
-            if (viewable(display, window) && windowTitle(display, window) == title) {
-                return window;
+            if (!found && viewable(display, window) && windowTitle(display, window) == title) {
+                found = window;
             }
         }
-        sleepFor(0.02);
-    } while (now() < end);
-    return std::nullopt;
+        return found.has_value();
+    });
+    return found;
 }
 
 std::vector<uint8_t> captureWindow(Display* display, Window window, int width, int height) {
@@ -344,14 +187,7 @@ std::vector<uint8_t> captureWindow(Display* display, Window window, int width, i
 }
 
 std::vector<float> scrollOffsets() {
-    std::vector<float> offsets;
-    float offset = 0;
-    for (int step = 0; step < 10; ++step) {
-        offsets.push_back(offset);
-        offset = offset + 0.1f;
-        if (offset > 1.0f) offset = 0;
-    }
-    return offsets;
+    return scrollCycle();
 }
 
 int matchingOffset(const std::vector<uint8_t>& frame, const Picture& base, const Picture& overlay,

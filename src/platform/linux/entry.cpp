@@ -1,37 +1,18 @@
 // The process entry on Linux: sets up what the device's runtime would have, then hands over to
 // WinMain with the command line as the device passes it, the arguments joined by single spaces.
+// The C runtime's multibyte conversions are set to UTF-8 by the first module path asked for
+// (module_path.cpp), which the program asks for before it converts any path.
 #include <windows.h>
 
-#include <cstring>
 #include <string>
 
+#include "command_line.h"
 #include "shell.h"
 #include "toolkit.h"
-#include "utf8.h"
-
-namespace {
-
-// An argument as wide characters; bytes that are not UTF-8 become U+FFFD.
-std::wstring widen(const char* argument) {
-    std::wstring wide;
-    if (decodeUtf8(argument, std::strlen(argument), &wide)) return wide;
-    wide.clear();
-    for (const char* p = argument; *p != '\0'; ++p) {
-        const unsigned char byte = static_cast<unsigned char>(*p);
-        wide.push_back(byte < 0x80 ? static_cast<wchar_t>(byte) : L'\uFFFD');
-    }
-    return wide;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     installToolkitErrorHandler();
 
-    std::wstring commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) commandLine.push_back(L' ');
-        commandLine += widen(argv[i]);
-    }
-    return WinMain(NULL, NULL, &commandLine[0], SW_SHOW);
+    std::wstring line = commandLine(argc, argv);
+    return WinMain(NULL, NULL, &line[0], SW_SHOW);
 }

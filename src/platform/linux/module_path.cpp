@@ -13,14 +13,13 @@
 
 #include <unistd.h>
 
-#include "utf8_locale.h"
 #include "utf8.h"
+
+namespace {
 
 void useUtf8Multibyte() {
     if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr) setlocale(LC_CTYPE, "en_US.UTF-8");
 }
-
-namespace {
 
 // The link's target in bytes, however long; empty when it cannot be read.
 std::string executablePath() {

@@ -1,0 +1,224 @@
+// Children of the test's own, and polling for a state.
+#include "process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+void sleepFor(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+bool waitUntil(double seconds, const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const bool late = std::chrono::steady_clock::now() > end;
+        if (condition()) return true;
+        if (late) return false;
+        sleepFor(0.02);
+    }
+}
+
+namespace {
+
+[[noreturn]] void fail(const char* call) {
+    throw std::system_error(errno, std::generic_category(), call);
+}
+
+// In the child between fork and exec, where only async-signal-safe calls may be made: says
+// which call failed on the child's standard error and ends it.
+[[noreturn]] void childFails(const char* call) {
+    const char prefix[] = "test child: ";
+    ssize_t ignored = write(2, prefix, sizeof prefix - 1);
+    ignored = write(2, call, std::strlen(call));
+    ignored = write(2, " failed\n", 8);
+    (void)ignored;
+    _exit(127);
+}
+
+}  // namespace
+
+Child::Child(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+             int output, int passOn) {
+    // Everything the child needs is made before the fork.
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    const pid_t parent = getpid();
+
+    const pid_t pid = fork();
+    if (pid < 0) fail("fork");
+    if (pid == 0) {
+        if (setpgid(0, 0) != 0) childFails("setpgid");
+        // Goes with the test if the test is killed before it can stop it.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) childFails("prctl");
+        if (getppid() != parent) _exit(127);
+        const int nothing = open("/dev/null", O_RDONLY);
+        if (nothing < 0) childFails("open /dev/null");
+        if (dup2(nothing, 0) < 0 || dup2(output, 1) < 0 || dup2(output, 2) < 0) childFails("dup2");
+        if (passOn >= 0) {
+            if (passOn == 3 ? fcntl(3, F_SETFD, 0) != 0 : dup2(passOn, 3) < 0) childFails("dup2");
+        }
+        execvpe(argv[0], argv.data(), envp.data());
+        childFails("exec");
+    }
+    pid_ = pid;
+    // Also here, so that the group exists before anything signals it; the child may have made
+    // it and run its program already.
+    if (setpgid(pid_, pid_) != 0 && errno != EACCES) {
+        const int error = errno;
+        stop(SIGKILL, 5);
+        errno = error;
+        fail("setpgid");
+    }
+}
+
+Child::~Child() {
+    stop(SIGKILL, 5);
+}
+
+std::optional<int> Child::waitExit(double seconds) {
+    // The exit is read without reaping: the child stays a zombie, holding its process id and
+    // its group's, until stop.
+    waitUntil(seconds, [this] {
+        if (status_) return true;
+        siginfo_t info;
+        std::memset(&info, 0, sizeof info);
+        while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+            if (errno != EINTR) fail("waitid");
+        }
+        if (info.si_pid != pid_) return false;
+        status_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+        return true;
+    });
+    return status_;
+}
+
+void Child::stop(int signal, double seconds) {
+    if (reaped_) return;
+    // The child is not reaped, so the group is still its own.
+    if (kill(-pid_, signal) != 0 && errno != ESRCH) {
+        std::fprintf(stderr, "cannot signal the process group %d: %s\n", static_cast<int>(pid_),
+                     std::strerror(errno));
+    }
+    try {
+        waitExit(seconds);
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
+    if (kill(-pid_, SIGKILL) != 0 && errno != ESRCH) {
+        std::fprintf(stderr, "cannot kill the process group %d: %s\n", static_cast<int>(pid_),
+                     std::strerror(errno));
+    }
+    int status = 0;
+    while (waitpid(pid_, &status, 0) != pid_) {
+        if (errno != EINTR) {
+            std::fprintf(stderr, "cannot reap process %d: %s\n", static_cast<int>(pid_),
+                         std::strerror(errno));
+            break;
+        }
+    }
+    reaped_ = true;
+}
+
+std::vector<std::string> childEnvironment(const std::string& displayName,
+                                          const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::string> environment;
+    const auto replaced = [&extraEnvironment](const char* variable) {
+        for (const std::string& extra : extraEnvironment) {
+            const size_t name = extra.find('=') + 1;
+            if (std::strncmp(variable, extra.c_str(), name) == 0) return true;
+        }
+        return false;
+    };
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "DISPLAY=", 8) == 0) continue;
+        if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) == 0) continue;
+        if (replaced(*variable)) continue;
+        environment.push_back(*variable);
+    }
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    // Mesa unloads its driver when freeglut destroys the context on the way out, so whatever the
+    // driver held shows as leaks of an unknown module that no suppression can name. The
+    // program's own allocations are leak-checked where the unit tests run them; here the
+    // sanitizers look for every other fault.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                          ":detect_leaks=0");
+    if (!displayName.empty()) environment.push_back("DISPLAY=" + displayName);
+    return environment;
+}
+
+Process::Process(const std::string& executable, const std::vector<std::string>& arguments,
+                 const std::string& displayName,
+                 const std::vector<std::string>& extraEnvironment) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-output-XXXXXX").string();
+    const int output = mkostemp(&pattern[0], O_CLOEXEC);
+    if (output < 0) fail("mkostemp");
+    outputPath_ = pattern;
+    std::vector<std::string> command = {executable};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    try {
+        child_.emplace(command, childEnvironment(displayName, extraEnvironment), output);
+    } catch (...) {
+        close(output);
+        std::error_code ignored;
+        std::filesystem::remove(outputPath_, ignored);
+        throw;
+    }
+    // The child has its own copy; this one only needs to go.
+    if (close(output) != 0) std::fprintf(stderr, "close %s: %s\n", outputPath_.c_str(), std::strerror(errno));
+}
+
+Process::~Process() {
+    child_.reset();
+    std::error_code error;
+    if (!std::filesystem::remove(outputPath_, error) || error) {
+        std::fprintf(stderr, "cannot remove %s: %s\n", outputPath_.c_str(), error.message().c_str());
+    }
+}
+
+std::optional<int> Process::waitExit(double seconds) {
+    return child_->waitExit(seconds);
+}
+
+bool Process::running() {
+    return !waitExit(0);
+}
+
+std::string Process::output() const {
+    std::ifstream in(outputPath_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Process::waitForOutput(const std::string& text, double seconds) const {
+    return waitUntil(seconds, [&] { return output().find(text) != std::string::npos; });
+}
+
+std::string sanitizerReport(const std::string& output) {
+    for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+        const size_t at = output.find(marker);
+        if (at != std::string::npos) return output.substr(at, 2000);
+    }
+    return "";
+}

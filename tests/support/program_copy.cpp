@@ -1,0 +1,46 @@
+// Program folders for the tests that run the built program.
+#include "program_copy.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#ifndef OSTREL_PROGRAM
+#error "OSTREL_PROGRAM names the built program"
+#endif
+
+namespace fs = std::filesystem;
+
+ProgramFolder::ProgramFolder(const std::string& folderName) {
+    std::string pattern = (fs::temp_directory_path() / "ostrel-test-XXXXXX").string();
+    if (mkdtemp(&pattern[0]) == nullptr) {
+        throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+    }
+    root_ = pattern;
+    path_ = root_ + "/" + folderName;
+    try {
+        fs::create_directory(path_);
+        fs::copy_file(OSTREL_PROGRAM, program());
+        fs::permissions(program(), fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+        throw;
+    }
+}
+
+ProgramFolder::~ProgramFolder() {
+    std::error_code error;
+    fs::remove_all(root_, error);
+    if (error) std::fprintf(stderr, "cannot remove %s: %s\n", root_.c_str(), error.message().c_str());
+}
+
+void ProgramFolder::placeImages(const std::optional<Picture>& base,
+                                const std::optional<Picture>& overlay) {
+    if (base) writeFile(path_ + "/vurn.tga", encodeTga(*base));
+    if (overlay) writeFile(path_ + "/rockchecker.tga", encodeTga(*overlay));
+}
