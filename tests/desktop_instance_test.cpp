@@ -145,19 +145,6 @@ Window focusedWindow(Display* display) {
 
 // --- Acting as a user and a pager would -----------------------------------------------------
 
-void sendToRoot(Display* display, Window window, const char* message, long first, long second) {
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, message, False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = first;
-    event.xclient.data.l[1] = second;
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XFlush(display);
-}
-
 // A window of another program, filling the screen in one colour. It asks to be placed where it
 // is, so that no window manager waits for the user to place it.
 Window createCover(Display* display) {

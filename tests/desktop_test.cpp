@@ -39,13 +39,7 @@ std::vector<uint8_t> captureScreen(Display* display) {
 
 // Waits until the screen shows the scene; the offset it shows, or -1 with *report saying why.
 int waitForSceneOnScreen(Display* display, std::string* report) {
-    int matched = -1;
-    waitUntil(10, [&] {
-        matched = matchingOffset(captureScreen(display), frameBase(), frameOverlay(), screenWidth,
-                                 screenHeight, report);
-        return matched >= 0;
-    });
-    return matched;
+    return waitForScene(display, DefaultRootWindow(display), screenWidth, screenHeight, 10, report);
 }
 
 // The program's toolkit window, as a window manager may have reparented it.
@@ -124,17 +118,8 @@ protected:
             requestClose(screen.display(), window);
             return;
         }
-        XEvent event;
-        std::memset(&event, 0, sizeof event);
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(screen.display(), "_NET_CLOSE_WINDOW", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = CurrentTime;
-        event.xclient.data.l[1] = 2;  // from a pager or the user, not an application
-        XSendEvent(screen.display(), DefaultRootWindow(screen.display()), False,
-                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XFlush(screen.display());
+        // Source 2: from a pager or the user, not an application.
+        sendToRoot(screen.display(), window, "_NET_CLOSE_WINDOW", CurrentTime, 2);
     }
 
     VirtualScreen screen{screenWidth, screenHeight};

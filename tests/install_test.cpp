@@ -69,10 +69,7 @@ void expectRunsFromAnotherFolder(const std::string& command, const std::string& 
     const std::optional<Window> window = waitForWindowOfClass(screen.display(), "GLUT|ES", 30);
     ASSERT_TRUE(window) << program.output();
     std::string report;
-    EXPECT_TRUE(waitUntil(10, [&] {
-        return matchingOffset(captureWindow(screen.display(), *window, 240, 320), frameBase(),
-                              frameOverlay(), 240, 320, &report) >= 0;
-    })) << report;
+    EXPECT_GE(waitForScene(screen.display(), *window, 240, 320, 10, &report), 0) << report;
     pressKey(screen.display(), XK_Up);
     EXPECT_EQ(program.waitExit(30), std::optional<int>(0)) << program.output();
 }

@@ -8,13 +8,9 @@
 
 #include <dlfcn.h>
 #include <link.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,15 +22,6 @@ namespace {
 
 const int screenWidth = 240;
 const int screenHeight = 320;
-
-// The viewable top-level window at the top of the stacking order.
-Window topmost(Display* display) {
-    Window top = 0;
-    for (Window window : topLevelWindows(display)) {
-        if (viewable(display, window)) top = window;
-    }
-    return top;
-}
 
 class Program : public ::testing::Test {
 protected:
@@ -55,14 +42,7 @@ protected:
 
     // Waits for the first frame of the scene: the offset it shows, or -1 with *report saying why.
     int waitForScene(Window window, std::string* report) {
-        int matched = -1;
-        waitUntil(10, [&] {
-            const std::vector<uint8_t> frame =
-                captureWindow(screen.display(), window, screenWidth, screenHeight);
-            matched = matchingOffset(frame, frameBase(), frameOverlay(), screenWidth, screenHeight, report);
-            return matched >= 0;
-        });
-        return matched;
+        return ::waitForScene(screen.display(), window, screenWidth, screenHeight, 10, report);
     }
 
     void expectCleanExit(Process& process, int code) {
@@ -124,19 +104,6 @@ TEST_F(Program, OpensOneFullScreenWindowShowingTheScene) {
     EXPECT_TRUE(program.running());
 }
 
-// CPU seconds the process has used, user and system, from /proc.
-double cpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14 || i == 15) ticks += std::stod(field);
-    }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 TEST_F(Program, OverlaySlidesWhileTheBaseStaysPutAndTheLoopNeverSleeps) {
     Process program(folder.program(), {}, screen.name());
     const Window window = start(program);
@@ -171,13 +138,13 @@ TEST_F(Program, SecondStartBringsTheFirstForwardAndExits) {
     const Window cover = createWindow(screen.display(), "Cover", screenWidth, screenHeight);
     XSetInputFocus(screen.display(), cover, RevertToParent, CurrentTime);
     XSync(screen.display(), False);
-    ASSERT_EQ(topmost(screen.display()), cover);
+    ASSERT_EQ(topmostViewable(screen.display()), cover);
 
     Process second(folder.program(), {"again"}, screen.name());
     expectCleanExit(second, 0);
     XSync(screen.display(), False);
     EXPECT_EQ(windowsOfClass(screen.display(), "GLUT|ES").size(), 1u) << "the second start made a window";
-    EXPECT_EQ(topmost(screen.display()), window) << "not raised to the top";
+    EXPECT_EQ(topmostViewable(screen.display()), window) << "not raised to the top";
     Window focus;
     int revert;
     XGetInputFocus(screen.display(), &focus, &revert);
@@ -193,7 +160,7 @@ TEST_F(Program, AnyToolkitWindowBlocksTheStart) {
     expectCleanExit(program, 0);
     XSync(screen.display(), False);
     EXPECT_EQ(windowsOfClass(screen.display(), "GLUT|ES"), std::vector<Window>{foreign});
-    EXPECT_EQ(topmost(screen.display()), foreign);
+    EXPECT_EQ(topmostViewable(screen.display()), foreign);
 }
 
 TEST_F(Program, UpKeyQuits) {

@@ -206,10 +206,7 @@ TEST(RunCommand, OnARealDisplayWarnsOfOptionsForTheVirtualScreen) {
     EXPECT_NE(run.output().find("ignoring --size --out, which apply to a virtual screen only"),
               std::string::npos) << run.output();
     std::string report;
-    EXPECT_TRUE(waitUntil(10, [&] {
-        return matchingOffset(captureWindow(screen.display(), *window, 240, 320), frameBase(),
-                              frameOverlay(), 240, 320, &report) >= 0;
-    })) << report;
+    EXPECT_GE(waitForScene(screen.display(), *window, 240, 320, 10, &report), 0) << report;
     pressKey(screen.display(), XK_Up);
     EXPECT_EQ(run.waitExit(30), std::optional<int>(0)) << run.output();
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "/pictures"));

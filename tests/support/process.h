@@ -77,4 +77,7 @@ private:
 // A sanitizer's report in the output, or empty.
 std::string sanitizerReport(const std::string& output);
 
+// CPU seconds a process has used, user and system.
+double cpuSeconds(pid_t pid);
+
 #endif

@@ -133,6 +133,14 @@ Geometry geometry(Display* display, Window window) {
     return {x, y, attributes.width, attributes.height};
 }
 
+Window topmostViewable(Display* display) {
+    Window top = 0;
+    for (Window window : topLevelWindows(display)) {
+        if (viewable(display, window)) top = window;
+    }
+    return top;
+}
+
 std::vector<Window> windowsOfClass(Display* display, const std::string& className) {
     std::vector<Window> found;
     for (Window window : topLevelWindows(display)) {
@@ -251,4 +259,29 @@ Window createWindow(Display* display, const std::string& className, int width, i
     XMapRaised(display, window);
     XSync(display, False);
     return window;
+}
+
+int waitForScene(Display* display, Window window, int width, int height, double seconds,
+                 std::string* report) {
+    int matched = -1;
+    waitUntil(seconds, [&] {
+        matched = matchingOffset(captureWindow(display, window, width, height), frameBase(),
+                                 frameOverlay(), width, height, report);
+        return matched >= 0;
+    });
+    return matched;
+}
+
+void sendToRoot(Display* display, Window window, const char* message, long first, long second) {
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, message, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
 }

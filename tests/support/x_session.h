@@ -44,6 +44,8 @@ std::vector<Window> topLevelWindows(Display* display);
 std::string windowClass(Display* display, Window window);
 std::string windowTitle(Display* display, Window window);  // _NET_WM_NAME, else WM_NAME
 bool viewable(Display* display, Window window);
+// The viewable top-level window at the top of the stacking order, 0 when there is none.
+Window topmostViewable(Display* display);
 
 struct Geometry {
     int x, y, width, height;
@@ -68,6 +70,11 @@ std::vector<float> scrollOffsets();
 int matchingOffset(const std::vector<uint8_t>& frame, const Picture& base, const Picture& overlay,
                    int width, int height, std::string* report);
 
+// Waits until the window shows the scene at one of the overlay's offsets: that offset, or -1
+// with *report saying how the closest frame differed.
+int waitForScene(Display* display, Window window, int width, int height, double seconds,
+                 std::string* report);
+
 // Input, as XTest fakes it.
 void pressKey(Display* display, unsigned long keysym);
 void movePointer(Display* display, int x, int y);
@@ -75,6 +82,9 @@ void click(Display* display, int x, int y);
 
 // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
 void requestClose(Display* display, Window window);
+
+// A client message about window to the root, as a pager sends it to the window manager.
+void sendToRoot(Display* display, Window window, const char* message, long first, long second);
 
 // A window of the test's own with the given class, mapped at full size.
 Window createWindow(Display* display, const std::string& className, int width, int height);

@@ -7,13 +7,9 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,28 +22,6 @@ namespace {
 const int screenWidth = 240;
 const int screenHeight = 320;
 const double startSeconds = 60;  // a prefix's first program also starts wine's own services
-
-// CPU seconds the process has used, user and system, from /proc.
-double cpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14 || i == 15) ticks += std::stod(field);
-    }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// The viewable top-level X window at the top of the stacking order.
-Window topmost(Display* display) {
-    Window top = 0;
-    for (Window window : topLevelWindows(display)) {
-        if (viewable(display, window)) top = window;
-    }
-    return top;
-}
 
 class WindowsProgram : public ::testing::Test {
 protected:
@@ -75,13 +49,7 @@ protected:
 
     // The offset of the first frame that shows the scene, or -1 with *report saying why.
     int waitForScene(Window window, std::string* report) {
-        int matched = -1;
-        waitUntil(20, [&] {
-            const std::vector<uint8_t> frame = captureWindow(screen.display(), window, screenWidth, screenHeight);
-            matched = matchingOffset(frame, frameBase(), frameOverlay(), screenWidth, screenHeight, report);
-            return matched >= 0;
-        });
-        return matched;
+        return ::waitForScene(screen.display(), window, screenWidth, screenHeight, 20, report);
     }
 
     ProbeAnswer ask(const std::string& request) { return probe(prefix, screen.name(), request); }
@@ -171,7 +139,7 @@ TEST_F(WindowsProgram, SecondStartBringsTheFirstForwardAndExits) {
     ASSERT_TRUE(cover.waitForOutput("ready", startSeconds)) << cover.output();
     const ProbeAnswer before = askUntil("foreground", [](const ProbeAnswer& a) { return a["class"] == "Cover"; });
     ASSERT_EQ(before["class"], "Cover") << before.output;
-    ASSERT_NE(topmost(screen.display()), window);
+    ASSERT_NE(topmostViewable(screen.display()), window);
 
     const std::unique_ptr<Process> second = start(folder, {"again"});
     EXPECT_EQ(second->waitExit(startSeconds), std::optional<int>(0)) << second->output();
@@ -179,7 +147,7 @@ TEST_F(WindowsProgram, SecondStartBringsTheFirstForwardAndExits) {
     EXPECT_EQ(after["count"], "1") << "the second start made a window";
     EXPECT_EQ(after["foreground"], "1") << "not brought to the front";
     XSync(screen.display(), False);
-    EXPECT_EQ(topmost(screen.display()), window) << "not on top of the screen";
+    EXPECT_EQ(topmostViewable(screen.display()), window) << "not on top of the screen";
     EXPECT_TRUE(first->running());
 }
 
