@@ -89,7 +89,7 @@ protected:
         ASSERT_TRUE(screen.ok()) << "no Xvfb";
         manager = std::make_unique<WindowManager>(windowManagerKind(GetParam()), screen);
         ASSERT_TRUE(manager->ok()) << GetParam() << " did not take the screen:\n"
-                                   << manager->process().output();
+                                   << manager->problem();
         folder.placeImages(frameBase(), frameOverlay());
     }
 
@@ -108,7 +108,7 @@ protected:
     void expectCleanExit(Process& program, int code) {
         EXPECT_EQ(program.waitExit(10), std::optional<int>(code)) << program.output();
         EXPECT_EQ(sanitizerReport(program.output()), "");
-        EXPECT_TRUE(manager->process().running()) << GetParam() << " went away";
+        EXPECT_TRUE(manager->running()) << GetParam() << " went away";
     }
 
     // Asks the window manager to close the window, as its close button does; one without the

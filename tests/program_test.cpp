@@ -227,7 +227,7 @@ TEST_F(Program, ToolkitOptionsOnTheCommandLineChangeNothing) {
 // manager does: the program still comes up shown, covering the screen.
 TEST_F(Program, AnIconicOptionUnderAWindowManagerChangesNothing) {
     WindowManager manager(windowManagerKind("openbox"), screen);
-    ASSERT_TRUE(manager.ok()) << "openbox did not take the screen:\n" << manager.process().output();
+    ASSERT_TRUE(manager.ok()) << "openbox did not take the screen:\n" << manager.problem();
     Process program(folder.program(), {"-iconic"}, screen.name());
     std::optional<Window> window;
     EXPECT_TRUE(waitUntil(20, [&] {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -165,6 +166,12 @@ std::vector<std::string> childEnvironment(const std::string& displayName,
     environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
                           ":detect_leaks=0");
     if (!displayName.empty()) environment.push_back("DISPLAY=" + displayName);
+    // A test's private screen has no session bus. Without an address, a library that wants one
+    // (SDL does, for a box) has D-Bus start a bus for that screen, which outlives the test.
+    const bool hasBus = std::any_of(environment.begin(), environment.end(), [](const std::string& v) {
+        return v.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0;
+    });
+    if (!hasBus) environment.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
     return environment;
 }
 

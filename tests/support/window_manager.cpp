@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -96,19 +98,35 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
     : kind_(kind) {
     std::error_code error;
     const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    if (error) return;
+    if (error) {
+        notStarted_ = "no temporary folder: " + error.message();
+        return;
+    }
     std::string pattern = (base / "ostrel-wm-XXXXXX").string();
-    if (mkdtemp(&pattern[0]) == nullptr) return;
+    if (mkdtemp(&pattern[0]) == nullptr) {
+        notStarted_ = "cannot make a HOME for it: " + std::string(std::strerror(errno));
+        return;
+    }
     home_ = pattern;
     const std::string program = onPath(kind.command.front());
-    if (program.empty()) return;
+    if (program.empty()) {
+        notStarted_ = kind.command.front() + " is not on the PATH";
+        return;
+    }
     std::vector<std::string> arguments(kind.command.begin() + 1, kind.command.end());
-    process_ = std::make_unique<Process>(program, arguments, screen.name(),
-                                         std::vector<std::string>{"HOME=" + home_});
+    // A HOME of its own for what it writes; and no accessibility bus, which a GTK window manager
+    // would otherwise start, to outlive it.
+    process_ = std::make_unique<Process>(
+        program, arguments, screen.name(),
+        std::vector<std::string>{"HOME=" + home_, "NO_AT_BRIDGE=1"});
     ready_ = waitUntil(20, [&] {
         return windowManagerHoldsRoot(screen.name()) &&
                (!kind.freedesktop || supportingCheckPresent(screen.display()));
     });
+}
+
+std::string WindowManager::problem() const {
+    return process_ != nullptr ? process_->output() : notStarted_;
 }
 
 WindowManager::~WindowManager() {

@@ -37,13 +37,17 @@ public:
     // True once it manages the screen: it holds the root's substructure redirect and, if it is a
     // freedesktop one, has put up _NET_SUPPORTING_WM_CHECK.
     bool ok() const { return ready_; }
+    // Why it is not ok: what it said, or what kept it from starting.
+    std::string problem() const;
+    // True while its process runs.
+    bool running() { return process_ != nullptr && process_->running(); }
     const WindowManagerKind& kind() const { return kind_; }
-    Process& process() { return *process_; }
 
 private:
     const WindowManagerKind& kind_;
     std::string home_;
     std::unique_ptr<Process> process_;
+    std::string notStarted_;
     bool ready_ = false;
 };
 
