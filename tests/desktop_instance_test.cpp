@@ -198,7 +198,10 @@ protected:
             }
             return found != 0;
         });
-        if (found == 0) ADD_FAILURE() << "no window; the program said:\n" << program.output();
+        if (found == 0) {
+            ADD_FAILURE() << "no window; the program said:\n" << program.output()
+                          << "\nthe windows:\n" << describeWindows(display());
+        }
         return found;
     }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -67,6 +68,21 @@ std::string onPath(const std::string& program) {
         start = end + 1;
     }
     return "";
+}
+
+void describeBelow(Display* display, Window window, int depth, std::string* text) {
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
+    for (unsigned int i = 0; i < count; ++i) {
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", children[i]);
+        *text += std::string(static_cast<size_t>(depth) * 2, ' ') + id + " \"" +
+                 windowClass(display, children[i]) + "\" \"" + windowTitle(display, children[i]) +
+                 "\"" + (viewable(display, children[i]) ? " viewable" : "") + "\n";
+        describeBelow(display, children[i], depth + 1, text);
+    }
+    if (children != nullptr) XFree(children);
 }
 
 }  // namespace
@@ -149,6 +165,12 @@ std::vector<Window> clientsTitled(Display* display, const std::string& title) {
     collectWhere(display, DefaultRootWindow(display),
                  [&](Window window) { return windowTitle(display, window) == title; }, &found);
     return found;
+}
+
+std::string describeWindows(Display* display) {
+    std::string text;
+    describeBelow(display, DefaultRootWindow(display), 0, &text);
+    return text;
 }
 
 std::vector<Window> stackingClients(Display* display) {

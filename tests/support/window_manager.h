@@ -60,6 +60,10 @@ std::vector<Window> clientsOfClass(Display* display, const std::string& classNam
 // Windows with that title at any depth below the root.
 std::vector<Window> clientsTitled(Display* display, const std::string& title);
 
+// Every window below the root, one line each, indented by depth: id, class, title and whether it
+// is viewable; what a test shows when a window it waits for does not come.
+std::string describeWindows(Display* display);
+
 // The managed client windows, bottom of the stacking order first (_NET_CLIENT_LIST_STACKING).
 std::vector<Window> stackingClients(Display* display);
 
