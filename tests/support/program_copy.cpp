@@ -13,16 +13,20 @@
 
 namespace fs = std::filesystem;
 
-ProgramFolder::ProgramFolder(const std::string& folderName) {
+ProgramFolder::ProgramFolder(const std::string& folderName)
+    : ProgramFolder(folderName, OSTREL_PROGRAM) {}
+
+ProgramFolder::ProgramFolder(const std::string& folderName, const std::string& builtProgram) {
     std::string pattern = (fs::temp_directory_path() / "ostrel-test-XXXXXX").string();
     if (mkdtemp(&pattern[0]) == nullptr) {
         throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
     }
     root_ = pattern;
     path_ = root_ + "/" + folderName;
+    program_ = path_ + "/" + fs::path(builtProgram).filename().string();
     try {
         fs::create_directory(path_);
-        fs::copy_file(OSTREL_PROGRAM, program());
+        fs::copy_file(builtProgram, program_);
         fs::permissions(program(), fs::perms::owner_all | fs::perms::group_read |
                                        fs::perms::group_exec | fs::perms::others_read |
                                        fs::perms::others_exec);

@@ -7,12 +7,13 @@
 
 #include "tga_files.h"
 
-// A folder under a fresh temporary one, holding a copy of the built program; the whole
-// temporary folder goes with the object. Throws std::filesystem::filesystem_error when the
-// folder or the copy cannot be made.
+// A folder under a fresh temporary one, holding a copy of the built program (or of builtProgram,
+// under its own file name); the whole temporary folder goes with the object. Throws
+// std::filesystem::filesystem_error when the folder or the copy cannot be made.
 class ProgramFolder {
 public:
     explicit ProgramFolder(const std::string& folderName = "ostrel");
+    ProgramFolder(const std::string& folderName, const std::string& builtProgram);
     ~ProgramFolder();
     ProgramFolder(const ProgramFolder&) = delete;
     ProgramFolder& operator=(const ProgramFolder&) = delete;
@@ -20,11 +21,12 @@ public:
     // Writes the images beside the program; an absent picture leaves its file out.
     void placeImages(const std::optional<Picture>& base, const std::optional<Picture>& overlay);
     const std::string& path() const { return path_; }
-    std::string program() const { return path_ + "/ostrel"; }
+    const std::string& program() const { return program_; }
 
 private:
     std::string root_;
     std::string path_;
+    std::string program_;
 };
 
 #endif

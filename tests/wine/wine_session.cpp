@@ -72,24 +72,8 @@ WinePrefix::~WinePrefix() {
     }
 }
 
-WindowsFolder::WindowsFolder(const std::string& folderName) {
-    root_ = makeTemporaryFolder("ostrel-windows");
-    path_ = root_ + "/" + folderName;
-    fs::create_directory(path_);
-    fs::copy_file(OSTREL_WINDOWS_PROGRAM, program());
-}
-
-WindowsFolder::~WindowsFolder() {
-    std::error_code error;
-    fs::remove_all(root_, error);
-    if (error) std::fprintf(stderr, "could not remove %s: %s\n", root_.c_str(), error.message().c_str());
-}
-
-void WindowsFolder::placeImages(const std::optional<Picture>& base,
-                                const std::optional<Picture>& overlay) {
-    if (base) writeFile(path_ + "/vurn.tga", encodeTga(*base));
-    if (overlay) writeFile(path_ + "/rockchecker.tga", encodeTga(*overlay));
-}
+WindowsFolder::WindowsFolder(const std::string& folderName)
+    : ProgramFolder(folderName, OSTREL_WINDOWS_PROGRAM) {}
 
 ScreenWithoutGl::ScreenWithoutGl(int width, int height) {
     // Xvfb picks a free display number and writes it to its output (-displayfd 1) once it

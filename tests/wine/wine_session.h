@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "program_copy.h"
 #include "tga_files.h"
 
 class Process;
@@ -38,21 +39,11 @@ private:
     std::vector<std::string> environment_;
 };
 
-// A program folder of the test's own: a copy of ostrel.exe with the given images beside it (an
-// absent picture leaves its file out). The folder's name is UTF-8, as wine shows it to Windows.
-class WindowsFolder {
+// A program folder of the test's own holding a copy of ostrel.exe. The folder's name is UTF-8,
+// as wine shows it to Windows.
+class WindowsFolder : public ProgramFolder {
 public:
     explicit WindowsFolder(const std::string& folderName = "ostrel");
-    ~WindowsFolder();
-    WindowsFolder(const WindowsFolder&) = delete;
-    WindowsFolder& operator=(const WindowsFolder&) = delete;
-
-    void placeImages(const std::optional<Picture>& base, const std::optional<Picture>& overlay);
-    std::string program() const { return path_ + "/ostrel.exe"; }
-
-private:
-    std::string root_;
-    std::string path_;
 };
 
 // An Xvfb server without the GLX extension, with a connection of the test's own: wine can show
