@@ -52,6 +52,18 @@ protected:
         return ::waitForScene(screen.display(), window, screenWidth, screenHeight, 20, report);
     }
 
+    // The program's window once it shows the scene; 0 (and a failure) when either does not come.
+    Window waitForWindowShowingScene(Process& program) {
+        const Window window = waitForWindow(program);
+        if (window == 0) return 0;
+        std::string report;
+        if (waitForScene(window, &report) < 0) {
+            ADD_FAILURE() << report;
+            return 0;
+        }
+        return window;
+    }
+
     ProbeAnswer ask(const std::string& request) { return probe(prefix, screen.name(), request); }
 
     // Waits until the probe's answer to request satisfies condition; the last answer.
@@ -153,10 +165,8 @@ TEST_F(WindowsProgram, SecondStartBringsTheFirstForwardAndExits) {
 
 TEST_F(WindowsProgram, UpKeyQuits) {
     const std::unique_ptr<Process> program = start(folder);
-    const Window window = waitForWindow(*program);
+    const Window window = waitForWindowShowingScene(*program);
     ASSERT_NE(window, 0u);
-    std::string report;
-    ASSERT_GE(waitForScene(window, &report), 0) << report;
     movePointer(screen.display(), 120, 160);
     pressKey(screen.display(), XK_Up);
     EXPECT_EQ(program->waitExit(30), std::optional<int>(0)) << program->output();
@@ -164,10 +174,8 @@ TEST_F(WindowsProgram, UpKeyQuits) {
 
 TEST_F(WindowsProgram, OtherKeysAndADismissedMenuChangeNothing) {
     const std::unique_ptr<Process> program = start(folder);
-    const Window window = waitForWindow(*program);
+    const Window window = waitForWindowShowingScene(*program);
     ASSERT_NE(window, 0u);
-    std::string report;
-    ASSERT_GE(waitForScene(window, &report), 0) << report;
     movePointer(screen.display(), 120, 160);
     for (unsigned long key : {XK_Down, XK_Left, XK_Right, XK_F1, XK_F2, XK_F3, XK_F4, XK_a, XK_q,
                               XK_Return, XK_Escape}) {
@@ -190,16 +198,15 @@ TEST_F(WindowsProgram, OtherKeysAndADismissedMenuChangeNothing) {
     EXPECT_TRUE(program->running()) << program->output();
     EXPECT_EQ(ask("window")["count"], "1");
     // The loop goes on drawing.
+    std::string report;
     ASSERT_GE(waitForScene(window, &report), 0) << report;
     EXPECT_TRUE(program->running()) << program->output();
 }
 
 TEST_F(WindowsProgram, MenuQuitQuits) {
     const std::unique_ptr<Process> program = start(folder);
-    const Window window = waitForWindow(*program);
+    const Window window = waitForWindowShowingScene(*program);
     ASSERT_NE(window, 0u);
-    std::string report;
-    ASSERT_GE(waitForScene(window, &report), 0) << report;
     click(screen.display(), 100, 120);
     const ProbeAnswer open = askUntil("menu", [](const ProbeAnswer& a) { return a["menus"] == "1"; });
     ASSERT_EQ(open["menus"], "1") << open.output;
