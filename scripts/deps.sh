@@ -1,15 +1,36 @@
-# Installs the Debian packages a step needs, when they are missing. Sourced by the other scripts:
+# Sourced by every script of the project, first thing after its own options are read:
+#   . scripts/deps.sh
 #   need_packages build run test
 #   need_packages windows windows_test
-# Runs apt-get as root, or through sudo. Where it cannot install (no apt-get, not root and no
-# sudo, or apt-get fails), it names what is missing, as Debian packages and as the commands and
-# pkg-config modules other systems know them by, and stops.
+#
+# A failing command ends the script with a line that names the script, the command and its line,
+# and how to see more, so that no script ever ends without saying why.
+#
+# need_packages installs the Debian packages a step needs, when they are missing. It runs apt-get
+# as root, or through sudo. Where it cannot install (no apt-get, not root and no sudo, or apt-get
+# fails), it names what is missing, as Debian packages and as the commands and pkg-config modules
+# other systems know them by, and stops.
 #
 # Each entry is a Debian package, optionally with what shows it is there without dpkg:
 #   package=cmd/NAME   a command on the PATH
 #   package=pc/NAME    a pkg-config module
 # An entry counts as present when that check passes or dpkg says the package is installed. Where
 # there is no dpkg, an entry without a check cannot be told and counts as present.
+
+# The failing command's own output, if any, came just before this. A command substitution or
+# subshell that fails only passes its code on; the script itself says it once.
+report_failure() {
+    local code=$? line=${BASH_LINENO[0]} command=$BASH_COMMAND
+    [ "$BASHPID" = "$$" ] || exit "$code"
+    trap - ERR
+    {
+        echo "${0##*/}: failed with exit code $code at line $line: $command"
+        echo "To see every step, run it again with the same arguments as: bash -x $0 ..."
+    } >&2
+    exit "$code"
+}
+set -E
+trap report_failure ERR
 
 packages_build="g++=cmd/g++ cmake=cmd/cmake ninja-build=cmd/ninja pkg-config=cmd/pkg-config
   libgles-dev=pc/glesv1_cm libegl-dev=pc/egl libgl-dev=pc/glx freeglut3-dev=pc/glut
@@ -65,7 +86,8 @@ need_packages() {
     # What the checks did not find, as dpkg sees it.
     if [ -n "$unchecked" ] && command -v dpkg-query >/dev/null 2>&1; then
         local installed
-        installed=" $(dpkg-query -W -f='${Status} ${Package}\n' $unchecked 2>/dev/null |
+        # dpkg-query exits 1 for a package it has never heard of, which is the case to handle.
+        installed=" $({ dpkg-query -W -f='${Status} ${Package}\n' $unchecked 2>/dev/null || true; } |
                       sed -n 's/^install ok installed //p' | tr '\n' ' ') "
         for entry in $missing_entries; do
             package=${entry%%=*}
