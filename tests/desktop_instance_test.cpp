@@ -179,7 +179,7 @@ class SecondStart : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(screen.ok()) << "no Xvfb";
-        manager = std::make_unique<WindowManager>(windowManagerKind(GetParam()), screen);
+        manager = std::make_unique<WindowManager>(windowManagerKind(GetParam()), screen, screenWidth, screenHeight);
         ASSERT_TRUE(manager->ok()) << GetParam() << " did not take the screen";
         folder.placeImages(frameBase(), frameOverlay());
         // Where a person's hand would rest: on whatever fills the screen.

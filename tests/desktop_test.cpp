@@ -6,9 +6,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -32,7 +35,7 @@ std::vector<std::string> namesOf(bool freedesktopOnly) {
     return names;
 }
 
-// The whole screen as a user sees it, rows bottom first.
+// The whole picture as a user sees it, rows bottom first.
 std::vector<uint8_t> captureScreen(Display* display) {
     return captureWindow(display, DefaultRootWindow(display), screenWidth, screenHeight);
 }
@@ -54,20 +57,75 @@ std::optional<Window> waitForProgramWindow(Display* display, double seconds) {
     return found;
 }
 
-// The menu's pixels: light (its background) and dark (the label's strokes) inside its border.
+// Pixels as 0xRRGGBB, rows top first.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<unsigned long> rgb;
+    unsigned long at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+};
+
+Pixels pixelsOf(Display* display, Window window, int x, int y, int width, int height) {
+    Pixels pixels;
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    pixels.width = width;
+    pixels.height = height;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            pixels.rgb.push_back(XGetPixel(image, column, row) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+bool near(unsigned long a, unsigned long b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int difference = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (difference > 8 || difference < -8) return false;
+    }
+    return true;
+}
+
+// Where the screen shows the menu's own drawing: the menu window's pixels, as the program drew
+// them, looked for in the picture a person sees. A compositor may put the menu elsewhere than
+// the X server says, or show it nowhere.
+std::optional<Geometry> menuOnScreen(Display* clients, Window menu, Display* screen) {
+    const Geometry size = geometry(clients, menu);
+    if (size.width <= 8 || size.height <= 8) return std::nullopt;
+    const Pixels drawn = pixelsOf(clients, menu, 0, 0, size.width, size.height);
+    const Pixels shown = pixelsOf(screen, DefaultRootWindow(screen), 0, 0, screenWidth, screenHeight);
+    if (drawn.rgb.empty() || shown.rgb.empty()) return std::nullopt;
+    for (int y = 0; y + drawn.height <= shown.height; ++y) {
+        for (int x = 0; x + drawn.width <= shown.width; ++x) {
+            bool same = true;
+            for (int row = 0; row < drawn.height && same; ++row) {
+                for (int column = 0; column < drawn.width && same; ++column) {
+                    same = near(drawn.at(column, row), shown.at(x + column, y + row));
+                }
+            }
+            if (same) return Geometry{x, y, drawn.width, drawn.height};
+        }
+    }
+    return std::nullopt;
+}
+
+// The menu's pixels on the screen: light (its background) and dark (the label's strokes) inside
+// its border.
 struct MenuInk {
     int light = 0, dark = 0, inside = 0;
 };
 
-MenuInk menuInk(Display* display, Window menu) {
-    const Geometry at = geometry(display, menu);
+MenuInk menuInk(Display* screen, const Geometry& at) {
     MenuInk ink;
     if (at.width <= 8 || at.height <= 8) return ink;
-    const std::vector<uint8_t> pixels = captureWindow(display, menu, at.width, at.height);
+    const Pixels pixels = pixelsOf(screen, DefaultRootWindow(screen), at.x, at.y, at.width, at.height);
+    if (pixels.rgb.empty()) return ink;
     for (int y = 3; y < at.height - 3; ++y) {
         for (int x = 3; x < at.width - 3; ++x) {
-            const uint8_t* p = &pixels[(static_cast<size_t>(y) * at.width + x) * 4];
-            const int brightness = (p[0] + p[1] + p[2]) / 3;
+            const unsigned long p = pixels.at(x, y);
+            const int brightness = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
             ++ink.inside;
             if (brightness >= 128) ++ink.light;
             if (brightness < 64) ++ink.dark;
@@ -82,25 +140,108 @@ bool readable(const MenuInk& ink) {
     return ink.inside > 0 && ink.light * 2 >= ink.inside && ink.dark >= 30;
 }
 
+// Keys held down together and let go in reverse order, all in one request, so no key is left
+// down for later windows: "Alt+F4", "Super+Shift+q".
+void pressKeys(Display* display, const std::string& keys) {
+    std::vector<KeyCode> codes;
+    size_t start = 0;
+    while (start <= keys.size()) {
+        const size_t end = std::min(keys.find('+', start), keys.size());
+        const std::string name = keys.substr(start, end - start);
+        const KeySym symbol = name == "Alt"     ? XK_Alt_L
+                              : name == "Shift" ? XK_Shift_L
+                              : name == "Super" ? XK_Super_L
+                                                : XStringToKeysym(name.c_str());
+        codes.push_back(XKeysymToKeycode(display, symbol));
+        start = end + 1;
+    }
+    for (KeyCode code : codes) XTestFakeKeyEvent(display, code, True, 0);
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code) XTestFakeKeyEvent(display, *code, False, 0);
+    XFlush(display);
+}
+
+// A window of another program, in one colour no pixel of the scene has, asking to be placed
+// where it is.
+const unsigned long coverColour = 0x00FF00;
+
+Window createCover(Display* display, int x, int y, int width, int height) {
+    const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, width,
+                                             height, 0, 0, coverColour);
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = USPosition | USSize;
+    hints->x = x;
+    hints->y = y;
+    hints->width = width;
+    hints->height = height;
+    XSetWMNormalHints(display, cover, hints);
+    XFree(hints);
+    std::string name = "cover";
+    std::string className = "Cover";
+    XClassHint classHint = {&name[0], &className[0]};
+    XSetClassHint(display, cover, &classHint);
+    XStoreName(display, cover, "cover");
+    XMapRaised(display, cover);
+    XSync(display, False);
+    return cover;
+}
+
+// The part of the picture the cover shows in, and a spot that shows something else below the
+// top 40 rows (weston's panel), when there is one.
+struct CoverSeen {
+    int coverPixels = 0;
+    Geometry box{0, 0, 0, 0};
+    std::optional<std::pair<int, int>> elsewhere;
+};
+
+CoverSeen lookForCover(Display* screen) {
+    const Pixels shown = pixelsOf(screen, DefaultRootWindow(screen), 0, 0, screenWidth, screenHeight);
+    CoverSeen seen;
+    int left = screenWidth, top = screenHeight, right = -1, bottom = -1;
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            if (shown.at(x, y) != coverColour) continue;
+            ++seen.coverPixels;
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (seen.coverPixels > 0) seen.box = {left, top, right - left + 1, bottom - top + 1};
+    for (int y = 40; y < shown.height && !seen.elsewhere; y += 8) {
+        for (int x = 4; x < shown.width && !seen.elsewhere; x += 8) {
+            const bool inCover = seen.coverPixels > 0 && x >= left - 4 && x <= right + 4 &&
+                                 y >= top - 4 && y <= bottom + 4;
+            if (!inCover) seen.elsewhere = std::make_pair(x, y);
+        }
+    }
+    return seen;
+}
+
 // One window manager on a screen of its own, and a program folder beside it.
 class Desktop : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(screen.ok()) << "no Xvfb";
-        manager = std::make_unique<WindowManager>(windowManagerKind(GetParam()), screen);
+        manager = std::make_unique<WindowManager>(windowManagerKind(GetParam()), screen,
+                                                  screenWidth, screenHeight);
         ASSERT_TRUE(manager->ok()) << GetParam() << " did not take the screen:\n"
                                    << manager->problem();
         folder.placeImages(frameBase(), frameOverlay());
     }
 
+    // Where the program's windows are.
+    Display* clients() const { return manager->clients(); }
+    bool onTheScreen() const { return manager->kind().runs == Runs::onTheScreen; }
+
     // Starts the program and waits for its window; 0 (and a failure) if none comes.
     Window start(std::unique_ptr<Process>* program) {
         *program = std::make_unique<Process>(folder.program(), std::vector<std::string>{},
-                                             screen.name());
-        const std::optional<Window> window = waitForProgramWindow(screen.display(), 20);
+                                             manager->clientDisplayName());
+        const std::optional<Window> window = waitForProgramWindow(clients(), 20);
         if (!window) {
             ADD_FAILURE() << "no window; the program said:\n" << (*program)->output()
-                          << "\nthe windows:\n" << describeWindows(screen.display());
+                          << "\nthe windows:\n" << describeWindows(clients());
             return 0;
         }
         return *window;
@@ -109,21 +250,10 @@ protected:
     void expectCleanExit(Process& program, int code) {
         EXPECT_EQ(program.waitExit(10), std::optional<int>(code)) << program.output();
         EXPECT_EQ(sanitizerReport(program.output()), "");
-        EXPECT_TRUE(manager->running()) << GetParam() << " went away";
+        EXPECT_TRUE(manager->running()) << GetParam() << " went away; it said:\n" << manager->problem();
     }
 
-    // Asks the window manager to close the window, as its close button does; one without the
-    // freedesktop conventions gets WM_DELETE_WINDOW sent as it would send it.
-    void closeThroughWindowManager(Window window) {
-        if (!manager->kind().freedesktop) {
-            requestClose(screen.display(), window);
-            return;
-        }
-        // Source 2: from a pager or the user, not an application.
-        sendToRoot(screen.display(), window, "_NET_CLOSE_WINDOW", CurrentTime, 2);
-    }
-
-    VirtualScreen screen{screenWidth, screenHeight};
+    VirtualScreen screen{screenWidthFor(windowManagerKind(GetParam()), screenWidth), screenHeight};
     std::unique_ptr<WindowManager> manager;
     ProgramFolder folder;
 };
@@ -138,7 +268,47 @@ TEST_P(FreedesktopDesktop, PictureCoversTheScreenExactly) {
     std::string report;
     EXPECT_GE(waitForSceneOnScreen(screen.display(), &report), 0)
         << "the screen is not the scene at any offset; " << report;
-    const Geometry at = geometry(screen.display(), window);
+    const Geometry at = geometry(clients(), window);
+    EXPECT_EQ(at.x, 0);
+    EXPECT_EQ(at.y, 0);
+    EXPECT_EQ(at.width, screenWidth);
+    EXPECT_EQ(at.height, screenHeight);
+    EXPECT_TRUE(program->running()) << program->output();
+}
+
+// Another program's window is focused, which makes tiling window managers take full screen
+// away; when the user focuses the program again, it covers the whole screen again.
+TEST_P(FreedesktopDesktop, FullScreenComesBackAfterAnotherWindowWasFocused) {
+    std::unique_ptr<Process> program;
+    const Window window = start(&program);
+    ASSERT_NE(window, 0u);
+    std::string report;
+    ASSERT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
+
+    const Window cover = createCover(clients(), 40, 150, 160, 120);
+    CoverSeen seen;
+    // Focused by hand: clicked where it shows, or chosen with the window manager's own command.
+    const bool shown = waitUntil(10, [&] {
+        seen = lookForCover(screen.display());
+        return seen.coverPixels > 0;
+    });
+    if (shown || !onTheScreen()) {
+        ASSERT_TRUE(manager->focusByHand(cover, seen.box.x + seen.box.width / 2,
+                                         seen.box.y + seen.box.height / 2));
+    } else {
+        ASSERT_TRUE(manager->focusByHand(cover, 0, 0));
+    }
+    ASSERT_TRUE(waitUntil(10, [&] {
+        seen = lookForCover(screen.display());
+        return seen.coverPixels > 0 && seen.elsewhere.has_value();
+    })) << "the other window never showed";
+
+    ASSERT_TRUE(manager->focusByHand(window, seen.elsewhere->first, seen.elsewhere->second));
+    manager->restPointer();
+    EXPECT_GE(waitForSceneOnScreen(screen.display(), &report), 0)
+        << "the screen is not the scene at any offset; " << report;
+    EXPECT_EQ(lookForCover(screen.display()).coverPixels, 0) << "the other window still shows";
+    const Geometry at = geometry(clients(), window);
     EXPECT_EQ(at.x, 0);
     EXPECT_EQ(at.y, 0);
     EXPECT_EQ(at.width, screenWidth);
@@ -151,27 +321,42 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
     const Window window = start(&program);
     ASSERT_NE(window, 0u);
 
-    // A tap, and then the pointer stays where it is, as a stylus lifts off.
+    // A tap, and then the pointer stays where it is, as a stylus lifts off. A compositor draws
+    // the pointer into its picture, where a stylus leaves none: there it goes back to rest.
     click(screen.display(), 60, 80);
-    const std::optional<Window> menu = waitForWindowTitled(screen.display(), "freeglut menu", 5);
+    manager->restPointer();
+    // A window manager may have taken the menu in, as weston does.
+    std::optional<Window> menu;
+    waitUntil(5, [&] {
+        for (Window candidate : clientsTitled(clients(), "freeglut menu")) {
+            if (viewable(clients(), candidate)) menu = candidate;
+        }
+        return menu.has_value();
+    });
     ASSERT_TRUE(menu) << "no menu";
+    std::optional<Geometry> shown;
     MenuInk ink;
     const bool seen = waitUntil(3, [&] {
-        ink = menuInk(screen.display(), *menu);
-        return readable(ink);
+        shown = menuOnScreen(clients(), *menu, screen.display());
+        if (shown) ink = menuInk(screen.display(), *shown);
+        return shown && readable(ink);
     });
+    ASSERT_TRUE(shown) << "the menu is nowhere on the screen";
     EXPECT_TRUE(seen) << "the menu's label cannot be read: " << ink.light << " light and "
                       << ink.dark << " dark of " << ink.inside << " pixels inside its border";
 
     // The loop keeps running under the open menu: the picture around it changes.
-    const Geometry at = geometry(screen.display(), *menu);
+    const Geometry at = *shown;
     const std::vector<uint8_t> before = captureScreen(screen.display());
     const bool moved = waitUntil(3, [&] {
         const std::vector<uint8_t> now = captureScreen(screen.display());
         for (int y = 0; y < screenHeight; ++y) {
             for (int x = 0; x < screenWidth; ++x) {
                 const int top = screenHeight - 1 - y;
-                if (x >= at.x && x < at.x + at.width && top >= at.y && top < at.y + at.height) continue;
+                if (x >= at.x - 40 && x < at.x + at.width + 40 && top >= at.y - 40 &&
+                    top < at.y + at.height + 40) {
+                    continue;  // the menu, its shadow and the pointer
+                }
                 const size_t i = (static_cast<size_t>(y) * screenWidth + x) * 4;
                 if (std::memcmp(&before[i], &now[i], 3) != 0) return true;
             }
@@ -180,47 +365,52 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
     });
     EXPECT_TRUE(moved) << "the picture stands still while the menu is open";
 
+    // The entry lights up under the pointer before it is chosen, as a person waits to see.
+    const Pixels unlit = pixelsOf(screen.display(), DefaultRootWindow(screen.display()), at.x, at.y,
+                                  at.width, at.height);
+    movePointer(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
+    EXPECT_TRUE(waitUntil(5, [&] {
+        return pixelsOf(screen.display(), DefaultRootWindow(screen.display()), at.x, at.y, at.width,
+                        at.height).rgb != unlit.rgb;
+    })) << "the entry does not light up under the pointer";
     click(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
     expectCleanExit(*program, 0);
 }
 
-// Alt held down around a key, all in one request, so no key is left down for later windows.
-void pressWithAlt(Display* display, unsigned long keysym) {
-    const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
-    const KeyCode key = XKeysymToKeycode(display, keysym);
-    XTestFakeKeyEvent(display, alt, True, 0);
-    XTestFakeKeyEvent(display, key, True, 0);
-    XTestFakeKeyEvent(display, key, False, 0);
-    XTestFakeKeyEvent(display, alt, False, 0);
-    XFlush(display);
-}
-
-TEST_P(Desktop, UpKeyCloseAndAltF4Quit) {
-    // way, needs a window manager that binds Alt+F4 to close (the freedesktop ones here)
-    const struct {
-        const char* way;
-        bool bindsAltF4;
-    } ways[] = {{"Up key", false}, {"close", false}, {"Alt+F4", true}};
-    for (const auto& row : ways) {
-        SCOPED_TRACE(row.way);
-        if (row.bindsAltF4 && !manager->kind().freedesktop) continue;
+TEST_P(Desktop, UpKeyCloseAndCloseKeysQuit) {
+    const char* const ways[] = {"Up key", "close", "close keys"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        const std::string row = way;
+        if (row == "close keys" && std::string(manager->kind().closeKeys).empty()) {
+            std::printf("%s binds no keys to closing a window\n", GetParam().c_str());
+            continue;
+        }
+        if (row == "close" && !manager->hasCloseCommand()) {
+            std::printf("%s has no close command a test can give\n", GetParam().c_str());
+            continue;
+        }
         std::unique_ptr<Process> program;
         const Window window = start(&program);
         if (window == 0) continue;
-        if (std::strcmp(row.way, "close") == 0) {
-            closeThroughWindowManager(window);
+        // A person acts once the picture shows, as a compositor may show a window after the X
+        // server maps it.
+        std::string report;
+        EXPECT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
+        if (row == "close") {
+            EXPECT_TRUE(manager->close(window));
         } else {
             movePointer(screen.display(), screenWidth / 2, screenHeight / 2);
-            XSetInputFocus(screen.display(), window, RevertToParent, CurrentTime);
-            XSync(screen.display(), False);
-            if (row.bindsAltF4) {
-                pressWithAlt(screen.display(), XK_F4);
+            if (onTheScreen()) XSetInputFocus(clients(), window, RevertToParent, CurrentTime);
+            XSync(clients(), False);
+            if (row == "close keys") {
+                pressKeys(screen.display(), manager->kind().closeKeys);
             } else {
                 pressKey(screen.display(), XK_Up);
             }
         }
         expectCleanExit(*program, 0);
-        waitUntil(5, [&] { return clientsOfClass(screen.display(), "GLUT|ES").empty(); });
+        waitUntil(5, [&] { return clientsOfClass(clients(), "GLUT|ES").empty(); });
     }
 }
 

@@ -226,7 +226,7 @@ TEST_F(Program, ToolkitOptionsOnTheCommandLineChangeNothing) {
 // On a bare server nothing acts on a window's initial state, so -iconic shows only where a window
 // manager does: the program still comes up shown, covering the screen.
 TEST_F(Program, AnIconicOptionUnderAWindowManagerChangesNothing) {
-    WindowManager manager(windowManagerKind("openbox"), screen);
+    WindowManager manager(windowManagerKind("openbox"), screen, screen.width(), screen.height());
     ASSERT_TRUE(manager.ok()) << "openbox did not take the screen:\n" << manager.problem();
     Process program(folder.program(), {"-iconic"}, screen.name());
     std::optional<Window> window;

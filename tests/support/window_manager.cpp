@@ -1,7 +1,10 @@
 #include "window_manager.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <pwd.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,20 +13,83 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 namespace {
 
-// name, command, freedesktop conventions, levels from the root to a client
+// name, command, freedesktop conventions, levels from the root to a client, how it runs, the keys
+// its configuration closes a window with
 const std::vector<WindowManagerKind> kinds = {
-    {"openbox", {"openbox", "--sm-disable"}, true, 2},
-    {"icewm", {"icewm"}, true, 3},
-    {"fluxbox", {"fluxbox"}, true, 2},
-    {"xfwm4", {"dbus-run-session", "--", "xfwm4", "--compositor=off"}, true, 2},
-    {"twm", {"twm"}, false, 2},
+    {"openbox", {"openbox", "--sm-disable"}, true, 2, Runs::onTheScreen, "Alt+F4"},
+    {"icewm", {"icewm"}, true, 3, Runs::onTheScreen, "Alt+F4"},
+    {"fluxbox", {"fluxbox"}, true, 2, Runs::onTheScreen, "Alt+F4"},
+    {"xfwm4", {"dbus-run-session", "--", "xfwm4", "--compositor=off"}, true, 2, Runs::onTheScreen,
+     "Alt+F4"},
+    {"twm", {"twm"}, false, 2, Runs::onTheScreen, ""},
+    {"i3", {"i3", "-c", "{home}/config"}, true, 2, Runs::onTheScreen, "Alt+Shift+q"},
+    // sway refuses to run as root: it runs as nobody, with its Xwayland.
+    {"sway",
+     {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env",
+      "XDG_RUNTIME_DIR={home}/run", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman",
+      "WLR_LIBINPUT_NO_DEVICES=1", "sway", "-c", "{home}/config"},
+     true, 1, Runs::asACompositor, "Super+Shift+q"},
+    // weston draws with pixman (it shows nothing otherwise here) and starts its Xwayland at the
+    // first X client.
+    {"weston",
+     {"weston", "--backend=x11-backend.so", "--use-pixman", "--width={width}", "--height={height}",
+      "--xwayland", "--socket=ostrel-weston", "--idle-time=0"},
+     true, 2, Runs::asACompositor, ""},
 };
+
+// i3 as Debian configures it, less what it starts beside itself (its first-start wizard, which
+// would open over the program, an autostart runner, a screen locker and a network applet).
+std::string i3Configuration() {
+    std::ifstream debian("/etc/i3/config");
+    std::string line, configuration;
+    while (std::getline(debian, line)) {
+        if (line.rfind("exec ", 0) == 0) continue;
+        configuration += line + "\n";
+    }
+    return configuration;
+}
+
+// sway with one output of the picture's size, its Xwayland from the start (root's clients let in,
+// and its display written down), and Debian's binding for closing a window.
+std::string swayConfiguration(const std::string& home, int width, int height,
+                              const WindowManagerSettings& settings) {
+    std::ostringstream configuration;
+    configuration << "output * mode " << width << "x" << height << " position 0 0\n"
+                  << "xwayland force\n"
+                  << "bindsym Mod4+Shift+q kill\n"
+                  << "exec sh -c 'xhost +si:localuser:root && echo \"$DISPLAY\" > " << home
+                  << "/display.new && mv " << home << "/display.new " << home << "/display'\n";
+    if (settings.focusOnActivation) configuration << "focus_on_window_activation focus\n";
+    return configuration.str();
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path);
+    file << text;
+    file.close();
+    return !file.fail();
+}
+
+// What {home}, {width} and {height} stand for in a command.
+std::string expand(std::string text, const std::string& home, int width, int height) {
+    const std::pair<const char*, std::string> fields[] = {
+        {"{home}", home}, {"{width}", std::to_string(width)}, {"{height}", std::to_string(height)}};
+    for (const auto& field : fields) {
+        for (size_t at = text.find(field.first); at != std::string::npos; at = text.find(field.first)) {
+            text.replace(at, std::strlen(field.first), field.second);
+        }
+    }
+    return text;
+}
 
 // The window _NET_SUPPORTING_WM_CHECK on the root names, if that window exists.
 bool supportingCheckPresent(Display* display) {
@@ -85,7 +151,22 @@ void describeBelow(Display* display, Window window, int depth, std::string* text
     if (children != nullptr) XFree(children);
 }
 
+// Where there is room, the pointer goes beside the compositor's window and comes back to rest
+// at the picture's bottom right corner: weston and sway see the pointer only once it has come
+// into their window, and draw it where it rests, in a corner no picture test looks at.
+void restPointerAt(Display* screen, int width, int height) {
+    XTestFakeMotionEvent(screen, -1, width + 8, 8, 0);
+    XSync(screen, False);
+    sleepFor(0.1);
+    XTestFakeMotionEvent(screen, -1, width - 1, height - 1, 0);
+    XSync(screen, False);
+}
+
 }  // namespace
+
+int screenWidthFor(const WindowManagerKind& kind, int width) {
+    return kind.runs == Runs::asACompositor ? width + 16 : width;
+}
 
 const std::vector<WindowManagerKind>& windowManagerKinds() {
     return kinds;
@@ -110,8 +191,9 @@ bool windowManagerHoldsRoot(const std::string& displayName) {
     return held;
 }
 
-WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen& screen)
-    : kind_(kind) {
+WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen& screen, int width,
+                             int height, const WindowManagerSettings& settings)
+    : kind_(kind), screen_(screen), width_(width), height_(height) {
     std::error_code error;
     const std::filesystem::path base = std::filesystem::temp_directory_path(error);
     if (error) {
@@ -124,21 +206,73 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         return;
     }
     home_ = pattern;
+    const std::string runtime = home_ + "/run";
+    if (mkdir(runtime.c_str(), 0700) != 0) {
+        notStarted_ = "cannot make " + runtime + ": " + std::strerror(errno);
+        return;
+    }
+    const std::string name = kind.name;
+    if (name == "i3" && !writeFile(home_ + "/config", i3Configuration())) {
+        notStarted_ = "cannot write i3's configuration";
+        return;
+    }
+    if (name == "sway") {
+        // Its HOME and runtime folder are nobody's, as it runs as nobody.
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr ||
+            !writeFile(home_ + "/config", swayConfiguration(home_, width, height, settings)) ||
+            chown(home_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0 ||
+            chown(runtime.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+            notStarted_ = "cannot prepare sway's HOME for nobody";
+            return;
+        }
+    }
     const std::string program = onPath(kind.command.front());
     if (program.empty()) {
         notStarted_ = kind.command.front() + " is not on the PATH";
         return;
     }
-    std::vector<std::string> arguments(kind.command.begin() + 1, kind.command.end());
+    std::vector<std::string> arguments;
+    for (auto word = kind.command.begin() + 1; word != kind.command.end(); ++word) {
+        arguments.push_back(expand(*word, home_, width, height));
+    }
     // A HOME of its own for what it writes; and no accessibility bus, which a GTK window manager
     // would otherwise start, to outlive it.
     process_ = std::make_unique<Process>(
         program, arguments, screen.name(),
-        std::vector<std::string>{"HOME=" + home_, "NO_AT_BRIDGE=1"});
+        std::vector<std::string>{"HOME=" + home_, "NO_AT_BRIDGE=1", "XDG_RUNTIME_DIR=" + runtime});
+
+    if (kind.runs == Runs::onTheScreen) {
+        clientDisplayName_ = screen.name();
+        clients_ = screen.display();
+    } else {
+        // The compositor says which display its Xwayland took: weston in its log, sway through
+        // the line its configuration runs once Xwayland is there.
+        const std::regex listening("xserver listening on display (:[0-9]+)");
+        waitUntil(20, [&] {
+            if (name == "sway") {
+                std::ifstream file(home_ + "/display");
+                std::getline(file, clientDisplayName_);
+            } else {
+                std::smatch match;
+                const std::string output = process_->output();
+                if (std::regex_search(output, match, listening)) clientDisplayName_ = match[1];
+            }
+            return !clientDisplayName_.empty() || !process_->running();
+        });
+        if (clientDisplayName_.empty()) return;
+        waitUntil(20, [&] {
+            clients_ = XOpenDisplay(clientDisplayName_.c_str());
+            return clients_ != nullptr || !process_->running();
+        });
+        if (clients_ == nullptr) return;
+        ownClients_ = true;
+    }
     ready_ = waitUntil(20, [&] {
-        return windowManagerHoldsRoot(screen.name()) &&
-               (!kind.freedesktop || supportingCheckPresent(screen.display()));
+        return windowManagerHoldsRoot(clientDisplayName_) &&
+               (!kind.freedesktop || supportingCheckPresent(clients_));
     });
+    if (ready_) restPointer();
 }
 
 std::string WindowManager::problem() const {
@@ -146,11 +280,79 @@ std::string WindowManager::problem() const {
 }
 
 WindowManager::~WindowManager() {
+    if (ownClients_) XCloseDisplay(clients_);
     process_.reset();
     if (!home_.empty()) {
         std::error_code error;
         std::filesystem::remove_all(home_, error);
     }
+}
+
+bool WindowManager::command(const std::string& line) {
+    const std::string name = kind_.name;
+    std::unique_ptr<Process> client;
+    if (name == "i3") {
+        client = std::make_unique<Process>(onPath("i3-msg"), std::vector<std::string>{line},
+                                           screen_.name());
+    } else if (name == "sway") {
+        // Its socket is nobody's, in its runtime folder.
+        std::string socket;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(home_ + "/run", error)) {
+            if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) socket = entry.path();
+        }
+        if (socket.empty()) return false;
+        client = std::make_unique<Process>(
+            onPath("setpriv"),
+            std::vector<std::string>{"--reuid=nobody", "--regid=nogroup", "--clear-groups", "env",
+                                     "SWAYSOCK=" + socket, "swaymsg", line},
+            "");
+    } else {
+        return false;
+    }
+    const bool done = client->waitExit(20) == std::optional<int>(0);
+    if (!done) std::fprintf(stderr, "%s said: %s\n", line.c_str(), client->output().c_str());
+    return done;
+}
+
+bool WindowManager::focusByHand(Window window, int x, int y) {
+    const std::string name = kind_.name;
+    const std::string criteria = "[id=" + std::to_string(window) + "] ";
+    if (name == "i3" || name == "sway") return command(criteria + "focus");
+    if (name == "weston") {
+        // Any button activates what it is pressed on; the right one, which opens no menu.
+        XTestFakeMotionEvent(screen_.display(), -1, x, y, 0);
+        XSync(screen_.display(), False);
+        sleepFor(0.05);
+        XTestFakeButtonEvent(screen_.display(), 3, True, 0);
+        XTestFakeButtonEvent(screen_.display(), 3, False, 0);
+        XSync(screen_.display(), False);
+        return true;
+    }
+    // Source 2: from a pager or the user, not an application.
+    sendToRoot(clients_, window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+    return true;
+}
+
+void WindowManager::restPointer() {
+    if (kind_.runs == Runs::asACompositor) restPointerAt(screen_.display(), width_, height_);
+}
+
+bool WindowManager::hasCloseCommand() const {
+    return std::string(kind_.name) != "weston";
+}
+
+bool WindowManager::close(Window window) {
+    const std::string name = kind_.name;
+    if (!hasCloseCommand()) return false;
+    if (name == "i3" || name == "sway") return command("[id=" + std::to_string(window) + "] kill");
+    if (!kind_.freedesktop) {
+        // As the window manager itself would send it.
+        requestClose(clients_, window);
+        return true;
+    }
+    sendToRoot(clients_, window, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+    return true;
 }
 
 std::vector<Window> clientsOfClass(Display* display, const std::string& className) {

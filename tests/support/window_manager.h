@@ -11,31 +11,52 @@
 
 #include "x_session.h"
 
-// One window manager: its name for test output, the command that starts it on a private server,
-// whether it follows the freedesktop (EWMH) conventions, and how many windows it puts between the
-// root and a client (1: the client is a child of the root).
+// How a desktop runs on the test's screen: an X window manager on the screen itself, or a Wayland
+// compositor in a window of the screen (as on a machine of its own), whose Xwayland the program is
+// a client of; the screen then shows what the compositor shows, and takes the user's input.
+enum class Runs { onTheScreen, asACompositor };
+
+// One window manager: its name for test output, the command that starts it on a private server
+// ("{home}" in it stands for its HOME), whether it follows the freedesktop (EWMH) conventions, how
+// many windows it puts between the root and a client (1: the client is a child of the root), how
+// it runs, and the keys its own configuration binds to closing the focused window (none: "").
 struct WindowManagerKind {
     const char* name;
     std::vector<std::string> command;
     bool freedesktop;
     int nesting;
+    Runs runs;
+    const char* closeKeys;
 };
 
 // The window managers the desktop tests run under.
 const std::vector<WindowManagerKind>& windowManagerKinds();
 const WindowManagerKind& windowManagerKind(const std::string& name);
 
+// The width of the screen a desktop of that kind needs to show a picture of the given width: a
+// compositor's window leaves room beside it, where the pointer can go to leave the compositor.
+int screenWidthFor(const WindowManagerKind& kind, int width);
+
+// The settings a test may ask of a window manager, beyond how Debian configures it.
+struct WindowManagerSettings {
+    // sway: bring a window forward when a program asks for it (sway's own default only marks it
+    // urgent).
+    bool focusOnActivation = false;
+};
+
 // A window manager running on the screen, with a HOME of its own (they write configuration
-// there), until the object goes.
+// there), until the object goes. A compositor shows a picture of width x height at the screen's
+// top left corner.
 class WindowManager {
 public:
-    WindowManager(const WindowManagerKind& kind, const VirtualScreen& screen);
+    WindowManager(const WindowManagerKind& kind, const VirtualScreen& screen, int width, int height,
+                  const WindowManagerSettings& settings = {});
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
-    // True once it manages the screen: it holds the root's substructure redirect and, if it is a
-    // freedesktop one, has put up _NET_SUPPORTING_WM_CHECK.
+    // True once it manages its X display: it holds the root's substructure redirect and, if it is
+    // a freedesktop one, has put up _NET_SUPPORTING_WM_CHECK.
     bool ok() const { return ready_; }
     // Why it is not ok: what it said, or what kept it from starting.
     std::string problem() const;
@@ -43,12 +64,42 @@ public:
     bool running() { return process_ != nullptr && process_->running(); }
     const WindowManagerKind& kind() const { return kind_; }
 
+    // The X display programs run on (the screen's, or the compositor's Xwayland), and a connection
+    // of the test's own to it, on which windows are looked at; the screen's connection shows what
+    // a person sees and takes the input.
+    const std::string& clientDisplayName() const { return clientDisplayName_; }
+    Display* clients() const { return clients_; }
+
+    // Focuses the client window as a user does by hand: with the window manager's own command
+    // where it has one (i3, sway), else by clicking at (x, y) of the screen with the right button
+    // (weston), else as a pager asks for it. False when the command failed.
+    bool focusByHand(Window window, int x, int y);
+
+    // Whether the window manager has a close command a test can give: weston's is a button of
+    // the title bar, which a full-screen window does not have.
+    bool hasCloseCommand() const;
+    // Asks the window manager to close the window as its own close command does; false when it
+    // has none, or the command failed.
+    bool close(Window window);
+
+    // A compositor draws the pointer into its picture: this puts it back to rest in the corner
+    // no picture test looks at.
+    void restPointer();
+
 private:
+    // Runs the window manager's own command-line client with that command; false if it failed.
+    bool command(const std::string& line);
+
     const WindowManagerKind& kind_;
+    const VirtualScreen& screen_;
+    int width_, height_;
     std::string home_;
     std::unique_ptr<Process> process_;
     std::string notStarted_;
     bool ready_ = false;
+    std::string clientDisplayName_;
+    Display* clients_ = nullptr;
+    bool ownClients_ = false;
 };
 
 // True while some client holds the root window's substructure redirect, as a window manager does.

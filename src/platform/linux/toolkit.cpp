@@ -9,12 +9,13 @@
 //                     otherwise end freeglut's start with an X error;
 //   glutCreateWindow  makes the one window cover the whole screen at (0, 0) and gives it the
 //                     window class "GLUT|ES", by which another start finds it;
-//   glutCreateMenu    keeps an open menu drawn on every pass, so its entries can be read at once;
-//   glutIdleFunc      runs the toolkit's own work for the pass after the program's idle.
+//   glutIdleFunc      runs the toolkit's own work for the pass after the program's idle: what
+//                     the desktop did to the window and its menus (desktop.cpp).
 // freeglut maps its window inside glutCreateWindow. The class and the full-screen state have to
 // be on the window before that map, when a window manager decides how to frame it, so this file
 // also defines XMapWindow, which takes precedence over Xlib's for freeglut's calls, and adds them
-// to the window being created before handing over to Xlib.
+// to the window being created before handing over to Xlib. Likewise XCreateWindow: the other
+// windows freeglut makes are its menus, which desktop.cpp makes fit for the desktop.
 // A fatal error (no display, no GLX, no context) shows the toolkit's box and exits with 1:
 // freeglut would carry on after its error callback returns, and crash.
 #include "toolkit.h"
@@ -30,17 +31,16 @@
 #include <string>
 
 #include <GL/freeglut.h>
-#include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "desktop.h"
 #include "utf8.h"
 
 extern "C" {
 void __real_glutInit(int* argc, char** argv);
 int __real_glutCreateWindow(const char* title);
-int __real_glutCreateMenu(void (*callback)(int));
 void __real_glutIdleFunc(void (*callback)(void));
 }
 
@@ -55,12 +55,6 @@ bool creatingWindow = false;
 
 // The program's idle callback, which the toolkit's own runs first.
 void (*programIdle)(void) = NULL;
-
-// The freeglut window that holds the menu, 0 until it is known, and whether it is open.
-int menuWindow = 0;
-bool menuOpen = false;
-// The highest window number freeglut has handed out: its menus take the next one.
-int lastWindow = 0;
 
 void showFatalError(const char* format, va_list arguments) {
     char message[1024];
@@ -133,38 +127,9 @@ void describeWindow(Display* display, Window window) {
                     reinterpret_cast<const unsigned char*>(&fullScreen), 1);
 }
 
-// An open menu is drawn again on every pass. freeglut draws a menu when it is shown and when
-// the pointer moves over it, but the drawing made as the menu window first opens at its size
-// never reaches the screen, and on a touch screen nothing moves over it afterwards.
 void toolkitIdle() {
     if (programIdle != NULL) programIdle();
-    if (menuOpen && menuWindow != 0) {
-        const int current = glutGetWindow();
-        glutSetWindow(menuWindow);
-        glutPostRedisplay();
-        if (current != 0) glutSetWindow(current);
-    }
-}
-
-void noteMenuStatus(int status, int x, int y) {
-    (void)x;
-    (void)y;
-    menuOpen = status == GLUT_MENU_IN_USE;
-}
-
-// True when the freeglut window is one of its menus: override-redirect, as only they are.
-// (glutGetWindow names a menu's parent, never the menu, so its X window tells.)
-bool isMenuWindow(int window) {
-    const int current = glutGetWindow();
-    glutSetWindow(window);
-    Display* display = glXGetCurrentDisplay();
-    const GLXDrawable drawable = glXGetCurrentDrawable();
-    XWindowAttributes attributes;
-    const bool menu = display != NULL && drawable != 0 &&
-                      XGetWindowAttributes(display, drawable, &attributes) &&
-                      attributes.override_redirect;
-    if (current != 0) glutSetWindow(current);
-    return menu;
+    followDesktop();
 }
 
 }  // namespace
@@ -188,20 +153,7 @@ extern "C" int __wrap_glutCreateWindow(const char* title) {
     creatingWindow = true;
     const int window = __real_glutCreateWindow(title);
     creatingWindow = false;
-    if (window > lastWindow) lastWindow = window;
     return window;
-}
-
-extern "C" int __wrap_glutCreateMenu(void (*callback)(int)) {
-    const int menu = __real_glutCreateMenu(callback);
-    // freeglut numbers a menu's window after the windows made before it.
-    const int candidate = lastWindow + 1;
-    if (isMenuWindow(candidate)) {
-        lastWindow = candidate;
-        if (menuWindow == 0) menuWindow = candidate;
-        glutMenuStatusFunc(noteMenuStatus);
-    }
-    return menu;
 }
 
 extern "C" void __wrap_glutIdleFunc(void (*callback)(void)) {
@@ -210,12 +162,42 @@ extern "C" void __wrap_glutIdleFunc(void (*callback)(void)) {
 }
 
 // Every XMapWindow of the process comes here first: the executable's definition precedes
-// Xlib's. Only the window glutCreateWindow is making gets anything added.
+// Xlib's. The window glutCreateWindow is making gets its description; any other is freeglut's.
 extern "C" int XMapWindow(Display* display, Window window) {
     typedef int (*MapFunction)(Display*, Window);
     static const MapFunction xlibMap =
         reinterpret_cast<MapFunction>(dlsym(RTLD_NEXT, "XMapWindow"));
     if (xlibMap == NULL) fatalError("no XMapWindow in Xlib");
-    if (creatingWindow) describeWindow(display, window);
+    if (creatingWindow) {
+        describeWindow(display, window);
+        watchToolkitWindow(display, window);
+    }
     return xlibMap(display, window);
+}
+
+// Every XCreateWindow of the process comes here first, as XMapWindow does. freeglut makes its
+// menus, and only them, override-redirect.
+extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, unsigned int width,
+                                unsigned int height, unsigned int borderWidth, int depth,
+                                unsigned int windowClass, Visual* visual, unsigned long valueMask,
+                                XSetWindowAttributes* attributes) {
+    typedef Window (*CreateFunction)(Display*, Window, int, int, unsigned int, unsigned int,
+                                     unsigned int, int, unsigned int, Visual*, unsigned long,
+                                     XSetWindowAttributes*);
+    static const CreateFunction xlibCreate =
+        reinterpret_cast<CreateFunction>(dlsym(RTLD_NEXT, "XCreateWindow"));
+    if (xlibCreate == NULL) fatalError("no XCreateWindow in Xlib");
+    const bool menu = !creatingWindow && attributes != NULL &&
+                      (valueMask & CWOverrideRedirect) != 0 && attributes->override_redirect;
+    const bool popup = menu && menusArePopups(display);
+    XSetWindowAttributes managed;
+    if (popup) {
+        managed = *attributes;
+        managed.override_redirect = False;
+        attributes = &managed;
+    }
+    const Window window = xlibCreate(display, parent, x, y, width, height, borderWidth, depth,
+                                     windowClass, visual, valueMask, attributes);
+    if (menu && window != 0) noteMenu(display, window, popup);
+    return window;
 }

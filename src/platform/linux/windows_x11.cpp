@@ -24,6 +24,7 @@
 
 #include "own_window.h"
 #include "utf8.h"
+#include "window_manager_name.h"
 
 namespace {
 
@@ -42,6 +43,13 @@ bool bringsOwnedWindows(HWND handle) {
 // Windows may vanish while they are looked at; that is no reason to end the process, which is
 // what Xlib's own handler would do.
 int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+int lastErrorCode = Success;
+
+int noteError(Display*, XErrorEvent* error) {
+    lastErrorCode = error->error_code;
     return 0;
 }
 
@@ -161,6 +169,22 @@ unsigned long clientState(Display* display, Window window) {
                : withdrawnState;
 }
 
+// The server's time now, as its events tell it: the time of a property change on a window of
+// this call's own. Requests that carry a time are judged by it (focus-stealing prevention
+// refuses what looks stale), and a time of 0 tells a window manager nothing.
+Time serverTime(Display* display) {
+    XSetWindowAttributes attributes;
+    attributes.event_mask = PropertyChangeMask;
+    const Window clock = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0,
+                                       InputOnly, CopyFromParent, CWEventMask, &attributes);
+    const Atom stamp = XInternAtom(display, "_OSTREL_TIME", False);
+    XChangeProperty(display, clock, stamp, XA_STRING, 8, PropModeAppend, NULL, 0);
+    XEvent event;
+    XWindowEvent(display, clock, PropertyChangeMask, &event);
+    XDestroyWindow(display, clock);
+    return event.xproperty.time;
+}
+
 void sendToRoot(Display* display, Window window, const char* message, long first, long second) {
     XEvent event;
     std::memset(&event, 0, sizeof event);
@@ -177,24 +201,30 @@ void sendToRoot(Display* display, Window window, const char* message, long first
 // Puts one window in front of the user, as a pager or `wmctrl -a` does: onto its desktop if it is
 // on another, out of its icon, raised, and active. Each step is a request that a window manager
 // may carry out in its own time; without one, the map, the raise and the focus are the whole job.
-void bringForward(Display* display, Window window) {
+// weston's X window manager carries out none of these requests, but puts a window that is mapped
+// in front of the user and activates it: there the window is taken down and mapped again.
+void bringForward(Display* display, Window window, Time now) {
     const Window root = DefaultRootWindow(display);
     const unsigned long allDesktops = 0xFFFFFFFFUL;
     unsigned long desktop = 0, current = 0;
     if (cardinal(display, window, "_NET_WM_DESKTOP", XA_CARDINAL, &desktop) &&
         cardinal(display, root, "_NET_CURRENT_DESKTOP", XA_CARDINAL, &current) &&
         desktop != allDesktops && desktop != current) {
-        sendToRoot(display, root, "_NET_CURRENT_DESKTOP", static_cast<long>(desktop), CurrentTime);
+        sendToRoot(display, root, "_NET_CURRENT_DESKTOP", static_cast<long>(desktop),
+                   static_cast<long>(now));
     }
 
     XWindowAttributes attributes;
     const bool viewable = XGetWindowAttributes(display, window, &attributes) &&
                           attributes.map_state == IsViewable;
+    if (viewable && windowManagerName(display) == westonWindowManager) {
+        XWithdrawWindow(display, window, DefaultScreen(display));
+    }
     // Mapping an iconified client asks for it back (ICCCM); mapping a shown one only raises it.
     XMapRaised(display, window);
-    if (viewable) XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    if (viewable) XSetInputFocus(display, window, RevertToParent, now);
     // Source 2: a pager, whose requests window managers carry out rather than flag.
-    sendToRoot(display, window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+    sendToRoot(display, window, "_NET_ACTIVE_WINDOW", 2, static_cast<long>(now));
 }
 
 // The windows transient for owner (its boxes and dialogs) that are on the desktop or in an icon;
@@ -238,6 +268,35 @@ bool hasClientIds(Display* display) {
 
 }  // namespace
 
+const char westonWindowManager[] = "Weston WM";
+
+std::string windowManagerName(Display* display) {
+    unsigned long check = 0;
+    if (!cardinal(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW,
+                  &check)) {
+        return "";
+    }
+    XSync(display, False);
+    lastErrorCode = Success;
+    XErrorHandler previous = XSetErrorHandler(noteError);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = NULL;
+    std::string name;
+    if (XGetWindowProperty(display, static_cast<Window>(check),
+                           XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count,
+                           &after, &data) == Success &&
+        data != NULL && format == 8) {
+        name.assign(reinterpret_cast<char*>(data), count);
+    }
+    if (data != NULL) XFree(data);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return lastErrorCode == Success ? name : "";
+}
+
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     (void)windowName;  // the program only ever asks for any title
     std::string wanted;
@@ -263,10 +322,11 @@ BOOL SetForegroundWindow(HWND handle) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) return FALSE;
 
-    bringForward(display, window);
+    const Time now = serverTime(display);
+    bringForward(display, window, now);
     // Its boxes come after it, so that they end up above it and one of them holds the focus.
     if (bringsOwnedWindows(handle)) {
-        for (Window owned : ownedWindows(display, window)) bringForward(display, owned);
+        for (Window owned : ownedWindows(display, window)) bringForward(display, owned, now);
     }
     return TRUE;
 }
