@@ -147,7 +147,7 @@ Window focusedWindow(Display* display) {
 
 // A window of another program, filling the screen in one colour. It asks to be placed where it
 // is, so that no window manager waits for the user to place it.
-Window createCover(Display* display) {
+Window createCover(Display* display, bool dialog = false) {
     const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
                                              screenWidth, screenHeight, 0, 0, coverColour);
     XSizeHints* hints = XAllocSizeHints();
@@ -161,6 +161,11 @@ Window createCover(Display* display) {
     XClassHint classHint = {&name[0], &className[0]};
     XSetClassHint(display, cover, &classHint);
     XStoreName(display, cover, "cover");
+    if (dialog) {
+        const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        XChangeProperty(display, cover, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
+                        32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+    }
     XMapRaised(display, cover);
     XSync(display, False);
     return cover;
@@ -179,15 +184,32 @@ class SecondStart : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(screen.ok()) << "no Xvfb";
-        manager = std::make_unique<WindowManager>(windowManagerKind(GetParam()), screen, screenWidth, screenHeight);
-        ASSERT_TRUE(manager->ok()) << GetParam() << " did not take the screen";
+        // sway brings a window forward on request only when told to, as the README says.
+        WindowManagerSettings settings;
+        settings.focusOnActivation = true;
+        manager = std::make_unique<WindowManager>(windowManagerKind(GetParam()), screen,
+                                                  screenWidth, screenHeight, settings);
+        ASSERT_TRUE(manager->ok()) << GetParam() << " did not take the screen:\n"
+                                   << manager->problem();
         folder.placeImages(frameBase(), frameOverlay());
-        // Where a person's hand would rest: on whatever fills the screen.
-        movePointer(display(), screenWidth / 2, screenHeight / 2);
+        // Where a person's hand would rest: on whatever fills the screen. A compositor draws
+        // the pointer into its picture, so there it rests in a corner.
+        if (manager->kind().runs == Runs::onTheScreen) {
+            movePointer(screen.display(), screenWidth / 2, screenHeight / 2);
+        } else {
+            manager->restPointer();
+        }
     }
 
-    Display* display() const { return screen.display(); }
+    // Where the program's windows are; what a person sees is on screen.display().
+    Display* display() const { return manager->clients(); }
     bool freedesktop() const { return manager->kind().freedesktop; }
+    // Whether windows lie over each other as the X server stacks them, which is what a person
+    // sees; not so where a compositor shows the windows, nor where a tiling window manager puts
+    // them side by side. There the picture on the screen tells.
+    bool onTheScreen() const {
+        return manager->kind().runs == Runs::onTheScreen && std::string(GetParam()) != "i3";
+    }
 
     // The program's window, once the window manager shows it.
     Window waitForProgram(Process& program) {
@@ -217,18 +239,42 @@ protected:
         return found;
     }
 
+    // How many pixels of the cover a person sees.
+    size_t coverSeen() {
+        return coverPixels(screenPixels(screen.display(), {0, 0, screenWidth, screenHeight}));
+    }
+
+    // Whether the screen shows the program's full-screen picture.
+    bool showsThePicture(std::string* report) {
+        return matchingOffset(captureWindow(screen.display(), DefaultRootWindow(screen.display()),
+                                            screenWidth, screenHeight),
+                              frameBase(), frameOverlay(), screenWidth, screenHeight, report) >= 0;
+    }
+
     // Puts the cover above everything and waits until a person sees it over the window.
     Window coverUp(Window window) {
+        if (!onTheScreen()) {
+            EXPECT_TRUE(waitUntil(patience, [&] { return showsThePicture(nullptr); }))
+                << "the program's picture never showed";
+        }
         const Window cover = createCover(display());
-        activate(display(), cover);
-        EXPECT_TRUE(waitUntil(patience, [&] { return seenOnTop(display(), cover) && !seenOnTop(display(), window); }))
-            << "the cover never got above the window";
+        if (onTheScreen()) {
+            activate(display(), cover);
+            EXPECT_TRUE(waitUntil(patience, [&] { return seenOnTop(display(), cover) && !seenOnTop(display(), window); }))
+                << "the cover never got above the window";
+        } else {
+            // Focused by hand, as a compositor may leave a new window behind a full-screen one.
+            EXPECT_TRUE(manager->focusByHand(cover, screenWidth / 2, screenHeight / 2));
+            EXPECT_TRUE(waitUntil(patience, [&] { return coverSeen() > 0; }))
+                << "the cover never showed over the window";
+            manager->restPointer();
+        }
         return cover;
     }
 
     // Starts the program again; it must leave at once, quietly, without a window of its own.
     void startAgain() {
-        Process second(folder.program(), {"again"}, screen.name());
+        Process second(folder.program(), {"again"}, manager->clientDisplayName());
         EXPECT_EQ(second.waitExit(patience), std::optional<int>(0)) << second.output();
         EXPECT_EQ(second.output(), "");
         XSync(display(), False);
@@ -256,8 +302,18 @@ protected:
     }
 
     // The window is in front of the user: shown, the topmost thing where it is, no trace of the
-    // cover in its part of the screen, and the keys go to it.
+    // cover in its part of the screen, and the keys go to it. Under a compositor: the screen shows
+    // the full-screen picture and nothing of the cover, and the keys go to the window.
     void expectInFront(Window window, Window keys) {
+        if (!onTheScreen()) {
+            std::string report;
+            const auto inFront = [&] { return coverSeen() == 0 && takesTheKeys(keys) && showsThePicture(&report); };
+            if (waitUntil(patience, inFront)) return;
+            EXPECT_EQ(coverSeen(), 0u) << "the cover shows";
+            EXPECT_TRUE(takesTheKeys(keys)) << "the keys go to 0x" << std::hex << focusedWindow(display());
+            EXPECT_TRUE(inFront()) << "the screen is not the picture; " << report;
+            return;
+        }
         const auto inFront = [&] {
             return viewable(display(), window) && seenOnTop(display(), window) &&
                    coverPixels(screenPixels(display(), onScreen(display(), window))) == 0 &&
@@ -271,13 +327,13 @@ protected:
         EXPECT_TRUE(takesTheKeys(keys)) << "the keys go to 0x" << std::hex << focusedWindow(display());
     }
 
-    VirtualScreen screen{screenWidth, screenHeight};
+    VirtualScreen screen{screenWidthFor(windowManagerKind(GetParam()), screenWidth), screenHeight};
     std::unique_ptr<WindowManager> manager;
     ProgramFolder folder;
 };
 
 TEST_P(SecondStart, RaisesTheFirstAboveAnotherWindow) {
-    Process first(folder.program(), {}, screen.name());
+    Process first(folder.program(), {}, manager->clientDisplayName());
     const Window window = waitForProgram(first);
     ASSERT_NE(window, 0u);
     coverUp(window);
@@ -287,7 +343,9 @@ TEST_P(SecondStart, RaisesTheFirstAboveAnotherWindow) {
 }
 
 TEST_P(SecondStart, BringsTheFirstBackFromAnIcon) {
-    Process first(folder.program(), {}, screen.name());
+    // Tiling window managers and compositors keep no icons.
+    if (!onTheScreen()) GTEST_SKIP() << GetParam() << " keeps no icons";
+    Process first(folder.program(), {}, manager->clientDisplayName());
     const Window window = waitForProgram(first);
     ASSERT_NE(window, 0u);
     coverUp(window);
@@ -301,13 +359,17 @@ TEST_P(SecondStart, BringsTheFirstBackFromAnIcon) {
 
 // The running copy shows a box (its overlay image is missing) when another window comes over
 // both; a second start must bring the box forward above the window, holding the keys.
-TEST_P(SecondStart, BringsTheFirstsBoxAlongAboveItsWindow) {
+// Desktops where a test can put another window over the box as a person would.
+class SecondStartWithBox : public SecondStart {};
+
+TEST_P(SecondStartWithBox, BringsTheFirstsBoxAlongAboveItsWindow) {
     // The other window is there first, so that the box has to find its own program's window
-    // among others.
-    const Window cover = createCover(display());
+    // among others. It is a dialog, which tiling window managers float as they float the box:
+    // a tiled window could never come over the box.
+    const Window cover = createCover(display(), true);
     ProgramFolder broken("broken");
     broken.placeImages(frameBase(), std::nullopt);
-    Process first(broken.program(), {}, screen.name());
+    Process first(broken.program(), {}, manager->clientDisplayName());
     const Window box = waitForBox(first);
     ASSERT_NE(box, 0u);
     const Window window = waitForProgram(first);
@@ -315,45 +377,64 @@ TEST_P(SecondStart, BringsTheFirstsBoxAlongAboveItsWindow) {
     Window owner = 0;
     EXPECT_TRUE(XGetTransientForHint(display(), box, &owner) && owner == window)
         << "the box does not belong to the program's window";
-    activate(display(), cover);
-    ASSERT_TRUE(waitUntil(patience, [&] { return seenOnTop(display(), cover) && !seenOnTop(display(), box); }))
-        << "the cover never got above the box";
+    // Where a person sees the box, with its text: where the screen shows the box's own drawing.
+    std::optional<Geometry> shown;
+    const auto boxShown = [&] {
+        if (onTheScreen()) {
+            const std::vector<unsigned long> pixels = screenPixels(display(), onScreen(display(), box));
+            shown = onScreen(display(), box);
+            return viewable(display(), box) && seenOnTop(display(), box) && coverPixels(pixels) == 0 &&
+                   colours(pixels) >= 2;
+        }
+        shown = whereShown(display(), box, screen.display(), screenWidth, screenHeight);
+        return shown.has_value();
+    };
+    ASSERT_TRUE(waitUntil(patience, boxShown)) << "the box never showed";
+    const Geometry boxAt = *shown;
+    if (onTheScreen()) {
+        activate(display(), cover);
+    } else {
+        ASSERT_TRUE(manager->focusByHand(cover, boxAt.x + boxAt.width / 2, boxAt.y + boxAt.height / 2));
+        manager->restPointer();
+    }
+    ASSERT_TRUE(waitUntil(patience, [&] { return !boxShown(); })) << "the cover never got above the box";
 
     startAgain();
     const auto boxInFront = [&] {
-        const std::vector<unsigned long> pixels = screenPixels(display(), onScreen(display(), box));
-        return viewable(display(), box) && seenOnTop(display(), box) &&
-               stackingIndex(display(), box) > stackingIndex(display(), window) &&
-               coverPixels(pixels) == 0 && colours(pixels) >= 2 && takesTheKeys(box);
+        return boxShown() && takesTheKeys(box) &&
+               (!onTheScreen() || stackingIndex(display(), box) > stackingIndex(display(), window));
     };
     if (!waitUntil(patience, boxInFront)) {
-        const std::vector<unsigned long> pixels = screenPixels(display(), onScreen(display(), box));
-        EXPECT_TRUE(viewable(display(), box)) << "box not shown";
-        EXPECT_TRUE(seenOnTop(display(), box)) << "something else is on top of the box";
-        EXPECT_GT(stackingIndex(display(), box), stackingIndex(display(), window))
-            << "the window is above its box";
-        EXPECT_EQ(coverPixels(pixels), 0u) << "the cover shows where the box is";
-        EXPECT_GE(colours(pixels), 2u) << "the box's text is not on the screen";
+        EXPECT_TRUE(boxShown()) << "the box and its text are not in front";
         EXPECT_TRUE(takesTheKeys(box)) << "the keys go to 0x" << std::hex << focusedWindow(display());
+        if (onTheScreen()) {
+            EXPECT_GT(stackingIndex(display(), box), stackingIndex(display(), window))
+                << "the window is above its box";
+        }
     }
-    if (freedesktop()) {
+    if (freedesktop() && onTheScreen()) {
         const std::vector<Window> stacking = stackingClients(display());
         EXPECT_GT(indexIn(stacking, box), indexIn(stacking, window))
             << "the window manager stacks the window above its box";
     }
 
     // The box takes the Return key as its OK, then the next box, and the program ends.
-    const Geometry at = onScreen(display(), box);
-    movePointer(display(), at.x + at.width / 2, at.y + at.height / 2);
-    pressKey(display(), XK_Return);
+    boxShown();
+    const Geometry at = shown.value_or(boxAt);
+    movePointer(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
+    pressKey(screen.display(), XK_Return);
     EXPECT_TRUE(first.waitForOutput("Error: Error loading textures", patience))
         << "the box did not take Return:\n" << first.output();
     const Window next = waitForBox(first);
     if (next != 0) {
-        const Geometry nextAt = onScreen(display(), next);
-        movePointer(display(), nextAt.x + nextAt.width / 2, nextAt.y + nextAt.height / 2);
-        waitUntil(5, [&] { return takesTheKeys(next); });
-        pressKey(display(), XK_Return);
+        std::optional<Geometry> nextAt;
+        waitUntil(patience, [&] {
+            nextAt = onTheScreen() ? std::optional<Geometry>(onScreen(display(), next))
+                                   : whereShown(display(), next, screen.display(), screenWidth, screenHeight);
+            return nextAt.has_value() && takesTheKeys(next);
+        });
+        if (nextAt) movePointer(screen.display(), nextAt->x + nextAt->width / 2, nextAt->y + nextAt->height / 2);
+        pressKey(screen.display(), XK_Return);
     }
     EXPECT_EQ(first.waitExit(patience), std::optional<int>(1)) << first.output();
     EXPECT_EQ(sanitizerReport(first.output()), "");
@@ -395,8 +476,11 @@ std::string managerName(const ::testing::TestParamInfo<const char*>& info) {
     return info.param;
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStart, ::testing::Values("openbox", "icewm", "twm"),
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStart,
+                         ::testing::Values("openbox", "icewm", "twm", "i3", "sway", "weston"),
                          managerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartWithBox,
+                         ::testing::Values("openbox", "icewm", "twm", "i3"), managerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartAcrossDesktops,
                          ::testing::Values("openbox", "icewm"), managerName);
 
@@ -484,6 +568,47 @@ TEST_F(WindowServices, FindsAToolkitWindowAtAnyDepth) {
         XDestroyWindow(display(), decoy);
         XSync(display(), False);
     }
+}
+
+// The server's time now: the time of a property change on a window of the test's own.
+Time serverTimeNow(Display* display, Window window) {
+    XSelectInput(display, window, PropertyChangeMask);
+    XChangeProperty(display, window, XInternAtom(display, "_TEST_TIME", False), XA_STRING, 8,
+                    PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display, window, PropertyChangeMask, &event);
+    return event.xproperty.time;
+}
+
+// The activation a window manager is asked for carries the server's time of the request, never
+// 0, which window managers take for a buggy client and may refuse.
+TEST_F(WindowServices, ActivationCarriesTheServersTime) {
+    const Window root = DefaultRootWindow(display());
+    const Window window = child(root, toolkitClass, 200);
+    XSelectInput(display(), root, SubstructureNotifyMask);
+    XSync(display(), False);
+    const Time before = serverTimeNow(display(), window);
+
+    const HWND found = FindWindowW(L"GLUT|ES", NULL);
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(SetForegroundWindow(found));
+    const Time after = serverTimeNow(display(), window);
+
+    const Atom activate = XInternAtom(display(), "_NET_ACTIVE_WINDOW", False);
+    std::optional<XClientMessageEvent> request;
+    while (XPending(display()) > 0) {
+        XEvent event;
+        XNextEvent(display(), &event);
+        if (event.type == ClientMessage && event.xclient.message_type == activate) request = event.xclient;
+    }
+    ASSERT_TRUE(request) << "no _NET_ACTIVE_WINDOW sent";
+    EXPECT_EQ(request->window, window);
+    const Time stamp = static_cast<Time>(request->data.l[1]);
+    EXPECT_NE(stamp, 0u) << "the request's time is 0";
+    EXPECT_GE(stamp, before) << "a time from before the request";
+    EXPECT_LE(stamp, after) << "a time from after the request";
+    XDestroyWindow(display(), window);
+    XSync(display(), False);
 }
 
 // With the handle's low bit set, the windows transient for the window (its boxes) come forward

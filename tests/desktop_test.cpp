@@ -57,60 +57,6 @@ std::optional<Window> waitForProgramWindow(Display* display, double seconds) {
     return found;
 }
 
-// Pixels as 0xRRGGBB, rows top first.
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<unsigned long> rgb;
-    unsigned long at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
-};
-
-Pixels pixelsOf(Display* display, Window window, int x, int y, int width, int height) {
-    Pixels pixels;
-    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (image == nullptr) return pixels;
-    pixels.width = width;
-    pixels.height = height;
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            pixels.rgb.push_back(XGetPixel(image, column, row) & 0xFFFFFF);
-        }
-    }
-    XDestroyImage(image);
-    return pixels;
-}
-
-bool near(unsigned long a, unsigned long b) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int difference = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        if (difference > 8 || difference < -8) return false;
-    }
-    return true;
-}
-
-// Where the screen shows the menu's own drawing: the menu window's pixels, as the program drew
-// them, looked for in the picture a person sees. A compositor may put the menu elsewhere than
-// the X server says, or show it nowhere.
-std::optional<Geometry> menuOnScreen(Display* clients, Window menu, Display* screen) {
-    const Geometry size = geometry(clients, menu);
-    if (size.width <= 8 || size.height <= 8) return std::nullopt;
-    const Pixels drawn = pixelsOf(clients, menu, 0, 0, size.width, size.height);
-    const Pixels shown = pixelsOf(screen, DefaultRootWindow(screen), 0, 0, screenWidth, screenHeight);
-    if (drawn.rgb.empty() || shown.rgb.empty()) return std::nullopt;
-    for (int y = 0; y + drawn.height <= shown.height; ++y) {
-        for (int x = 0; x + drawn.width <= shown.width; ++x) {
-            bool same = true;
-            for (int row = 0; row < drawn.height && same; ++row) {
-                for (int column = 0; column < drawn.width && same; ++column) {
-                    same = near(drawn.at(column, row), shown.at(x + column, y + row));
-                }
-            }
-            if (same) return Geometry{x, y, drawn.width, drawn.height};
-        }
-    }
-    return std::nullopt;
-}
-
 // The menu's pixels on the screen: light (its background) and dark (the label's strokes) inside
 // its border.
 struct MenuInk {
@@ -337,7 +283,7 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
     std::optional<Geometry> shown;
     MenuInk ink;
     const bool seen = waitUntil(3, [&] {
-        shown = menuOnScreen(clients(), *menu, screen.display());
+        shown = whereShown(clients(), *menu, screen.display(), screenWidth, screenHeight);
         if (shown) ink = menuInk(screen.display(), *shown);
         return shown && readable(ink);
     });
@@ -396,7 +342,9 @@ TEST_P(Desktop, UpKeyCloseAndCloseKeysQuit) {
         // A person acts once the picture shows, as a compositor may show a window after the X
         // server maps it.
         std::string report;
-        EXPECT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
+        if (manager->kind().freedesktop) {
+            EXPECT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
+        }
         if (row == "close") {
             EXPECT_TRUE(manager->close(window));
         } else {

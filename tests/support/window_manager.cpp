@@ -151,13 +151,16 @@ void describeBelow(Display* display, Window window, int depth, std::string* text
     if (children != nullptr) XFree(children);
 }
 
-// Where there is room, the pointer goes beside the compositor's window and comes back to rest
-// at the picture's bottom right corner: weston and sway see the pointer only once it has come
-// into their window, and draw it where it rests, in a corner no picture test looks at.
-void restPointerAt(Display* screen, int width, int height) {
-    XTestFakeMotionEvent(screen, -1, width + 8, 8, 0);
-    XSync(screen, False);
-    sleepFor(0.1);
+// The pointer at rest at the picture's bottom right corner, where a compositor that draws it
+// into its picture (weston) draws it in a corner no picture test looks at. The first time, it
+// comes from beside the compositor's window: weston sees the pointer only once it has come into
+// its window. (Later, leaving the window would close sway's open menus.)
+void restPointerAt(Display* screen, int width, int height, bool first) {
+    if (first) {
+        XTestFakeMotionEvent(screen, -1, width + 8, 8, 0);
+        XSync(screen, False);
+        sleepFor(0.1);
+    }
     XTestFakeMotionEvent(screen, -1, width - 1, height - 1, 0);
     XSync(screen, False);
 }
@@ -272,7 +275,7 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         return windowManagerHoldsRoot(clientDisplayName_) &&
                (!kind.freedesktop || supportingCheckPresent(clients_));
     });
-    if (ready_) restPointer();
+    if (ready_ && kind.runs == Runs::asACompositor) restPointerAt(screen.display(), width, height, true);
 }
 
 std::string WindowManager::problem() const {
@@ -335,7 +338,9 @@ bool WindowManager::focusByHand(Window window, int x, int y) {
 }
 
 void WindowManager::restPointer() {
-    if (kind_.runs == Runs::asACompositor) restPointerAt(screen_.display(), width_, height_);
+    // sway shows no pointer here; and moving it off sway's open menu and back makes the menu
+    // take no choice.
+    if (std::string(kind_.name) == "weston") restPointerAt(screen_.display(), width_, height_, false);
 }
 
 bool WindowManager::hasCloseCommand() const {

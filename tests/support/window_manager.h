@@ -82,8 +82,8 @@ public:
     // has none, or the command failed.
     bool close(Window window);
 
-    // A compositor draws the pointer into its picture: this puts it back to rest in the corner
-    // no picture test looks at.
+    // weston draws the pointer into its picture: this puts it back to rest in the corner no
+    // picture test looks at.
     void restPointer();
 
 private:

@@ -194,6 +194,57 @@ std::vector<uint8_t> captureWindow(Display* display, Window window, int width, i
     return rgba;
 }
 
+Pixels pixelsOf(Display* display, Window window, int x, int y, int width, int height) {
+    Pixels pixels;
+    if (width <= 0 || height <= 0) return pixels;
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    pixels.width = width;
+    pixels.height = height;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            pixels.rgb.push_back(XGetPixel(image, column, row) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+namespace {
+
+bool near(unsigned long a, unsigned long b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int difference =
+            static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (difference > 8 || difference < -8) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Geometry> whereShown(Display* clients, Window window, Display* screen, int width,
+                                   int height) {
+    const Geometry size = geometry(clients, window);
+    if (size.width <= 0 || size.height <= 0) return std::nullopt;
+    const Pixels drawn = pixelsOf(clients, window, 0, 0, size.width, size.height);
+    const Pixels shown = pixelsOf(screen, DefaultRootWindow(screen), 0, 0, width, height);
+    if (drawn.rgb.empty() || shown.rgb.empty()) return std::nullopt;
+    for (int y = 0; y + drawn.height <= shown.height; ++y) {
+        for (int x = 0; x + drawn.width <= shown.width; ++x) {
+            bool same = true;
+            for (int row = 0; row < drawn.height && same; ++row) {
+                for (int column = 0; column < drawn.width && same; ++column) {
+                    same = near(drawn.at(column, row), shown.at(x + column, y + row));
+                }
+            }
+            if (same) return Geometry{x, y, drawn.width, drawn.height};
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<float> scrollOffsets() {
     return scrollCycle();
 }

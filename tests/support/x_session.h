@@ -62,6 +62,22 @@ std::vector<Window> windowsOfClass(Display* display, const std::string& classNam
 // The window's contents as RGBA, bottom row first, as glReadPixels would give them.
 std::vector<uint8_t> captureWindow(Display* display, Window window, int width, int height);
 
+// Pixels as 0xRRGGBB, rows top first.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<unsigned long> rgb;
+    unsigned long at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+};
+
+// That part of a window (the root: of the screen); nothing when it cannot be read.
+Pixels pixelsOf(Display* display, Window window, int x, int y, int width, int height);
+
+// Where the screen (its top left width x height) shows the window's own drawing: the window's
+// pixels, as its program drew them on the X display clients, looked for in the picture a person
+// sees. A compositor may show a window elsewhere than its X server says, or nowhere.
+std::optional<Geometry> whereShown(Display* clients, Window window, Display* screen, int width,
+                                   int height);
+
 // The ten overlay offsets the scroll cycles through (scrollCycle()).
 std::vector<float> scrollOffsets();
 
