@@ -21,6 +21,8 @@
 # subshell that fails only passes its code on; the script itself says it once.
 name_the_failed_step() {
     local code=$? line=${BASH_LINENO[0]} command=$BASH_COMMAND
+    # Where the script takes failures itself (set +e), they are its own to report.
+    case $- in *e*) ;; *) return 0 ;; esac
     [ "$BASHPID" = "$$" ] || exit "$code"
     trap - ERR
     {

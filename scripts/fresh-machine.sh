@@ -130,7 +130,7 @@ step() {
             HOME=/root LANG=C.UTF-8 TERM=dumb bash -c "$command" >"$log" 2>&1 </dev/null || status=$?
     else
         chroot "$machine" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 TERM=dumb \
-            runuser -l "$user" -c "$command" >"$log" 2>&1 </dev/null || status=$?
+            /usr/sbin/runuser -l "$user" -c "$command" >"$log" 2>&1 </dev/null || status=$?
     fi
     local seconds=$(($(date +%s) - start)) verdict="passed"
     if [ "$status" -ne 0 ]; then
