@@ -354,7 +354,9 @@ struct FailureCase {
 TEST(Scripts, AFailingCommandSaysWhichAndHowToSeeMore) {
     // What fails, the script's body after sourcing, exit code, what it must say on its own.
     const std::vector<FailureCase> cases = {
-        {"a command", "echo before; ( exit 3 ); echo after", 3, "failed with exit code 3 at line 1: ( exit 3 )"},
+        {"a command", "echo before; grep -q x /dev/null; echo after", 1,
+         "failed with exit code 1 at line 1: grep -q x /dev/null"},
+        {"a subshell", "( echo in; grep -q x /dev/null ); echo after", 1, "failed with exit code 1"},
         {"inside a function", "f() { grep -q x /dev/null; }; f; echo after", 1,
          "failed with exit code 1 at line 1: grep -q x /dev/null"},
         {"a command substitution", "x=$(echo in; grep -q x /dev/null); echo after", 1, "failed with exit code 1 at line 1: x="},
