@@ -18,7 +18,7 @@ printing one table that is also written to build-bench/results.md. Every figure 
 the rounds with its spread (lowest to highest), every ratio is taken within each round, and the
 table gives the machine's load average while it ran.
 
-  rounds      rounds of every measurement, from 3 to 99 (default 9: about four minutes)
+  rounds      rounds of every measurement, from 3 to 99 (default 9: four to five minutes)
   -h, --help  this text
 
 BENCH_PROGRAM=path measures another build of the program (one with the images beside it) in
@@ -95,15 +95,17 @@ phase() {  # file, "a - b + c ...": fields added and subtracted
         for (k = 2; k < n; k += 2) value += (t[k] == "+" ? 1 : -1) * v[t[k + 1]]
         print value}' "$1"
 }
-# The 1-minute load average, noted at every round of every section.
-note_load() { cut -d' ' -f1 /proc/loadavg >>"$work/load"; }
+# The 1-minute load average, noted at every round of every section: for the section named and
+# for the whole run.
+note_load() { cut -d' ' -f1 /proc/loadavg | tee -a "$work/load" >>"$work/load-$1"; }
+load_line() { printf "\nLoad average (1 minute) over these rounds: %s.\n" "$(summary %.1f <"$work/load-$1")"; }
 
 # --- 1. Texture loading -----------------------------------------------------------------------
 # One process a round runs every benchmark once, in an order shuffled afresh, so that the three
 # readers of a file are measured within seconds of each other.
 echo "== texture loading: $rounds rounds, loadTGA, fread and stb_image interleaved"
 for round in $(seq "$rounds"); do
-    note_load
+    note_load textures
     "$bin/texture_bench" --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1 \
         --benchmark_format=csv 2>/dev/null >>"$work/textures.csv"
     for bits in 24 32; do
@@ -135,6 +137,7 @@ rate() { grep "^\"$1/$2/$3\"," "$work/textures.csv" | cut -d, -f6 | awk '{print 
         printf "\nPeak memory of one %d-bit 4096 x 4096 load: %s MiB for %s MiB of pixels.\n" "$bits" \
             "$(phase "$work/peak-$bits" peak_growth_mib | summary %.2f)" "$(phase "$work/peak-$bits" pixels_mib | median)"
     done
+    load_line textures
 } >"$work/table-textures.md"
 
 # --- A virtual screen, as the run command makes one ---------------------------------------------
@@ -203,7 +206,7 @@ launch "$program" 0 - "$work/warm"
 launch "$plain" 0 - "$work/warm"
 launch "$bin/floor" 0 - "$work/warm"
 for round in $(seq "$rounds"); do
-    note_load
+    note_load start
     for contender in $(in_turn "$round" program floor plain cold); do
         case $contender in
             program) launch "$program" 0 "$work/start-program" "$work/warm" ;;
@@ -224,7 +227,7 @@ for _ in 1 2 3 4 5; do
 done
 sleep 1
 kill -STOP "${others[@]}"
-for _ in $(seq "$rounds"); do note_load; launch "$program" 0 "$work/start-crowded" "$work/warm"; done
+for _ in $(seq "$rounds"); do note_load start; launch "$program" 0 "$work/start-crowded" "$work/warm"; done
 kill -9 "${others[@]}" 2>/dev/null || true
 wait "${others[@]}" 2>/dev/null || true
 
@@ -252,7 +255,7 @@ timed() {  # file, command...: appends the wall time of one run in microseconds
 echo "== second start: $((rounds * 20)) rounds, program, xprop and true interleaved"
 start_running
 for round in $(seq $((rounds * 20))); do
-    [ $((round % 20)) != 1 ] || note_load
+    [ $((round % 20)) != 1 ] || note_load second
     for contender in $(in_turn "$round" program xprop true); do
         case $contender in
             program) timed "$work/second-program" "$program" ;;
@@ -296,6 +299,7 @@ row() { printf "| %s | %s |\n" "$1" "$(phase "$work/start-$2" "$3" | ms | summar
     printf "\nStart-up, launch to first frame, within each round: program / floor %s, program / plain program %s\n" \
         "$(ratios "$work/first-program" "$work/first-floor" | summary %.2f)" \
         "$(ratios "$work/first-program" "$work/first-plain" | summary %.2f)"
+    load_line start
     echo
     echo "| second start, the program running | ms |"
     echo "|---|---|"
@@ -304,6 +308,7 @@ row() { printf "| %s | %s |\n" "$1" "$(phase "$work/start-$2" "$3" | ms | summar
     done
     printf "\nSecond start, within each round: program / xprop %s\n" \
         "$(ratios "$work/second-program" "$work/second-xprop" | summary %.2f)"
+    load_line second
     printf "\nShared objects mapped: %s by the program at its first frame, %s by the plain program at its first frame, %s by a second start.\n" \
         "$(phase "$work/objects-program" objects_first_frame)" "$(phase "$work/objects-plain" objects_first_frame)" \
         "$(phase "$work/objects-second" objects_exit)"
@@ -323,7 +328,7 @@ cpu_per_frame() { awk '{for (i = 1; i <= NF; ++i) {split($i, kv, "="); v[kv[1]] 
 for size in 240x320 480x640 1024x768; do
     start_screen "$size"
     for round in $(seq "$rounds"); do
-        note_load
+        note_load frames
         for contender in $(in_turn "$round" program floor plain); do
             case $contender in
                 program) launch "$program" "$frame_seconds" "$work/frames-program-$size" "$work/warm" ;;
@@ -348,7 +353,7 @@ for size in 240x320 480x640 1024x768; do
         "$(summary %.0f <"$work/cpu-program")" "$(summary %.0f <"$work/cpu-plain")" \
         "$(ratios "$work/cpu-program" "$work/cpu-plain" | summary %.2f)" >>"$work/table-frames.md"
 done
-note_load
+load_line frames >>"$work/table-frames.md"
 
 {
     echo "# Benchmarks ($(date -u +%Y-%m-%d), $rounds rounds)"
@@ -356,8 +361,9 @@ note_load
     echo "Each figure: the median over the rounds (lowest-highest). Each ratio is taken within each"
     echo "round, of contenders run one after the other, and given the same way."
     echo
-    printf "Measured on %s cores under a load average (1 minute) of %s, noted at every round.\n" \
+    printf "Measured on %s cores under a load average (1 minute) of %s, noted at every round;\n" \
         "$(nproc)" "$(summary %.1f <"$work/load")"
+    echo "each section gives its own."
     echo
     cat "$work/table-textures.md"
     echo
