@@ -4,6 +4,7 @@
 # screen, and checks that it shows its two message boxes in order, each answered with Return, and
 # then ends with exit code 1.
 set -euo pipefail
+trap 'echo "${0##*/}: failed with exit code $? at line $LINENO: $BASH_COMMAND" >&2' ERR
 rm /usr/lib/ostrel/rockchecker.tga
 work=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 240x320x24 -nolisten tcp 3>"$work/ready" >"$work/xvfb.log" 2>&1 &

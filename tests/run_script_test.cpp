@@ -342,4 +342,46 @@ TEST(RunCommand, WithoutAptUsesWhatIsThereAndNamesWhatIsNot) {
     }
 }
 
+// Every script sources scripts/deps.sh, which makes a failing command end the script with a line
+// that names it, instead of ending silently.
+struct FailureCase {
+    std::string name;
+    std::string body;
+    int exitCode;
+    std::string said;  // empty: nothing is said
+};
+
+TEST(Scripts, AFailingCommandSaysWhichAndHowToSeeMore) {
+    // What fails, the script's body after sourcing, exit code, what it must say on its own.
+    const std::vector<FailureCase> cases = {
+        {"a command", "echo before; grep -q x /dev/null; echo after", 1,
+         "failed with exit code 1 at line 1: grep -q x /dev/null"},
+        {"a subshell", "( echo in; grep -q x /dev/null ); echo after", 1, "failed with exit code 1"},
+        {"inside a function", "f() { grep -q x /dev/null; }; f; echo after", 1,
+         "failed with exit code 1 at line 1: grep -q x /dev/null"},
+        {"a command substitution", "x=$(echo in; grep -q x /dev/null); echo after", 1, "failed with exit code 1 at line 1: x="},
+        {"a failure the script takes itself", "set +e; ( exit 5 ); status=$?; set -e; echo after $status", 0, ""},
+        {"an exit of the script's own", "echo usage >&2; exit 2", 2, ""},
+    };
+    for (const FailureCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        Process script("/bin/bash", {"-c", "set -euo pipefail; . " +
+                                               quoted(std::string(OSTREL_SOURCE_DIR) + "/scripts/deps.sh") +
+                                               "; " + row.body},
+                       "");
+        EXPECT_EQ(script.waitExit(30), std::optional<int>(row.exitCode)) << script.output();
+        const std::string output = script.output();
+        if (row.said.empty()) {
+            EXPECT_EQ(output.find("failed with exit code"), std::string::npos) << output;
+        } else {
+            EXPECT_NE(output.find(row.said), std::string::npos) << output;
+            EXPECT_NE(output.find("To see every step, run it again with the same arguments as: bash -x"),
+                      std::string::npos) << output;
+            EXPECT_EQ(output.find("after"), std::string::npos) << "went on after the failure: " << output;
+            // Said once, also when a subshell failed first.
+            EXPECT_EQ(output.find("failed with exit code"), output.rfind("failed with exit code")) << output;
+        }
+    }
+}
+
 }  // namespace
