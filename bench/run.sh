@@ -7,6 +7,7 @@
 # comes with its spread over the rounds, every ratio is taken within each round and given with
 # its spread, and the table says what load it was measured under.
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
 
 usage() {
@@ -22,7 +23,8 @@ table gives the machine's load average while it ran.
   -h, --help  this text
 
 BENCH_PROGRAM=path measures another build of the program (one with the images beside it) in
-its place. Usage errors exit with 2, a failing benchmark with 1.
+its place; a relative path is taken from the folder you run the command in. Usage errors exit
+with 2, a failing benchmark with 1.
 EOF
 }
 
@@ -44,7 +46,9 @@ case $# in
         rounds=$1 ;;
     *) usage_error "bench/run.sh takes one argument at most, the number of rounds, not: $*" ;;
 esac
+# A relative path is taken from the folder the command is run in.
 if [ -n "${BENCH_PROGRAM:-}" ]; then
+    case "$BENCH_PROGRAM" in /*) ;; *) BENCH_PROGRAM=$caller/$BENCH_PROGRAM ;; esac
     [ -e "$BENCH_PROGRAM" ] || usage_error "BENCH_PROGRAM: no program at $BENCH_PROGRAM"
     [ -f "$BENCH_PROGRAM" ] && [ -x "$BENCH_PROGRAM" ] ||
         usage_error "BENCH_PROGRAM: $BENCH_PROGRAM is not an executable file"
@@ -59,7 +63,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF -D
 cmake --build "$build" >/dev/null
 bin=$PWD/$build/bench
 program=$PWD/$build/ostrel
-[ -z "${BENCH_PROGRAM:-}" ] || program=$(cd "$(dirname "$BENCH_PROGRAM")" && pwd)/$(basename "$BENCH_PROGRAM")
+[ -z "${BENCH_PROGRAM:-}" ] || program=$BENCH_PROGRAM
 plain=$PWD/$build/plain
 probe=$bin/libframe_probe.so
 work=$(mktemp -d)

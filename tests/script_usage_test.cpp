@@ -78,6 +78,9 @@ TEST(ScriptUsage, HelpSaysTheUsageAndABadArgumentIsRefusedWithAReason) {
         {"bench/run.sh", {"9", "9"}, {}, 2, "bench/run.sh takes one argument at most, the number of rounds, not: 9 9"},
         {"bench/run.sh", {}, {"BENCH_PROGRAM=" + absent}, 2, "BENCH_PROGRAM: no program at " + absent},
         {"bench/run.sh", {}, {"BENCH_PROGRAM=" + text}, 2, "BENCH_PROGRAM: " + text + " is not an executable file"},
+        // Taken from the folder it is run in, as the test is.
+        {"bench/run.sh", {}, {"BENCH_PROGRAM=ostrel-absent"}, 2,
+         "BENCH_PROGRAM: no program at " + std::filesystem::current_path().string() + "/ostrel-absent"},
         // A good value goes on to the packages, which this PATH lacks.
         {"bench/run.sh", {"9"}, {}, 1, "Could not install what this needs (there is no apt-get here)"},
         {"fuzz/run.sh", {"--help"}, {}, 0, "Usage: fuzz/run.sh [seconds]"},
