@@ -186,7 +186,8 @@ protected:
                                              manager->clientDisplayName());
         const std::optional<Window> window = waitForProgramWindow(clients(), 20);
         if (!window) {
-            ADD_FAILURE() << "no window; the program said:\n" << (*program)->output()
+            ADD_FAILURE() << "no window; the program (" << (*program)->state() << ") said:\n"
+                          << (*program)->output() << "\n" << GetParam() << ": " << manager->state()
                           << "\nthe windows:\n" << describeWindows(clients());
             return 0;
         }
