@@ -174,7 +174,7 @@ Window createCover(Display* display, bool dialog = false) {
 // Brings another window forward, as a click on it would.
 void activate(Display* display, Window window) {
     XRaiseWindow(display, window);
-    sendToRoot(display, window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+    sendToRoot(display, window, "_NET_ACTIVE_WINDOW", 2, static_cast<long>(serverTime(display)));
     XSync(display, False);
 }
 
@@ -340,6 +340,9 @@ TEST_P(SecondStart, RaisesTheFirstAboveAnotherWindow) {
     startAgain();
     expectInFront(window, window);
     EXPECT_TRUE(first.running()) << first.output();
+    // mutter says when a request to activate a window comes without a time.
+    EXPECT_EQ(manager->problem().find("with a timestamp of 0"), std::string::npos)
+        << GetParam() << " said:\n" << manager->problem();
 }
 
 TEST_P(SecondStart, BringsTheFirstBackFromAnIcon) {
@@ -477,10 +480,11 @@ std::string managerName(const ::testing::TestParamInfo<const char*>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStart,
-                         ::testing::Values("openbox", "icewm", "twm", "i3", "sway", "weston"),
+                         ::testing::Values("openbox", "icewm", "twm", "i3", "sway", "weston",
+                                           "mutter"),
                          managerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartWithBox,
-                         ::testing::Values("openbox", "icewm", "twm", "i3"), managerName);
+                         ::testing::Values("openbox", "icewm", "twm", "i3", "mutter"), managerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartAcrossDesktops,
                          ::testing::Values("openbox", "icewm"), managerName);
 
@@ -570,16 +574,6 @@ TEST_F(WindowServices, FindsAToolkitWindowAtAnyDepth) {
     }
 }
 
-// The server's time now: the time of a property change on a window of the test's own.
-Time serverTimeNow(Display* display, Window window) {
-    XSelectInput(display, window, PropertyChangeMask);
-    XChangeProperty(display, window, XInternAtom(display, "_TEST_TIME", False), XA_STRING, 8,
-                    PropModeAppend, nullptr, 0);
-    XEvent event;
-    XWindowEvent(display, window, PropertyChangeMask, &event);
-    return event.xproperty.time;
-}
-
 // The activation a window manager is asked for carries the server's time of the request, never
 // 0, which window managers take for a buggy client and may refuse.
 TEST_F(WindowServices, ActivationCarriesTheServersTime) {
@@ -587,12 +581,12 @@ TEST_F(WindowServices, ActivationCarriesTheServersTime) {
     const Window window = child(root, toolkitClass, 200);
     XSelectInput(display(), root, SubstructureNotifyMask);
     XSync(display(), False);
-    const Time before = serverTimeNow(display(), window);
+    const Time before = serverTime(display());
 
     const HWND found = FindWindowW(L"GLUT|ES", NULL);
     ASSERT_NE(found, nullptr);
     EXPECT_TRUE(SetForegroundWindow(found));
-    const Time after = serverTimeNow(display(), window);
+    const Time after = serverTime(display());
 
     const Atom activate = XInternAtom(display(), "_NET_ACTIVE_WINDOW", False);
     std::optional<XClientMessageEvent> request;

@@ -343,6 +343,7 @@ TEST_P(Desktop, UpKeyCloseAndCloseKeysQuit) {
         // A person acts once the picture shows, as a compositor may show a window after the X
         // server maps it.
         std::string report;
+        manager->restPointer();
         if (manager->kind().freedesktop) {
             EXPECT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
         }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -44,7 +44,35 @@ const std::vector<WindowManagerKind> kinds = {
      {"weston", "--backend=x11-backend.so", "--use-pixman", "--width={width}", "--height={height}",
       "--xwayland", "--socket=ostrel-weston", "--idle-time=0"},
      true, 2, Runs::asACompositor, ""},
+    // mutter as GNOME's Wayland session runs it, nested, with one monitor of the picture's size.
+    {"mutter",
+     {"env", "MUTTER_DEBUG_DUMMY_MODE_SPECS={width}x{height}", "dbus-run-session", "--", "mutter",
+      "--nested", "--wayland", "--wayland-display=ostrel-mutter"},
+     true, 2, Runs::asACompositor, "Alt+F4"},
 };
+
+// The X display named right after that phrase in a compositor's log, or empty.
+std::string displayAfter(const std::string& log, const std::string& phrase) {
+    const size_t at = log.find(phrase);
+    if (at == std::string::npos) return "";
+    size_t end = at + phrase.size();
+    if (end >= log.size() || log[end] != ':') return "";
+    ++end;
+    while (end < log.size() && std::isdigit(static_cast<unsigned char>(log[end]))) ++end;
+    const std::string name = log.substr(at + phrase.size(), end - at - phrase.size());
+    return name.size() > 1 ? name : "";
+}
+
+// The cookie mutter's Xwayland wants, in its runtime folder; empty until it is there.
+std::string mutterCookie(const std::string& runtime) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime, error)) {
+        if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0) {
+            return entry.path().string();
+        }
+    }
+    return "";
+}
 
 // i3 as Debian configures it, less what it starts beside itself (its first-start wizard, which
 // would open over the program, an autostart runner, a screen locker and a network applet).
@@ -249,21 +277,35 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         clientDisplayName_ = screen.name();
         clients_ = screen.display();
     } else {
-        // The compositor says which display its Xwayland took: weston in its log, sway through
-        // the line its configuration runs once Xwayland is there.
-        const std::regex listening("xserver listening on display (:[0-9]+)");
+        // The compositor says which display its Xwayland took: weston and mutter in their logs,
+        // sway through the line its configuration runs once Xwayland is there.
         waitUntil(20, [&] {
             if (name == "sway") {
                 std::ifstream file(home_ + "/display");
                 std::getline(file, clientDisplayName_);
+            } else if (name == "weston") {
+                clientDisplayName_ = displayAfter(process_->output(), "xserver listening on display ");
             } else {
-                std::smatch match;
-                const std::string output = process_->output();
-                if (std::regex_search(output, match, listening)) clientDisplayName_ = match[1];
+                clientDisplayName_ = displayAfter(process_->output(), "Using public X11 display ");
             }
             return !clientDisplayName_.empty() || !process_->running();
         });
         if (clientDisplayName_.empty()) return;
+        if (name == "mutter") {
+            // mutter's Xwayland lets in who has its cookie; as in a GNOME session, XAUTHORITY
+            // names it, for the test's connections and the programs it starts.
+            std::string cookie;
+            waitUntil(20, [&] {
+                cookie = mutterCookie(runtime);
+                return !cookie.empty() || !process_->running();
+            });
+            if (cookie.empty()) return;
+            const char* previous = std::getenv("XAUTHORITY");
+            if (previous != nullptr) previousAuthority_ = previous;
+            hadAuthority_ = previous != nullptr;
+            setenv("XAUTHORITY", cookie.c_str(), 1);
+            setAuthority_ = true;
+        }
         waitUntil(20, [&] {
             clients_ = XOpenDisplay(clientDisplayName_.c_str());
             return clients_ != nullptr || !process_->running();
@@ -285,6 +327,13 @@ std::string WindowManager::problem() const {
 WindowManager::~WindowManager() {
     if (ownClients_) XCloseDisplay(clients_);
     process_.reset();
+    if (setAuthority_) {
+        if (hadAuthority_) {
+            setenv("XAUTHORITY", previousAuthority_.c_str(), 1);
+        } else {
+            unsetenv("XAUTHORITY");
+        }
+    }
     if (!home_.empty()) {
         std::error_code error;
         std::filesystem::remove_all(home_, error);
@@ -332,15 +381,16 @@ bool WindowManager::focusByHand(Window window, int x, int y) {
         XSync(screen_.display(), False);
         return true;
     }
-    // Source 2: from a pager or the user, not an application.
-    sendToRoot(clients_, window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+    // Source 2: from a pager or the user, not an application; at the time of the user's action.
+    sendToRoot(clients_, window, "_NET_ACTIVE_WINDOW", 2, static_cast<long>(serverTime(clients_)));
     return true;
 }
 
 void WindowManager::restPointer() {
     // sway shows no pointer here; and moving it off sway's open menu and back makes the menu
     // take no choice.
-    if (std::string(kind_.name) == "weston") restPointerAt(screen_.display(), width_, height_, false);
+    const std::string name = kind_.name;
+    if (name == "weston" || name == "mutter") restPointerAt(screen_.display(), width_, height_, false);
 }
 
 bool WindowManager::hasCloseCommand() const {

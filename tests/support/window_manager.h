@@ -84,8 +84,8 @@ public:
     // has none, or the command failed.
     bool close(Window window);
 
-    // weston draws the pointer into its picture: this puts it back to rest in the corner no
-    // picture test looks at.
+    // weston and mutter draw the pointer into their picture: this puts it back to rest in the
+    // corner no picture test looks at.
     void restPointer();
 
 private:
@@ -102,6 +102,9 @@ private:
     std::string clientDisplayName_;
     Display* clients_ = nullptr;
     bool ownClients_ = false;
+    // XAUTHORITY as it was before this window manager set it.
+    bool setAuthority_ = false, hadAuthority_ = false;
+    std::string previousAuthority_;
 };
 
 // True while some client holds the root window's substructure redirect, as a window manager does.

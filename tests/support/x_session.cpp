@@ -323,6 +323,19 @@ int waitForScene(Display* display, Window window, int width, int height, double 
     return matched;
 }
 
+Time serverTime(Display* display) {
+    XSetWindowAttributes attributes;
+    attributes.event_mask = PropertyChangeMask;
+    const Window clock = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0,
+                                       InputOnly, CopyFromParent, CWEventMask, &attributes);
+    XChangeProperty(display, clock, XInternAtom(display, "_TEST_TIME", False), XA_STRING, 8,
+                    PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display, clock, PropertyChangeMask, &event);
+    XDestroyWindow(display, clock);
+    return event.xproperty.time;
+}
+
 void sendToRoot(Display* display, Window window, const char* message, long first, long second) {
     XEvent event;
     std::memset(&event, 0, sizeof event);

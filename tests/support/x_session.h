@@ -99,6 +99,9 @@ void click(Display* display, int x, int y);
 // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
 void requestClose(Display* display, Window window);
 
+// The X server's time now: the time of a property change on a window of the caller's own.
+Time serverTime(Display* display);
+
 // A client message about window to the root, as a pager sends it to the window manager.
 void sendToRoot(Display* display, Window window, const char* message, long first, long second);
 
