@@ -268,6 +268,12 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
     const Window window = start(&program);
     ASSERT_NE(window, 0u);
 
+    // A person taps once the picture shows, as a compositor may show a window after the X server
+    // maps it.
+    std::string report;
+    if (manager->kind().freedesktop) {
+        ASSERT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
+    }
     // A tap, and then the pointer stays where it is, as a stylus lifts off. A compositor draws
     // the pointer into its picture, where a stylus leaves none: there it goes back to rest.
     click(screen.display(), 60, 80);
