@@ -263,8 +263,12 @@ protected:
             EXPECT_TRUE(waitUntil(patience, [&] { return seenOnTop(display(), cover) && !seenOnTop(display(), window); }))
                 << "the cover never got above the window";
         } else {
-            // Focused by hand, as a compositor may leave a new window behind a full-screen one.
-            EXPECT_TRUE(manager->focusByHand(cover, screenWidth / 2, screenHeight / 2));
+            // Focused by hand, as a compositor may leave a new window behind a full-screen one;
+            // weston brings a new window in front by itself, and a click there could only land on
+            // what is in front.
+            if (std::string(GetParam()) != "weston") {
+                EXPECT_TRUE(manager->focusByHand(cover, screenWidth / 2, screenHeight / 2));
+            }
             EXPECT_TRUE(waitUntil(patience, [&] { return coverSeen() > 0; }))
                 << "the cover never showed over the window";
             manager->restPointer();

@@ -69,15 +69,33 @@ bool holds(const std::vector<unsigned long>& values, Atom atom) {
     return false;
 }
 
-// Describes the menu to the window manager as a pop-up menu of the toolkit's window.
-void makePopupOfToolkitWindow(Display* display, Window menu) {
-    XSetTransientForHint(display, menu, toolkitWindow);
+// Says what the menu is: a pop-up menu. Compositors go by it: sway gives an override-redirect
+// window of no such type the keyboard when it is clicked, and the click then chooses nothing.
+void nameMenuType(Display* display, Window menu) {
     const Atom popupMenu = XInternAtom(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
     XChangeProperty(display, menu, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
                     32, PropModeReplace, reinterpret_cast<const unsigned char*>(&popupMenu), 1);
+}
+
+// Describes the menu to the window manager as a pop-up menu of the toolkit's window.
+void makePopupOfToolkitWindow(Display* display, Window menu) {
+    XSetTransientForHint(display, menu, toolkitWindow);
     const Atom motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     XChangeProperty(display, menu, motifHints, motifHints, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(noDecorations), 5);
+}
+
+// Whether the window covers the whole screen, whatever its state says (sway keeps a full-screen
+// window's state as tiled).
+bool coversTheScreen() {
+    XWindowAttributes window, root;
+    int x = 0, y = 0;
+    Window child;
+    return XGetWindowAttributes(watch, toolkitWindow, &window) &&
+           XGetWindowAttributes(watch, DefaultRootWindow(watch), &root) &&
+           XTranslateCoordinates(watch, toolkitWindow, DefaultRootWindow(watch), 0, 0, &x, &y,
+                                 &child) &&
+           x == 0 && y == 0 && window.width == root.width && window.height == root.height;
 }
 
 // Asks the window manager for full screen again, if it offers full screen and took it away.
@@ -86,6 +104,7 @@ void keepFullScreen() {
     const Atom fullScreen = XInternAtom(watch, "_NET_WM_STATE_FULLSCREEN", False);
     if (!holds(longs(watch, root, "_NET_SUPPORTED", XA_ATOM), fullScreen)) return;
     if (holds(longs(watch, toolkitWindow, "_NET_WM_STATE", XA_ATOM), fullScreen)) return;
+    if (coversTheScreen()) return;
     XEvent event;
     std::memset(&event, 0, sizeof event);
     event.xclient.type = ClientMessage;
@@ -132,6 +151,7 @@ bool menusArePopups(Display* display) {
 
 void noteMenu(Display* display, Window menu, bool popup) {
     menus.push_back(menu);
+    nameMenuType(display, menu);
     if (popup) makePopupOfToolkitWindow(display, menu);
     // Its maps must reach this connection from the first one on; and the server must know the
     // window before this connection names it.
