@@ -141,15 +141,26 @@ void Child::stop(int signal, double seconds) {
     reaped_ = true;
 }
 
+bool Child::signal(int signal, bool wholeGroup) {
+    if (reaped_) return false;
+    // Not reaped: the process id and the group's are still the child's.
+    if (kill(wholeGroup ? -pid_ : pid_, signal) != 0) fail("kill");
+    return true;
+}
+
 std::vector<std::string> childEnvironment(const std::string& displayName,
                                           const std::vector<std::string>& extraEnvironment) {
     std::vector<std::string> environment;
+    // NAME=value replaces NAME; NAME alone removes it.
     const auto replaced = [&extraEnvironment](const char* variable) {
         for (const std::string& extra : extraEnvironment) {
-            const size_t name = extra.find('=') + 1;
-            if (std::strncmp(variable, extra.c_str(), name) == 0) return true;
+            const std::string name = extra.substr(0, extra.find('=')) + "=";
+            if (std::strncmp(variable, name.c_str(), name.size()) == 0) return true;
         }
         return false;
+    };
+    const auto removed = [&extraEnvironment](const char* name) {
+        return std::find(extraEnvironment.begin(), extraEnvironment.end(), name) != extraEnvironment.end();
     };
     for (char** variable = environ; *variable != nullptr; ++variable) {
         if (std::strncmp(*variable, "DISPLAY=", 8) == 0) continue;
@@ -157,7 +168,9 @@ std::vector<std::string> childEnvironment(const std::string& displayName,
         if (replaced(*variable)) continue;
         environment.push_back(*variable);
     }
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    for (const std::string& extra : extraEnvironment) {
+        if (extra.find('=') != std::string::npos) environment.push_back(extra);
+    }
     // Mesa unloads its driver when freeglut destroys the context on the way out, so whatever the
     // driver held shows as leaks of an unknown module that no suppression can name. The
     // program's own allocations are leak-checked where the unit tests run them; here the
@@ -171,7 +184,9 @@ std::vector<std::string> childEnvironment(const std::string& displayName,
     const bool hasBus = std::any_of(environment.begin(), environment.end(), [](const std::string& v) {
         return v.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0;
     });
-    if (!hasBus) environment.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+    if (!hasBus && !removed("DBUS_SESSION_BUS_ADDRESS")) {
+        environment.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+    }
     return environment;
 }
 
@@ -184,8 +199,13 @@ Process::Process(const std::string& executable, const std::vector<std::string>& 
     outputPath_ = pattern;
     std::vector<std::string> command = {executable};
     command.insert(command.end(), arguments.begin(), arguments.end());
+    // A mark no other process has: this test's process id and a serial number.
+    static int serial = 0;
+    mark_ = "OSTREL_TEST_PROCESS=" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    std::vector<std::string> environment = childEnvironment(displayName, extraEnvironment);
+    environment.push_back(mark_);
     try {
-        child_.emplace(command, childEnvironment(displayName, extraEnvironment), output);
+        child_.emplace(command, environment, output);
     } catch (...) {
         close(output);
         std::error_code ignored;
@@ -212,6 +232,29 @@ bool Process::running() {
     return !waitExit(0);
 }
 
+std::vector<pid_t> Process::alive() const {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // The state follows the command's name in parentheses, which may hold anything.
+        std::ifstream stat(entry.path() / "stat");
+        const std::string status((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t end = status.rfind(')');
+        if (end == std::string::npos || end + 2 >= status.size() || status[end + 2] == 'Z') continue;
+        std::ifstream variables(entry.path() / "environ");
+        std::string variable;
+        while (std::getline(variables, variable, '\0')) {
+            if (variable == mark_) {
+                found.push_back(static_cast<pid_t>(std::stol(name)));
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 std::string Process::output() const {
     std::ifstream in(outputPath_);
     std::stringstream text;
@@ -221,6 +264,17 @@ std::string Process::output() const {
 
 bool Process::waitForOutput(const std::string& text, double seconds) const {
     return waitUntil(seconds, [&] { return output().find(text) != std::string::npos; });
+}
+
+std::string describeProcesses(const std::vector<pid_t>& processes) {
+    std::string text;
+    for (const pid_t pid : processes) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        text += std::to_string(pid) + ": " + command + "\n";
+    }
+    return text;
 }
 
 std::string sanitizerReport(const std::string& output) {
