@@ -128,10 +128,31 @@ protected:
     ProgramFolder folder;
 };
 
-// Window managers that follow the freedesktop conventions honour a full-screen request.
+// The window _NET_SUPPORTING_WM_CHECK on the root names, or 0.
+Window supportingCheck(Display* display) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    Window check = 0;
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && count == 1) {
+        check = *reinterpret_cast<Window*>(data);
+    }
+    if (data != nullptr) XFree(data);
+    return check;
+}
+
+// Window managers that follow the freedesktop conventions honour a full-screen request. The
+// program leaves the running window manager's check on the root as it was, so that programs
+// started later still know they have one.
 class FreedesktopDesktop : public Desktop {};
 
 TEST_P(FreedesktopDesktop, PictureCoversTheScreenExactly) {
+    const Window check = supportingCheck(screen.display());
+    ASSERT_NE(check, 0u);
     std::unique_ptr<Process> program;
     const Window window = start(&program);
     ASSERT_NE(window, 0u);
@@ -144,6 +165,7 @@ TEST_P(FreedesktopDesktop, PictureCoversTheScreenExactly) {
     EXPECT_EQ(at.width, screenWidth);
     EXPECT_EQ(at.height, screenHeight);
     EXPECT_TRUE(program->running()) << program->output();
+    EXPECT_EQ(supportingCheck(screen.display()), check) << "the window manager's check is gone";
 }
 
 TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {

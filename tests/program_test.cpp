@@ -486,7 +486,8 @@ void keepLoadedLibraries() {
 }
 
 // The display mode's promise, read from the window's visual: the frame-buffer configuration GLX
-// made it for has RGB colour, a back buffer and a depth buffer.
+// made it for has RGB colour, a back buffer and a depth buffer, and the depth buffer is the
+// 16-bit one without stencil, accumulation or multisample buffers that Mesa draws fastest with.
 TEST_F(Program, WindowHasRgbColourABackBufferAndADepthBuffer) {
     Process program(folder.program(), {}, screen.name());
     const Window window = start(program);
@@ -516,6 +517,15 @@ TEST_F(Program, WindowHasRgbColourABackBufferAndADepthBuffer) {
             int value = 0;
             glXGetFBConfigAttrib(screen.display(), configs[i], wanted[k][0], &value);
             EXPECT_GE(value, wanted[k][1]) << names[k] << " of visual 0x" << std::hex << visual;
+        }
+        // The lean configuration the toolkit prefers: a 16-bit depth buffer and nothing more.
+        const int lean[][2] = {{GLX_DEPTH_SIZE, 16}, {GLX_STENCIL_SIZE, 0}, {GLX_ACCUM_RED_SIZE, 0},
+                               {GLX_SAMPLE_BUFFERS, 0}};  // attribute, value
+        for (const auto& attribute : lean) {
+            int value = -1;
+            glXGetFBConfigAttrib(screen.display(), configs[i], attribute[0], &value);
+            EXPECT_EQ(value, attribute[1]) << "attribute 0x" << std::hex << attribute[0]
+                                           << " of visual 0x" << visual;
         }
     }
     XFree(configs);
