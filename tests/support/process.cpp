@@ -232,6 +232,22 @@ bool Process::running() {
     return !waitExit(0);
 }
 
+namespace {
+
+// A file under /proc whole; empty when it cannot be read (its process may be gone meanwhile).
+std::string readProcFile(const std::string& path) {
+    std::string bytes;
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return bytes;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(file, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(got));
+    close(file);
+    return got < 0 ? std::string() : bytes;
+}
+
+}  // namespace
+
 std::vector<pid_t> Process::alive() const {
     std::vector<pid_t> found;
     std::error_code error;
@@ -239,17 +255,18 @@ std::vector<pid_t> Process::alive() const {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         // The state follows the command's name in parentheses, which may hold anything.
-        std::ifstream stat(entry.path() / "stat");
-        const std::string status((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string status = readProcFile(entry.path() / "stat");
         const size_t end = status.rfind(')');
         if (end == std::string::npos || end + 2 >= status.size() || status[end + 2] == 'Z') continue;
-        std::ifstream variables(entry.path() / "environ");
-        std::string variable;
-        while (std::getline(variables, variable, '\0')) {
-            if (variable == mark_) {
+        const std::string environment = readProcFile(entry.path() / "environ");
+        size_t start = 0;
+        while (start < environment.size()) {
+            const size_t stop = std::min(environment.find('\0', start), environment.size());
+            if (environment.compare(start, stop - start, mark_) == 0) {
                 found.push_back(static_cast<pid_t>(std::stol(name)));
                 break;
             }
+            start = stop + 1;
         }
     }
     return found;
@@ -269,8 +286,7 @@ bool Process::waitForOutput(const std::string& text, double seconds) const {
 std::string describeProcesses(const std::vector<pid_t>& processes) {
     std::string text;
     for (const pid_t pid : processes) {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
-        std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string command = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
         std::replace(command.begin(), command.end(), '\0', ' ');
         text += std::to_string(pid) + ": " + command + "\n";
     }

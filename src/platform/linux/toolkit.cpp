@@ -8,7 +8,9 @@
 //                     clears a dead window manager's leftover check window first, which would
 //                     otherwise end freeglut's start with an X error;
 //   glutCreateWindow  makes the one window cover the whole screen at (0, 0) and gives it the
-//                     window class "GLUT|ES", by which another start finds it;
+//                     window class "GLUT|ES", by which another start finds it, and a black
+//                     background; the platform is told of it (own_window.h) once the server has
+//                     it, for the boxes to belong to and for a start waiting beside this one;
 //   glutCreateMenu    keeps an open menu drawn on every pass, so its entries can be read at once;
 //   glutIdleFunc      runs the toolkit's own work for the pass after the program's idle.
 // freeglut maps its window inside glutCreateWindow. The class and the full-screen state have to
