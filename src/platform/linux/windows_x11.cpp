@@ -233,11 +233,10 @@ std::vector<Window> ownedWindows(Display* display, Window owner) {
 // and this start goes on as if there were no window.
 const std::chrono::seconds startPatience(10);
 
+// The selection is held by a window that is never shown.
 void takeSelection(Display* display, Atom selection) {
-    XSetWindowAttributes attributes;
-    attributes.override_redirect = True;
     const Window holder = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0,
-                                        InputOnly, CopyFromParent, CWOverrideRedirect, &attributes);
+                                        InputOnly, CopyFromParent, 0, NULL);
     XSetSelectionOwner(display, selection, holder, CurrentTime);
 }
 
@@ -277,7 +276,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     Connection connection;
     Display* display = connection.display();
     if (display == NULL) return NULL;
-    const Atom starting = XInternAtom(display, (wanted + "_START").c_str(), False);
+    const std::string startSelection = wanted + "_START";
     const auto ofClass = [&](Window candidate) {
         std::string name;
         return windowClass(display, candidate, &name) && name == wanted;
@@ -290,6 +289,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
         Window startingCopy = None;
         bool taken = false;
         if (window == 0 && startLock == NULL) {
+            const Atom starting = XInternAtom(display, startSelection.c_str(), False);
             startingCopy = XGetSelectionOwner(display, starting);
             if (startingCopy == None) {
                 takeSelection(display, starting);
@@ -299,7 +299,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
             }
         }
         XUngrabServer(display);
-        XSync(display, False);
+        XFlush(display);
         if (window != 0) {
             connection.keepFor(window);
             return handleOf(window);
