@@ -28,11 +28,11 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <unistd.h>
-#include <pthread.h>
 
 #include "own_window.h"
 #include "utf8.h"
