@@ -299,6 +299,28 @@ TEST_P(SecondStart, BringsTheFirstBackFromAnIcon) {
     EXPECT_TRUE(first.running()) << first.output();
 }
 
+// Two starts at once, as a double click on a launcher makes them: one window, which the window
+// manager shows; the other start leaves with 0 and says nothing.
+TEST_P(SecondStart, TwoStartsAtOnceMakeOneWindow) {
+    Process one(folder.program(), {}, screen.name());
+    Process other(folder.program(), {}, screen.name());
+    std::optional<int> oneEnded, otherEnded;
+    waitUntil(patience, [&] {
+        oneEnded = one.waitExit(0);
+        otherEnded = other.waitExit(0);
+        return oneEnded || otherEnded;
+    });
+    ASSERT_TRUE(oneEnded || otherEnded) << "both are running";
+    ASSERT_FALSE(oneEnded && otherEnded) << "both ended:\n" << one.output() << other.output();
+    Process& gone = oneEnded ? one : other;
+    Process& left = oneEnded ? other : one;
+    EXPECT_EQ(gone.waitExit(0), std::optional<int>(0)) << gone.output();
+    EXPECT_EQ(gone.output(), "");
+    EXPECT_NE(waitForProgram(left), 0u);
+    EXPECT_EQ(clientsOfClass(display(), toolkitClass).size(), 1u) << describeWindows(display());
+    EXPECT_TRUE(left.running()) << left.output();
+}
+
 // The running copy shows a box (its overlay image is missing) when another window comes over
 // both; a second start must bring the box forward above the window, holding the keys.
 TEST_P(SecondStart, BringsTheFirstsBoxAlongAboveItsWindow) {
