@@ -2,8 +2,8 @@
 // deep a window manager nests it; under real window managers from Debian a second start brings
 // the running window in front of the user wherever it was (under another window, on another
 // desktop, in an icon), and a box the running copy shows stays above its window and comes
-// forward with it. What counts is what a person sees: the topmost thing at a spot, the pixels on
-// the screen, the window that takes the keys.
+// forward with it; two starts at once make one window. What counts is what a person sees: the
+// topmost thing at a spot, the pixels on the screen, the window that takes the keys.
 #include <gtest/gtest.h>
 
 #include <windows.h>
