@@ -206,6 +206,57 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
     expectCleanExit(*program, 0);
 }
 
+// Whether ancestor holds window at some depth.
+bool isAncestor(Display* display, Window ancestor, Window window) {
+    while (window != 0) {
+        Window root, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
+        if (children != nullptr) XFree(children);
+        if (parent == ancestor) return true;
+        if (parent == root) return false;
+        window = parent;
+    }
+    return false;
+}
+
+// While a box shows, the program draws nothing: what a person sees of its window around the box
+// (and the window manager's panels, which may come up over it meanwhile) is black, not the window
+// that was there before it.
+TEST_P(FreedesktopDesktop, TheWindowBehindABoxIsBlack) {
+    createWindow(screen.display(), "Cover", screenWidth, screenHeight);  // grey
+    ProgramFolder broken("broken");
+    broken.placeImages(std::nullopt, frameOverlay());
+    Process program(broken.program(), {}, screen.name());
+    std::optional<Window> box;
+    waitUntil(20, [&] {
+        for (Window window : clientsTitled(screen.display(), "Error")) {
+            if (viewable(screen.display(), window)) box = window;
+        }
+        return box.has_value();
+    });
+    ASSERT_TRUE(box) << "no box; the program said:\n" << program.output();
+    const std::optional<Window> window = waitForProgramWindow(screen.display(), 20);
+    ASSERT_TRUE(window) << "no window; the program said:\n" << program.output();
+    std::string wrong;
+    waitUntil(5, [&] {
+        // Whatever is stacked above the window's frame covers it: the box, and panels.
+        std::vector<Geometry> above;
+        bool frameSeen = false;
+        for (Window topLevel : topLevelWindows(screen.display())) {
+            if (frameSeen && viewable(screen.display(), topLevel)) {
+                above.push_back(geometry(screen.display(), topLevel));
+            }
+            if (topLevel == *window || isAncestor(screen.display(), topLevel, *window)) frameSeen = true;
+        }
+        above.push_back(geometry(screen.display(), *box));
+        wrong = notBlackOnScreen(screen.display(), geometry(screen.display(), *window), above);
+        return wrong.empty();
+    });
+    EXPECT_EQ(wrong, "");
+    EXPECT_TRUE(program.running()) << program.output();
+}
+
 // Alt held down around a key, all in one request, so no key is left down for later windows.
 void pressWithAlt(Display* display, unsigned long keysym) {
     const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);

@@ -370,27 +370,10 @@ TEST_F(Program, TheWindowBehindABoxIsBlack) {
     const std::optional<Window> box = waitForWindowTitled(screen.display(), "Error", 20);
     ASSERT_TRUE(box) << "no box; the program said:\n" << program.output();
     ASSERT_NE(start(program), 0u);
-    const Geometry inBox = geometry(screen.display(), *box);
-    const int xs[] = {4, screenWidth / 2, screenWidth - 5};
-    const int ys[] = {4, screenHeight / 2, screenHeight - 5};
     std::string wrong;
     waitUntil(5, [&] {
-        wrong.clear();
-        XImage* image = XGetImage(screen.display(), DefaultRootWindow(screen.display()), 0, 0,
-                                  screenWidth, screenHeight, AllPlanes, ZPixmap);
-        if (image == nullptr) return false;
-        for (int x : xs) {
-            for (int y : ys) {
-                if (x >= inBox.x && x < inBox.x + inBox.width && y >= inBox.y && y < inBox.y + inBox.height) continue;
-                const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
-                if (pixel != 0) {
-                    char line[80];
-                    std::snprintf(line, sizeof line, "at (%d, %d): expected 000000, observed %06lx\n", x, y, pixel);
-                    wrong += line;
-                }
-            }
-        }
-        XDestroyImage(image);
+        wrong = notBlackOnScreen(screen.display(), {0, 0, screenWidth, screenHeight},
+                                 {geometry(screen.display(), *box)});
         return wrong.empty();
     });
     EXPECT_EQ(wrong, "");
