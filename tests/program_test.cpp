@@ -123,15 +123,16 @@ TEST_F(Program, OverlaySlidesWhileTheBaseStaysPutAndTheLoopNeverSleeps) {
     EXPECT_GE(seen.size(), 2u) << "the overlay does not move";
 
     // A loop that never sleeps keeps a core busy, as much of one as a plain busy loop gets beside
-    // it; one that waited for a clock would get a few per cent of that. Measured side by side, so
-    // that other work on the machine takes its share from both.
+    // it, and Mesa's rasteriser threads add more (about three times the busy loop's here); one
+    // that waited for a 60 Hz clock got a quarter of it. Measured side by side, so that other
+    // work on the machine takes its share from both.
     Process busy("/bin/sh", {"-c", "while :; do :; done"}, "");
     const double programBefore = cpuSeconds(program.pid());
     const double busyBefore = cpuSeconds(busy.pid());
     sleepFor(1.0);
     const double used = cpuSeconds(program.pid()) - programBefore;
     const double busyUsed = cpuSeconds(busy.pid()) - busyBefore;
-    EXPECT_GT(used, 0.3 * busyUsed) << "the loop seems to sleep: " << used << " s of CPU in 1 s, "
+    EXPECT_GT(used, 0.6 * busyUsed) << "the loop seems to sleep: " << used << " s of CPU in 1 s, "
                                     << "against " << busyUsed << " s for a busy loop beside it";
 }
 
