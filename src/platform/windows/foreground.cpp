@@ -7,7 +7,8 @@
 //   1. The window's process is given the right to take the foreground (AllowSetForegroundWindow).
 //      The caller is usually the copy the user has just started, and so the foreground process,
 //      which may pass that right on.
-//   2. An icon is restored, by the window's own thread (SC_RESTORE, as the task bar asks).
+//   2. An icon is restored, by the window's own thread (SC_RESTORE, as the task bar asks), and
+//      the window is raised to the top, its owned windows above it.
 //   3. The window, or its last active pop-up when the low bit asks for the owned windows, is made
 //      the foreground window. Windows keeps owned windows above their owner, so the owner comes
 //      along with its box.
@@ -44,6 +45,9 @@ BOOL WINAPI deviceSetForegroundWindow(HWND handle) {
                             answerMilliseconds, &answer);
     }
 
+    // Raised first, with its owned windows above it: activating a box, as step 3 does, need not
+    // raise the window that owns it (wine raises neither).
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     const HWND target = owned ? GetLastActivePopup(window) : window;
     if (SetForegroundWindow(target)) return TRUE;
 

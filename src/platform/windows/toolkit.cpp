@@ -190,6 +190,8 @@ void glutInit(int* argc, char** argv) {
     description.lpfnWndProc = windowProcedure;
     description.hInstance = GetModuleHandleW(NULL);
     description.hCursor = LoadCursorW(NULL, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    // The program's own icon, its first, for the task bar and Alt+Tab; Windows' own without one.
+    description.hIcon = LoadIconW(description.hInstance, MAKEINTRESOURCEW(1));
     description.lpszClassName = windowClass;
     if (RegisterClassW(&description) == 0) toolkitFatalError(L"cannot register the window class");
 }
