@@ -174,13 +174,15 @@ TEST_F(WindowsProgram, SecondStartRestoresTheFirstFromAnIcon) {
 
     const std::unique_ptr<Process> second = start(folder, {"again"});
     EXPECT_EQ(second->waitExit(startSeconds), std::optional<int>(0)) << second->output();
-    const ProbeAnswer after = ask("window");
+    // Activation reaches the window's own thread after the second start has ended.
+    const ProbeAnswer after = askUntil("window", [](const ProbeAnswer& a) { return a["foreground"] == "1"; });
     EXPECT_EQ(after["iconic"], "0") << "still an icon";
     EXPECT_EQ(after["rect"], "0 0 240 320");
     EXPECT_EQ(after["client"], "0 0 240 320");
     EXPECT_EQ(after["foreground"], "1") << "not brought to the front";
     EXPECT_TRUE(waitUntil(10, [&] { return viewable(screen.display(), window); })) << "not on the screen";
-    EXPECT_EQ(topmostViewable(screen.display()), window) << "not on top of the screen";
+    EXPECT_TRUE(waitUntil(10, [&] { return topmostViewable(screen.display()) == window; }))
+        << "not on top of the screen";
     std::string report;
     EXPECT_GE(waitForScene(window, &report), 0) << report;
     EXPECT_TRUE(first->running()) << first->output();
@@ -204,15 +206,22 @@ TEST_F(WindowsProgram, SecondStartBringsTheFirstsBoxForwardAboveItsWindow) {
     EXPECT_EQ(second->waitExit(startSeconds), std::optional<int>(0)) << second->output();
     // From the top: the box, owned by the program's window, then that window, then the other
     // program's; the keyboard on the box.
-    const ProbeAnswer stack = ask("stack");
-    const auto found = stack.values.find("z");
+    const std::vector<std::string> expected = {"#32770|Error|Ostrel", "GLUT|ES|Ostrel|", "Cover|Cover|"};
     std::vector<std::string> top;
-    if (found != stack.values.end()) top.assign(found->second.begin(), found->second.begin() + std::min<size_t>(3, found->second.size()));
-    EXPECT_EQ(top, (std::vector<std::string>{"#32770|Error|Ostrel", "GLUT|ES|Ostrel|", "Cover|Cover|"}))
-        << stack.output;
-    EXPECT_EQ(ask("foreground")["class"], "#32770") << "the keyboard is not on the box";
-    XSync(screen.display(), False);
-    EXPECT_EQ(windowTitle(screen.display(), topmostViewable(screen.display())), "Error") << "the box is not on top";
+    const ProbeAnswer stack = askUntil("stack", [&](const ProbeAnswer& a) {
+        const auto found = a.values.find("z");
+        top.clear();
+        if (found != a.values.end()) {
+            top.assign(found->second.begin(), found->second.begin() + std::min<size_t>(3, found->second.size()));
+        }
+        return top == expected;
+    });
+    EXPECT_EQ(top, expected) << stack.output;
+    const ProbeAnswer focus = askUntil("foreground", [](const ProbeAnswer& a) { return a["class"] == "#32770"; });
+    EXPECT_EQ(focus["class"], "#32770") << "the keyboard is not on the box";
+    EXPECT_TRUE(waitUntil(10, [&] { return windowTitle(screen.display(), topmostViewable(screen.display())) == "Error"; }))
+        << "the box is not on top of the screen: "
+        << windowTitle(screen.display(), topmostViewable(screen.display()));
     // And the user answers it, and the next, as ever.
     expectBoxes(*first, {"Can't Find TGA", "Error loading textures"});
     EXPECT_EQ(first->waitExit(30), std::optional<int>(1)) << first->output();
@@ -230,9 +239,10 @@ TEST_F(WindowsProgram, AskedToComeForwardTheWindowTakesTheForegroundItself) {
 
     const ProbeAnswer asked = ask("forward");
     EXPECT_EQ(asked["answer"], "1") << asked.output;
-    EXPECT_EQ(ask("foreground")["class"], "GLUT|ES");
-    XSync(screen.display(), False);
-    EXPECT_EQ(topmostViewable(screen.display()), window) << "not on top of the screen";
+    const ProbeAnswer focus = askUntil("foreground", [](const ProbeAnswer& a) { return a["class"] == "GLUT|ES"; });
+    EXPECT_EQ(focus["class"], "GLUT|ES");
+    EXPECT_TRUE(waitUntil(10, [&] { return topmostViewable(screen.display()) == window; }))
+        << "not on top of the screen";
     EXPECT_TRUE(program->running()) << program->output();
 }
 
