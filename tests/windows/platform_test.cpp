@@ -13,7 +13,8 @@
 #include "own_window.h"
 
 // Windows' functions as the platform calls them, replaced through their import slots (see
-// message_box_seam.cpp for the way this works): each records its call in one log, in order.
+// message_box_seam.cpp for the way this works): the two foreground calls record themselves in
+// one log, in order, and answer as the test says; GetACP answers the code page the test shows.
 namespace {
 
 std::vector<std::string>& calls() {
