@@ -234,7 +234,8 @@ TEST_F(Program, AnIconicOptionUnderAWindowManagerChangesNothing) {
         const std::vector<Window> found = clientsOfClass(screen.display(), "GLUT|ES");
         if (!found.empty() && viewable(screen.display(), found.front())) window = found.front();
         return window.has_value();
-    })) << "no window shown; the program said:\n" << program.output() << "\nthe windows:\n"
+    })) << "no window shown; the program (" << program.state() << ") said:\n"
+        << program.output() << "\nopenbox: " << manager.state() << "\nthe windows:\n"
         << describeWindows(screen.display());
     EXPECT_TRUE(program.running()) << program.output();
     if (!window) return;
