@@ -22,6 +22,7 @@ cd "$(dirname "$0")/.."
 source=$PWD
 
 usage() {
+    echo "Usage: scripts/fresh-machine.sh [--dir DIR]"
     sed -n '2,21s/^# \{0,1\}//p' "$0"
 }
 usage_error() {

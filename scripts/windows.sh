@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 build=build-windows
 
 usage() {
+    echo "Usage: scripts/windows.sh build | run [ARGS...]"
     sed -n '2,7s/^# \{0,1\}//p' "$0"
 }
 
@@ -20,7 +21,13 @@ build() {
     cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
           -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF >/dev/null
     cmake --build "$build"
-    echo "== built $build/ostrel.exe"
+    # What is copied to a Windows machine carries no debugging sections (the C runtime's would
+    # triple its size).
+    if x86_64-w64-mingw32-objdump -h "$build/ostrel.exe" | grep -q ' \.debug_'; then
+        echo "$build/ostrel.exe carries debugging sections; the Release link should strip them (-s)" >&2
+        exit 1
+    fi
+    echo "== built $build/ostrel.exe ($(stat -c %s "$build/ostrel.exe") bytes)"
 }
 
 run() {
@@ -44,5 +51,6 @@ case "${1:-}" in
     build) build ;;
     run) shift; run "$@" ;;
     -h|--help) usage ;;
-    *) usage >&2; exit 2 ;;
+    "") echo "scripts/windows.sh needs a command, build or run (see scripts/windows.sh --help)" >&2; exit 2 ;;
+    *) echo "unknown command: $1 (see scripts/windows.sh --help)" >&2; exit 2 ;;
 esac

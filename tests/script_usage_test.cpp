@@ -59,7 +59,7 @@ struct UsageCase {
 };
 
 TEST(ScriptUsage, HelpSaysTheUsageAndABadArgumentIsRefusedWithAReason) {
-    const CommandFolder commands({"dirname", "cat"});
+    const CommandFolder commands({"dirname", "cat", "sed"});
     const CommandFolder notAProgram({});
     const std::string text = notAProgram.path() + "/notes.txt";
     std::ofstream(text) << "hi\n";
@@ -93,6 +93,17 @@ TEST(ScriptUsage, HelpSaysTheUsageAndABadArgumentIsRefusedWithAReason) {
         {"fuzz/run.sh", {"--frobnicate"}, {}, 2, "unknown option: --frobnicate"},
         {"fuzz/run.sh", {"60", "60"}, {}, 2, "fuzz/run.sh takes one argument at most, the seconds to run, not: 60 60"},
         {"fuzz/run.sh", {"60"}, {}, 1, "Could not install what this needs (there is no apt-get here)"},
+        {"scripts/test.sh", {"--help"}, {}, 0, "Usage: scripts/test.sh"},
+        {"scripts/test.sh", {"-h"}, {}, 0, "Usage: scripts/test.sh"},
+        {"scripts/test.sh", {"--frobnicate"}, {}, 2, "scripts/test.sh takes no arguments, not: --frobnicate"},
+        {"scripts/test.sh", {}, {}, 1, "Could not install what this needs (there is no apt-get here)"},
+        {"scripts/windows.sh", {"--help"}, {}, 0, "scripts/windows.sh run [ARGS...]"},
+        {"scripts/windows.sh", {}, {}, 2, "scripts/windows.sh needs a command, build or run"},
+        {"scripts/windows.sh", {"biuld"}, {}, 2, "unknown command: biuld"},
+        {"scripts/windows.sh", {"build"}, {}, 1, "Could not install what this needs (there is no apt-get here)"},
+        {"scripts/fresh-machine.sh", {"--help"}, {}, 0, "between runs"},
+        {"scripts/fresh-machine.sh", {"--dir"}, {}, 2, "--dir needs a value"},
+        {"scripts/fresh-machine.sh", {"--frobnicate"}, {}, 2, "unknown option: --frobnicate"},
     };
     for (const UsageCase& row : cases) {
         std::string shown;

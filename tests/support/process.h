@@ -40,10 +40,14 @@ public:
     // Sends signal to the child alone, as `kill PID` does, or to its whole group, as Ctrl-C in a
     // terminal does; false once it is reaped.
     bool signal(int signal, bool wholeGroup = false);
+    // What has become of it, for a failure message: "running", "exited with code N" or
+    // "killed by signal N (NAME)". A test that did not stop it did not send that signal.
+    std::string state();
 
 private:
     pid_t pid_;
     std::optional<int> status_;
+    bool killed_ = false;
     bool reaped_ = false;
 };
 
@@ -67,6 +71,8 @@ public:
     // The exit code, 128 + the signal for a killed process, or nothing if still running then.
     std::optional<int> waitExit(double seconds);
     bool running();
+    // Child::state.
+    std::string state();
     std::string output() const;
     // Waits until the output holds text; false on timeout.
     bool waitForOutput(const std::string& text, double seconds) const;
