@@ -36,7 +36,7 @@ trap name_the_failed_step ERR
 
 packages_build="g++=cmd/g++ cmake=cmd/cmake ninja-build=cmd/ninja pkg-config=cmd/pkg-config
   libgles-dev=pc/glesv1_cm libegl-dev=pc/egl libgl-dev=pc/glx freeglut3-dev=pc/glut
-  libsdl2-dev=pc/sdl2 libx11-dev=pc/x11 libxres-dev=pc/xres"
+  libsdl2-dev=pc/sdl2 libx11-dev=pc/x11"
 packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0"
 packages_test="libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
   x11-utils=cmd/xwininfo xdotool=cmd/xdotool imagemagick=cmd/identify webp=cmd/img2webp
@@ -53,10 +53,10 @@ packages_bench="libbenchmark-dev=pc/benchmark libstb-dev=pc/stb xvfb=cmd/Xvfb xa
   x11-utils=cmd/xdpyinfo xdotool=cmd/xdotool"
 # The check of what a newcomer meets (scripts/fresh-machine.sh).
 packages_fresh_machine="debootstrap=cmd/debootstrap git=cmd/git"
-# The Windows build (mingw-w64 and Khronos' GL ES headers), and running it and its tests under
-# wine (GoogleTest's source cross-builds).
+# The Windows build (mingw-w64, Khronos' GL ES headers, and the build machine's compiler and GL ES
+# for the icon maker), and running it and its tests under wine (GoogleTest's source cross-builds).
 packages_windows="g++-mingw-w64-x86-64-posix=cmd/x86_64-w64-mingw32-g++-posix mingw-w64
-  libgles-dev cmake=cmd/cmake ninja-build=cmd/ninja wine=cmd/wine wine64"
+  g++=cmd/g++ libgles-dev cmake=cmd/cmake ninja-build=cmd/ninja wine=cmd/wine wine64"
 packages_windows_test="googletest libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb
   xauth=cmd/xauth"
 
