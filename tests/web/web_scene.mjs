@@ -1,0 +1,43 @@
+// The frame in a real browser against the shared reference: at a portrait and a landscape
+// viewport, consecutive frames one scroll step apart, and a viewport that changes size reshaping
+// the next frame.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { frameMismatch, launch, shutdown, loopWaiting, open, passes, site } from './support/harness.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await shutdown(browser); });
+
+// Viewport width and height.
+const viewports = [
+  [240, 320],
+  [320, 240],
+];
+
+for (const [width, height] of viewports) {
+  test(`${width} x ${height}: the first frame is aligned, and each next one a step on`, async () => {
+    const page = await open(browser, site(`scene-${width}x${height}`), { width, height });
+    await loopWaiting(page);
+    // The first pass draws before its idle step; each later one shows one more step.
+    for (let step = 0; step < 3; ++step) {
+      await passes(page, 1);
+      assert.equal(await frameMismatch(page, step), '', `frame ${step + 1}`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
+
+test('a viewport that changes size reshapes the next frame', async () => {
+  const page = await open(browser, site('resize'), { width: 240, height: 320 });
+  await loopWaiting(page);
+  await passes(page, 2);
+  assert.equal(await frameMismatch(page, 1), '', 'before the resize');
+  await page.setViewport({ width: 400, height: 300, deviceScaleFactor: 1, hasTouch: true });
+  await passes(page, 1);
+  assert.equal(await frameMismatch(page, 2), '', 'after the resize to 400 x 300');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
