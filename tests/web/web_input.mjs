@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { ended, exitCode, frameMismatch, launch, loopWaiting, open, passes, screenshot, shutdown, site } from './support/harness.mjs';
+import { close, ended, exitCode, frameMismatch, launch, loopWaiting, open, passes, screenshot, shutdown, site } from './support/harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -73,7 +73,7 @@ for (const [opening, choice] of choosing) {
     assert.equal(end.said, 'Ostrel has ended with exit code 0.');
     assert.equal(await page.evaluate(() => window.frameGate.waiting), 0, 'the loop has stopped');
     assert.deepEqual(page.errors, []);
-    await page.close();
+    await close(page);
   });
 }
 
@@ -92,7 +92,7 @@ for (const dismissal of dismissals) {
     assert.equal(await exitCode(page), null, 'still running');
     assert.equal(await frameMismatch(page, 2), '', 'the scene goes on');
     assert.deepEqual(page.errors, []);
-    await page.close();
+    await close(page);
   });
 }
 
@@ -104,7 +104,7 @@ test('the Up arrow ends with 0 and stops the loop', async () => {
   assert.equal(end.code, 0);
   assert.equal(await page.evaluate(() => window.frameGate.waiting), 0, 'the loop has stopped');
   assert.deepEqual(page.errors, []);
-  await page.close();
+  await close(page);
 });
 
 test('every other key changes nothing', async () => {
@@ -119,5 +119,5 @@ test('every other key changes nothing', async () => {
   }
   assert.equal(await frameMismatch(page, step), '', 'the scene goes on');
   assert.deepEqual(page.errors, []);
-  await page.close();
+  await close(page);
 });

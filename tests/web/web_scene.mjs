@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { frameMismatch, launch, shutdown, loopWaiting, open, passes, site } from './support/harness.mjs';
+import { close, frameMismatch, launch, shutdown, loopWaiting, open, passes, site } from './support/harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -26,7 +26,7 @@ for (const [width, height] of viewports) {
       assert.equal(await frameMismatch(page, step), '', `frame ${step + 1}`);
     }
     assert.deepEqual(page.errors, []);
-    await page.close();
+    await close(page);
   });
 }
 
@@ -39,5 +39,5 @@ test('a viewport that changes size reshapes the next frame', async () => {
   await passes(page, 1);
   assert.equal(await frameMismatch(page, 2), '', 'after the resize to 400 x 300');
   assert.deepEqual(page.errors, []);
-  await page.close();
+  await close(page);
 });

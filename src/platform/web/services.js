@@ -10,6 +10,16 @@
 
 mergeInto(LibraryManager.library, {
   $ostrelServices: {
+    // Wakes the sleeping program with a result. It runs on from there, and may end through exit
+    // before it sleeps again: that end is the program's, not a failure of this call.
+    resume: function (wakeUp, result) {
+      try {
+        wakeUp(result);
+      } catch (ending) {
+        if (!(ending instanceof ExitStatus)) throw ending;
+      }
+    },
+
     // A wide string (wchar_t is 32 bits here) as a JavaScript string.
     wide: function (pointer) {
       var text = '';
@@ -60,7 +70,7 @@ mergeInto(LibraryManager.library, {
     var captionText = ostrelServices.wide(caption), boxText = ostrelServices.wide(text);
     return Asyncify.handleSleep(function (wakeUp) {
       ostrelServices.showBox(captionText, boxText, function () {
-        wakeUp(1);  // IDOK
+        ostrelServices.resume(wakeUp, 1);  // IDOK
       });
     });
   },
@@ -72,16 +82,16 @@ mergeInto(LibraryManager.library, {
     var name = ostrelServices.wide(className);
     return Asyncify.handleSleep(function (wakeUp) {
       if (!navigator.locks) {
-        wakeUp(0);
+        ostrelServices.resume(wakeUp, 0);
         return;
       }
       navigator.locks.query().then(function (state) {
         var held = state.held.some(function (lock) {
           return lock.name === name;
         });
-        wakeUp(held ? 2 : 0);
+        ostrelServices.resume(wakeUp, held ? 2 : 0);
       }, function () {
-        wakeUp(0);
+        ostrelServices.resume(wakeUp, 0);
       });
     });
   },

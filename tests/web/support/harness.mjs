@@ -171,9 +171,11 @@ const gate = `(() => {
   };
 })();`;
 
-// A page of its own for a case, at that viewport, its console noted. gated: frames held.
-export async function open(browser, url, { width = 240, height = 320, gated = true } = {}) {
-  const page = await browser.newPage();
+// A page of its own for a case, at that viewport, its console noted. gated: frames held. Each
+// page has a browser context of its own, and so its own origin's locks, unless it is given the
+// context to share with another page (a second start).
+export async function open(browser, url, { width = 240, height = 320, gated = true, context = null } = {}) {
+  const page = await (context || await browser.createBrowserContext()).newPage();
   page.messages = [];
   page.errors = [];
   page.on('console', (message) => page.messages.push(`${message.type()}: ${message.text()}`));
@@ -246,4 +248,10 @@ export async function box(page) {
     return { caption: open.querySelector('h2').textContent, text: open.querySelector('p').textContent,
              onTop: top === button, focused: document.activeElement === button };
   });
+}
+
+// Closes the page with its browser context, unless the context is shared.
+export async function close(page, { shared = false } = {}) {
+  if (shared) await page.close();
+  else await page.browserContext().close();
 }
