@@ -1,17 +1,16 @@
 // What the browser tests share: the built page served over http on 127.0.0.1 from a folder per
-// case, one real browser per test program (Debian's Chromium headless on SwiftShader, or
-// Debian's Firefox ESR on an Xvfb of its own, since headless Firefox offers no WebGL), a page
-// per case, a gate on the page's animation frames so that a test can let the loop pass one frame
-// at a time, and the frame check, which leaves the judging to the shared reference (scene_tool).
+// case, one real browser per test program (browsers.mjs), a page per case behind the frame gate
+// (frame_gate.js), so that a test lets the loop pass one frame at a time, and the frame check,
+// which leaves the judging to the shared reference (scene_tool).
 //
 // Run by CTest as: node TEST.mjs --browser chromium|firefox --page DIR --tool FILE --driver DIR
-import { spawn, spawnSync } from 'node:child_process';
-import { createRequire } from 'node:module';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
+
+import { drivers, frameGate, launch as launchBrowser } from './browsers.mjs';
 
 function options() {
   const wanted = { browser: null, page: null, tool: null, driver: null };
@@ -27,9 +26,7 @@ function options() {
 }
 export const settings = options();
 
-const require = createRequire(path.join(path.resolve(settings.driver), 'node_modules') + '/');
-const puppeteer = (await import(pathToFileURL(require.resolve('puppeteer-core')))).default;
-const { PNG } = await import(pathToFileURL(require.resolve('pngjs')));
+const { puppeteer, PNG } = await drivers(settings.driver);
 
 // Where this test program keeps its files, removed at its end.
 export const scratch = fs.mkdtempSync(path.join(os.tmpdir(), `ostrel-web-${settings.browser}-`));
@@ -40,15 +37,6 @@ process.on('exit', () => {
   }
   fs.rmSync(scratch, { recursive: true, force: true });
 });
-
-// A child of this process: every call checked, and on the way out it is the only thing signalled.
-function child(command, args, environment) {
-  const process_ = spawn(command, args, { env: environment || process.env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let ended = null;
-  process_.on('exit', (code, signal) => { ended = { code, signal }; });
-  cleanups.push(() => { if (ended === null) process_.kill('SIGTERM'); });
-  return { process: process_, ended: () => ended };
-}
 
 // The shared tool: writes fixtures, compares frames. Throws with its words when it fails.
 export function tool(...args) {
@@ -98,21 +86,6 @@ export function site(name, { missing = [], wrongType = [] } = {}) {
   return `${origin}/${encodeURIComponent(name)}/index.html`;
 }
 
-// A private X server for a browser that must have one; its number.
-async function xServer() {
-  const x = child('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp']);
-  const number = await new Promise((resolve, reject) => {
-    let said = '';
-    x.process.stdout.on('data', (data) => {
-      said += data;
-      if (said.includes('\n')) resolve(said.trim());
-    });
-    x.process.on('exit', (code) => reject(new Error(`Xvfb ended with ${code} before it was ready`)));
-    x.process.on('error', reject);
-  });
-  return `:${number}`;
-}
-
 // The end of the test program: its browser closed, its server and X server stopped.
 export async function shutdown(browser) {
   try {
@@ -124,52 +97,10 @@ export async function shutdown(browser) {
   }
 }
 
-// The browser of this test program. extra: what this program needs on top (no WebGL).
+// The browser of this test program; noWebGL: started without WebGL.
 export async function launch({ noWebGL = false } = {}) {
-  const profile = path.join(scratch, 'profile');
-  if (settings.browser === 'chromium') {
-    const args = ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-                  '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-                  '--disable-backgrounding-occluded-windows'];
-    if (noWebGL) args.push('--disable-webgl', '--disable-3d-apis');
-    return puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args,
-                              userDataDir: profile, protocolTimeout: 60000 });
-  }
-  const display = await xServer();
-  const home = path.join(scratch, 'home');
-  fs.mkdirSync(home, { recursive: true });
-  const prefs = { 'webgl.force-enabled': !noWebGL, 'webgl.disabled': noWebGL, 'gfx.webrender.software': true,
-                  'dom.min_background_timeout_value': 4, 'widget.windows.window_occlusion_tracking.enabled': false };
-  return puppeteer.launch({ browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: false,
-                            extraPrefsFirefox: prefs, protocolTimeout: 60000,
-                            env: { ...process.env, DISPLAY: display, HOME: home, MOZ_CRASHREPORTER_DISABLE: '1' } });
+  return launchBrowser(puppeteer, settings.browser, scratch, cleanups, { noWebGL });
 }
-
-// Holds the page's animation frames from its start: the program's loop passes once per frame the
-// test lets through. Installed in front of the page's own scripts, like a probe, not by the page.
-const gate = `(() => {
-  const real = window.requestAnimationFrame.bind(window);
-  const waiting = new Map();
-  let next = 1, allowance = 0, passes = 0;
-  const pump = (time) => {
-    real(pump);
-    if (allowance <= 0 || waiting.size === 0) return;
-    allowance -= 1;
-    passes += 1;
-    const callbacks = [...waiting.values()];
-    waiting.clear();
-    for (const callback of callbacks) callback(time);
-  };
-  real(pump);
-  window.requestAnimationFrame = (callback) => { waiting.set(next, callback); return next++; };
-  window.cancelAnimationFrame = (id) => { waiting.delete(id); };
-  window.frameGate = {
-    step: (count) => { allowance += count; },
-    open: () => { allowance = Infinity; },
-    get passes() { return passes; },
-    get waiting() { return waiting.size; },
-  };
-})();`;
 
 // A page of its own for a case, at that viewport, its console noted. gated: frames held. Each
 // page has a browser context of its own, and so its own origin's locks, unless it is given the
@@ -181,7 +112,7 @@ export async function open(browser, url, { width = 240, height = 320, gated = tr
   page.on('console', (message) => page.messages.push(`${message.type()}: ${message.text()}`));
   page.on('pageerror', (failure) => page.errors.push(String(failure.message || failure)));
   await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: true });
-  if (gated) await page.evaluateOnNewDocument(gate);
+  if (gated) await page.evaluateOnNewDocument(frameGate);
   await page.goto(url);
   return page;
 }
