@@ -19,8 +19,10 @@
 
 # The failing command's own output, if any, came just before this. A command substitution or
 # subshell that fails only passes its code on; the script itself says it once.
-report_failure() {
+name_the_failed_step() {
     local code=$? line=${BASH_LINENO[0]} command=$BASH_COMMAND
+    # Where the script takes failures itself (set +e), they are its own to report.
+    case $- in *e*) ;; *) return 0 ;; esac
     [ "$BASHPID" = "$$" ] || exit "$code"
     trap - ERR
     {
@@ -30,23 +32,25 @@ report_failure() {
     exit "$code"
 }
 set -E
-trap report_failure ERR
+trap name_the_failed_step ERR
 
 packages_build="g++=cmd/g++ cmake=cmd/cmake ninja-build=cmd/ninja pkg-config=cmd/pkg-config
   libgles-dev=pc/glesv1_cm libegl-dev=pc/egl libgl-dev=pc/glx freeglut3-dev=pc/glut
   libsdl2-dev=pc/sdl2 libx11-dev=pc/x11 libxres-dev=pc/xres"
 packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0"
 packages_test="libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
-  x11-utils=cmd/xwininfo xdotool=cmd/xdotool imagemagick=cmd/convert webp=cmd/img2webp
-  dpkg-dev=cmd/dpkg-shlibdeps desktop-file-utils=cmd/desktop-file-validate
+  x11-utils=cmd/xwininfo xdotool=cmd/xdotool imagemagick=cmd/identify webp=cmd/img2webp
+  dpkg-dev=cmd/dpkg-shlibdeps file=cmd/file desktop-file-utils=cmd/desktop-file-validate
   openbox=cmd/openbox icewm=cmd/icewm fluxbox=cmd/fluxbox xfwm4=cmd/xfwm4 twm=cmd/twm
   dbus-daemon=cmd/dbus-run-session dbus-x11=cmd/dbus-launch"
 packages_x11="x11-utils=cmd/xdpyinfo"
 packages_record="xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base x11-utils=cmd/xwininfo xdotool=cmd/xdotool
-  imagemagick=cmd/convert webp=cmd/img2webp"
+  imagemagick=cmd/identify webp=cmd/img2webp"
 packages_fuzz="clang=cmd/clang libclang-rt-dev"
 packages_bench="libbenchmark-dev=pc/benchmark libstb-dev=pc/stb xvfb=cmd/Xvfb xauth=cmd/xauth
   x11-utils=cmd/xdpyinfo xdotool=cmd/xdotool"
+# The check of what a newcomer meets (scripts/fresh-machine.sh).
+packages_fresh_machine="debootstrap=cmd/debootstrap git=cmd/git"
 # The Windows build (mingw-w64 and Khronos' GL ES headers), and running it and its tests under
 # wine (GoogleTest's source cross-builds).
 packages_windows="g++-mingw-w64-x86-64-posix=cmd/x86_64-w64-mingw32-g++-posix mingw-w64

@@ -117,7 +117,8 @@ if [ -z "$program" ] || { [ "$headless" = 1 ] && [ -z "$probe" ]; }; then
     echo "== building build/ostrel"
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF >/dev/null
     if [ -z "$program" ]; then
-        cmake --build build --target ostrel frame_probe
+        # Everything, the icons included, so that build/ can be installed and packed as it is.
+        cmake --build build
         program=$source/build/ostrel
     else
         cmake --build build --target frame_probe

@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and with AddressSanitizer and
 # UndefinedBehaviorSanitizer, then runs every test. Installs what it needs first.
+#   scripts/test.sh           (takes no arguments)
 set -euo pipefail
+case "${1:-}" in
+    "") ;;
+    -h|--help)
+        echo "Usage: scripts/test.sh"
+        echo "Installs what the build and the tests need, builds everything with warnings as errors and"
+        echo "with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test with CTest."
+        echo "It takes no arguments; to run some tests only, run ctest in build-tests/ (ctest -R NAME)."
+        exit 0 ;;
+    *) echo "scripts/test.sh takes no arguments, not: $* (see scripts/test.sh --help)" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 need_packages build run test windows windows_test web web_test

@@ -6,9 +6,11 @@
 #include <X11/keysym.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,45 @@ void expectRunsFromAnotherFolder(const std::string& command, const std::string& 
     EXPECT_EQ(program.waitExit(30), std::optional<int>(0)) << program.output();
 }
 
+// The keys of a desktop entry's main group, as a launcher reads them.
+std::map<std::string, std::string> desktopEntryKeys(const std::string& path) {
+    std::map<std::string, std::string> keys;
+    std::ifstream in(path);
+    std::string line, group;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '[') {
+            group = line;
+        } else if (group == "[Desktop Entry]" && line.find('=') != std::string::npos) {
+            keys[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+        }
+    }
+    return keys;
+}
+
+// What makes a launcher list the entry and start the program as a window of its own, with the
+// program's icon: the keys it reads, with the value each must have (empty: must be absent or
+// false, since it would hide the entry).
+void expectLauncherEntry(const std::string& path) {
+    const std::map<std::string, std::string> keys = desktopEntryKeys(path);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Type", "Application"}, {"Name", "Ostrel"}, {"Exec", "ostrel"}, {"Icon", "ostrel"},
+        {"Terminal", "false"},   {"NoDisplay", ""},  {"Hidden", ""},     {"TryExec", ""},
+        {"OnlyShowIn", ""},      {"NotShowIn", ""},
+    };
+    for (const auto& [key, value] : expected) {
+        const auto found = keys.find(key);
+        if (value.empty()) {
+            EXPECT_TRUE(found == keys.end() || found->second == "false")
+                << path << ": " << key << "=" << found->second;
+        } else {
+            EXPECT_TRUE(found != keys.end() && found->second == value)
+                << path << ": expected " << key << "=" << value << ", found "
+                << (found == keys.end() ? "no " + key : key + "=" + found->second);
+        }
+    }
+}
+
 // What an installed tree must hold under its prefix.
 void expectInstalledTree(const std::string& prefix) {
     const std::string folder = prefix + "/lib/ostrel";
@@ -87,10 +128,7 @@ void expectInstalledTree(const std::string& prefix) {
 
     const std::string entry = prefix + "/share/applications/ostrel.desktop";
     run("/usr/bin/desktop-file-validate", {entry});
-    const std::vector<uint8_t> text = readFile(entry);
-    const std::string desktop(text.begin(), text.end());
-    EXPECT_NE(desktop.find("\nExec=ostrel\n"), std::string::npos) << desktop;
-    EXPECT_NE(desktop.find("\nIcon=ostrel\n"), std::string::npos) << desktop;
+    expectLauncherEntry(entry);
     for (const char* side : {"48", "128"}) {
         SCOPED_TRACE(std::string("icon ") + side);
         const std::string icon = prefix + "/share/icons/hicolor/" + side + "x" + side + "/apps/ostrel.png";
@@ -130,6 +168,31 @@ TEST(Build, CopiesAnImageOnlyWhenItsSourceChanges) {
     writeFile(tree + "/data/vurn.tga", changed);
     run(cmake, {"--build", tested, "--target", "ostrel_images"});
     EXPECT_EQ(readFile(copy), changed) << "a changed source was not copied";
+}
+
+TEST(Install, RefusesAHalfBuiltFolderBeforeCopyingAnything) {
+    // A build folder where only the program was built, as a run of the program alone leaves one.
+    TemporaryFolder work;
+    const std::string tested = work.path() + "/build";
+    run(cmake, {"-S", source, "-B", tested, "-G", "Ninja", "-DOSTREL_TESTS=OFF"});
+    run(cmake, {"--build", tested, "--target", "ostrel"});
+    const std::string prefix = work.path() + "/prefix";
+    Process install(cmake, {"--install", tested, "--prefix", prefix}, "");
+    const std::optional<int> status = install.waitExit(120);
+    ASSERT_TRUE(status) << install.output();
+    EXPECT_NE(*status, 0) << install.output();
+    // CMake wraps its messages' lines.
+    std::string said;
+    for (const char c : install.output()) {
+        if (!std::isspace(static_cast<unsigned char>(c))) {
+            said += c;
+        } else if (!said.empty() && said.back() != ' ') {
+            said += ' ';
+        }
+    }
+    EXPECT_NE(said.find("Build everything first: cmake --build " + tested), std::string::npos)
+        << install.output();
+    EXPECT_FALSE(fs::exists(prefix)) << "an install stopped half-way left " << prefix;
 }
 
 TEST(Install, PutsTheProgramItsImagesACommandADesktopEntryAndIcons) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ std::string quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
+void writeText(const std::string& path, const std::string& text) {
+    writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 TEST(RunCommand, RecordsConsecutiveFramesOneStepApart) {
     ProgramFolder folder;
     folder.placeImages(frameBase(), frameOverlay());
@@ -109,6 +114,46 @@ TEST(RunCommand, RecordsConsecutiveFramesOneStepApart) {
         << report;
 }
 
+TEST(RunCommand, RunsTheProgramForTheSecondsAskedFor) {
+    ProgramFolder folder;
+    folder.placeImages(frameBase(), frameOverlay());
+    placeProbe(folder);
+    // The program's own lifetime, from outside: a wrapper notes when it starts and when it ends.
+    const std::string wrapper = folder.path() + "/timed";
+    const std::string times = folder.path() + "/times";
+    writeText(wrapper, "#!/bin/sh\ndate +%s.%N >>" + quoted(times) + "\n" + quoted(folder.program()) +
+                           "\nstatus=$?\ndate +%s.%N >>" + quoted(times) + "\nexit $status\n");
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    const int seconds = 3;
+    Process run("/bin/bash", {script, "--program", wrapper, "--seconds", std::to_string(seconds),
+                              "--out", folder.path() + "/pictures"}, "");
+    ASSERT_EQ(run.waitExit(120), std::optional<int>(0)) << run.output();
+    std::ifstream in(times);
+    double started = 0, ended = 0;
+    ASSERT_TRUE(in >> started >> ended) << "the wrapper noted no start and end";
+    // Only a lower bound: a busy machine makes the run longer, never shorter.
+    EXPECT_GE(ended - started, seconds) << "the program ran " << ended - started << " s for --seconds "
+                                        << seconds;
+}
+
+TEST(RunCommand, ReportsAProgramThatFailsAfterTheUpKey) {
+    ProgramFolder folder;
+    folder.placeImages(frameBase(), frameOverlay());
+    placeProbe(folder);
+    // The real program, its window and frames, but an exit code of 1 once it has ended.
+    const std::string wrapper = folder.path() + "/fails-at-the-end";
+    writeText(wrapper, "#!/bin/sh\n" + quoted(folder.program()) + "\nexit 1\n");
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    Process run("/bin/bash", {script, "--program", wrapper, "--seconds", "1",
+                              "--out", folder.path() + "/pictures"}, "");
+    const std::optional<int> status = run.waitExit(120);
+    ASSERT_TRUE(status) << "the run command hung";
+    EXPECT_EQ(*status, 1) << run.output();
+    EXPECT_NE(run.output().find("The program ended with exit code 1 after the Up key."), std::string::npos)
+        << run.output();
+    EXPECT_EQ(run.output().find("quit with exit code 0"), std::string::npos) << run.output();
+}
+
 TEST(RunCommand, TakesRelativePathsFromTheCallersFolder) {
     ProgramFolder folder;
     folder.placeImages(frameBase(), frameOverlay());
@@ -147,6 +192,8 @@ TEST(RunCommand, RefusesWhatItCannotDoWithAReason) {
         {{"--size"}, 2, "--size needs a value"},
         {{"--size", "12"}, 2, "--size must be WIDTHxHEIGHT"},
         {{"--size", "100000x10"}, 2, "--size must be WIDTHxHEIGHT"},
+        {{"--size", "0x10"}, 2, "--size must be WIDTHxHEIGHT"},
+        {{"--size", "10x0"}, 2, "--size must be WIDTHxHEIGHT"},
         {{"--seconds"}, 2, "--seconds needs a value"},
         {{"--seconds", "0"}, 2, "--seconds must be at least 1"},
         {{"--seconds", "2.5"}, 2, "--seconds must be a whole number"},
@@ -233,32 +280,43 @@ TEST(RunCommand, ReportsABrokenImageInsteadOfHanging) {
     EXPECT_LT(reader, scene);
 }
 
-// The package check where there is no apt-get and no dpkg: a folder of commands standing for
-// the PATH of another system, with everything but the left-out ones.
+// The package check where packages cannot be installed: a folder of commands standing for the
+// PATH of another system, with everything but apt, the left-out commands and, unless kept, dpkg.
 struct DepsCase {
+    bool dpkg;
     std::vector<std::string> leftOut;
+    std::string groups;
     int exitCode;
     std::vector<std::string> messages;
 };
 
-TEST(RunCommand, OffDebianUsesWhatIsThereAndNamesWhatIsNot) {
-    // Left out besides apt and dpkg, exit code, what it must say.
+TEST(RunCommand, WithoutAptUsesWhatIsThereAndNamesWhatIsNot) {
+    // dpkg there, left out besides apt, groups asked for, exit code, what it must say.
     const std::vector<DepsCase> cases = {
-        {{}, 0, {"ready"}},
-        {{"ninja"}, 1, {"there is no apt-get here", "  ninja-build (Debian package; elsewhere: the command ninja)",
-                        "apt-get install ninja-build"}},
-        {{"pkg-config"}, 1, {"  pkg-config (Debian package; elsewhere: the command pkg-config)",
-                             "  freeglut3-dev (Debian package; elsewhere: the pkg-config module glut)"}},
+        {false, {}, "build run record", 0, {"ready"}},
+        {false, {"ninja"}, "build run record", 1,
+         {"there is no apt-get here", "  ninja-build (Debian package; elsewhere: the command ninja)",
+          "apt-get install ninja-build"}},
+        {false, {"pkg-config"}, "build run record", 1,
+         {"  pkg-config (Debian package; elsewhere: the command pkg-config)",
+          "  freeglut3-dev (Debian package; elsewhere: the pkg-config module glut)"}},
+        // dpkg has never heard of the package: it says so with an exit code of its own.
+        {true, {}, "unheard", 1,
+         {"there is no apt-get here", "  ostrel-no-such-package (Debian package; elsewhere: the command "
+                                      "ostrel-no-such-command)"}},
     };
     for (const DepsCase& row : cases) {
-        SCOPED_TRACE(row.leftOut.empty() ? "nothing else left out" : "without " + row.leftOut[0]);
+        SCOPED_TRACE(std::string(row.dpkg ? "with dpkg, " : "") +
+                     (row.leftOut.empty() ? "nothing else left out" : "without " + row.leftOut[0]) +
+                     ", need_packages " + row.groups);
         char pattern[] = "/tmp/ostrel-path-XXXXXX";
         if (mkdtemp(pattern) == nullptr) {
             ADD_FAILURE() << "mkdtemp failed";
             continue;
         }
         const std::string commands = pattern;
-        std::vector<std::string> skipped = {"apt", "apt-get", "dpkg", "dpkg-query"};
+        std::vector<std::string> skipped = {"apt", "apt-get"};
+        if (!row.dpkg) skipped.insert(skipped.end(), {"dpkg", "dpkg-query"});
         skipped.insert(skipped.end(), row.leftOut.begin(), row.leftOut.end());
         for (const char* folder : {"/usr/local/bin", "/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
             std::error_code error;
@@ -269,8 +327,11 @@ TEST(RunCommand, OffDebianUsesWhatIsThereAndNamesWhatIsNot) {
                 std::filesystem::create_symlink(entry.path(), commands + "/" + name);
             }
         }
-        Process check("/bin/bash", {"-c", ". " + quoted(std::string(OSTREL_SOURCE_DIR) + "/scripts/deps.sh") +
-                                              " && need_packages build run record && echo ready"},
+        // As the scripts source it: under set -euo pipefail.
+        Process check("/bin/bash", {"-c", "set -euo pipefail; "
+                                          "packages_unheard=ostrel-no-such-package=cmd/ostrel-no-such-command; "
+                                          ". " + quoted(std::string(OSTREL_SOURCE_DIR) + "/scripts/deps.sh") +
+                                          "; need_packages " + row.groups + "; echo ready"},
                       "", {"PATH=" + commands});
         EXPECT_EQ(check.waitExit(60), std::optional<int>(row.exitCode)) << check.output();
         for (const std::string& message : row.messages) {
@@ -278,6 +339,48 @@ TEST(RunCommand, OffDebianUsesWhatIsThereAndNamesWhatIsNot) {
         }
         EXPECT_EQ(check.output().find("== installing"), std::string::npos) << check.output();
         std::filesystem::remove_all(commands);
+    }
+}
+
+// Every script sources scripts/deps.sh, which makes a failing command end the script with a line
+// that names it, instead of ending silently.
+struct FailureCase {
+    std::string name;
+    std::string body;
+    int exitCode;
+    std::string said;  // empty: nothing is said
+};
+
+TEST(Scripts, AFailingCommandSaysWhichAndHowToSeeMore) {
+    // What fails, the script's body after sourcing, exit code, what it must say on its own.
+    const std::vector<FailureCase> cases = {
+        {"a command", "echo before; grep -q x /dev/null; echo after", 1,
+         "failed with exit code 1 at line 1: grep -q x /dev/null"},
+        {"a subshell", "( echo in; grep -q x /dev/null ); echo after", 1, "failed with exit code 1"},
+        {"inside a function", "f() { grep -q x /dev/null; }; f; echo after", 1,
+         "failed with exit code 1 at line 1: grep -q x /dev/null"},
+        {"a command substitution", "x=$(echo in; grep -q x /dev/null); echo after", 1, "failed with exit code 1 at line 1: x="},
+        {"a failure the script takes itself", "set +e; ( exit 5 ); status=$?; set -e; echo after $status", 0, ""},
+        {"an exit of the script's own", "echo usage >&2; exit 2", 2, ""},
+    };
+    for (const FailureCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        Process script("/bin/bash", {"-c", "set -euo pipefail; . " +
+                                               quoted(std::string(OSTREL_SOURCE_DIR) + "/scripts/deps.sh") +
+                                               "; " + row.body},
+                       "");
+        EXPECT_EQ(script.waitExit(30), std::optional<int>(row.exitCode)) << script.output();
+        const std::string output = script.output();
+        if (row.said.empty()) {
+            EXPECT_EQ(output.find("failed with exit code"), std::string::npos) << output;
+        } else {
+            EXPECT_NE(output.find(row.said), std::string::npos) << output;
+            EXPECT_NE(output.find("To see every step, run it again with the same arguments as: bash -x"),
+                      std::string::npos) << output;
+            EXPECT_EQ(output.find("after"), std::string::npos) << "went on after the failure: " << output;
+            // Said once, also when a subshell failed first.
+            EXPECT_EQ(output.find("failed with exit code"), output.rfind("failed with exit code")) << output;
+        }
     }
 }
 
