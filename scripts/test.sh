@@ -28,8 +28,9 @@ cmake --build "$windows"
 web=build-web-tests
 echo "== building $web for the web"
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # where Emscripten's optimiser finds its modules
-emcmake cmake -S . -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_WERROR=ON \
-        -DOSTREL_TESTS=OFF >/dev/null
+cmake -S . -B "$web" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DOSTREL_WERROR=ON -DOSTREL_TESTS=OFF >/dev/null
 cmake --build "$web"
 
 build=build-tests

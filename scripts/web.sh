@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# The web build: the same program files built with Emscripten into a page. Installs what it
+# needs first.
+set -euo pipefail
+caller=$PWD
+cd "$(dirname "$0")/.."
+
+usage() {
+    cat <<'USAGE'
+Usage: scripts/web.sh build
+       scripts/web.sh run [--headless] [--size WxH] [--out DIR] [--port N]
+
+build  makes build-web/: the page (index.html), its script and WebAssembly (ostrel.js,
+       ostrel.wasm), the two images, the web app manifest and its icons, ready to copy to any
+       static web server. The page fetches the images beside it each time it starts.
+run    builds it, serves build-web/ on http://127.0.0.1:PORT/ and opens it in a browser when
+       there is a display, until you close the browser. Without one (or with --headless) it loads
+       the page in headless Chromium at the device's size, records a still picture (ostrel.png)
+       and an animation of the last ten frames, one step apart (ostrel.webp), quits with the Up
+       key and reports the exit code; a start that fails has its boxes reported.
+
+Options of run:
+  --headless   record in headless Chromium even when a display is there
+  --size WxH   the viewport for the recording (default 240x320, the device's portrait screen)
+  --out DIR    where the pictures go (default build-web-run/pictures)
+  --port N     the port to serve on (default: a free one)
+  -h, --help   this text
+Usage errors exit with 2; a program that fails with its own exit code.
+USAGE
+}
+
+usage_error() {
+    echo "$1 (see scripts/web.sh --help)" >&2
+    exit 2
+}
+
+build=build-web
+
+build() {
+    . scripts/deps.sh
+    need_packages web build
+    # The icons the Linux build makes from the two images, for the manifest.
+    echo "== making the icons in build/"
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF >/dev/null
+    cmake --build build --target ostrel_icons >/dev/null
+    echo "== building $build/"
+    export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # where Emscripten's optimiser finds its modules
+    cmake -S . -B "$build" -G Ninja \
+          -DCMAKE_TOOLCHAIN_FILE="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" \
+          -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF -DOSTREL_ICON_DIR="$PWD/build/packaging/icons" >/dev/null
+    cmake --build "$build" >/dev/null
+    echo "== built $build/: index.html ostrel.js ostrel.wasm vurn.tga rockchecker.tga manifest.webmanifest icon-48.png icon-128.png"
+}
+
+server_pid=""
+stop_server() {
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+        server_pid=""
+    fi
+}
+
+# Serves build-web/ on 127.0.0.1; sets url.
+serve() {
+    local port=$1 log=build-web-run/server.log
+    mkdir -p build-web-run
+    python3 -u -m http.server --bind 127.0.0.1 -d "$build" "$port" >"$log" 2>&1 &
+    server_pid=$!
+    trap stop_server EXIT
+    local tries=0
+    until grep -q "Serving HTTP on" "$log" 2>/dev/null; do
+        kill -0 "$server_pid" 2>/dev/null || { cat "$log" >&2; echo "The web server did not start." >&2; exit 1; }
+        tries=$((tries + 1))
+        [ "$tries" -lt 200 ] || { echo "The web server did not say it was serving." >&2; exit 1; }
+        sleep 0.05
+    done
+    port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$log" | head -1)
+    url="http://127.0.0.1:$port/index.html"
+    echo "== serving $build/ on http://127.0.0.1:$port/"
+}
+
+run() {
+    local headless=0 size=240x320 out="" port=0
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --headless) headless=1; shift ;;
+            --size|--out|--port)
+                [ $# -ge 2 ] || usage_error "$1 needs a value"
+                case "$1" in
+                    --size) size=$2 ;;
+                    --out) case "$2" in /*) out=$2 ;; *) out=$caller/$2 ;; esac ;;
+                    --port) port=$2 ;;
+                esac
+                shift 2 ;;
+            *) usage_error "unknown option of run: $1" ;;
+        esac
+    done
+    [[ "$size" =~ ^([1-9][0-9]{0,3})x([1-9][0-9]{0,3})$ ]] ||
+        usage_error "--size must be WIDTHxHEIGHT in pixels, each from 1 to 9999, such as 320x240"
+    [[ "$port" =~ ^[0-9]{1,5}$ ]] && [ "$port" -le 65535 ] || usage_error "--port must be a port number from 0 to 65535"
+    [ -n "$out" ] || out=$PWD/build-web-run/pictures
+
+    build
+    . scripts/deps.sh
+    need_packages web_run
+    if [ "$headless" = 0 ] && [ -n "${DISPLAY:-}" ]; then
+        serve "$port"
+        local browser
+        browser=$(command -v chromium || command -v firefox-esr || command -v xdg-open)
+        echo "== opening $url in $browser; close the browser to stop serving"
+        local code=0
+        "$browser" "$url" || code=$?
+        stop_server
+        echo "== the browser exited with $code"
+        exit "$code"
+    fi
+
+    mkdir -p "$out" 2>/dev/null && [ -w "$out" ] || usage_error "--out: cannot write pictures into $out"
+    # The recording's driver, from the same lock file as the tests'.
+    local driver=build-web-run/driver
+    if ! cmp -s tests/web/package-lock.json "$driver/package-lock.json" || [ ! -d "$driver/node_modules" ]; then
+        echo "== installing the recording's driver (puppeteer-core) from npm"
+        mkdir -p "$driver"
+        cp tests/web/package.json tests/web/package-lock.json "$driver/"
+        PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix "$driver" --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null
+    fi
+    serve "$port"
+    local frames
+    frames=$(mktemp -d)
+    echo "== recording $url in headless Chromium at $size"
+    local code=0
+    node tests/web/support/record.mjs --driver "$driver" --url "$url" --size "$size" --out "$frames" || code=$?
+    stop_server
+    if [ "$code" = 0 ] && [ -f "$frames/frame-9.png" ]; then
+        need_packages record
+        cp "$frames/frame-9.png" "$out/ostrel.png"
+        img2webp -loop 0 -lossless -d 100 "$frames"/frame-{0,1,2,3,4,5,6,7,8,9}.png -o "$out/ostrel.webp" >/dev/null 2>&1 || {
+            rm -rf "$frames"
+            echo "img2webp could not make the animation." >&2
+            exit 1
+        }
+        echo "still:     $out/ostrel.png"
+        echo "animation: $out/ostrel.webp"
+    fi
+    rm -rf "$frames"
+    if [ "$code" = 0 ]; then
+        echo "== the program exited with 0"
+    else
+        echo "The program failed with exit code $code." >&2
+    fi
+    exit "$code"
+}
+
+case "${1:-}" in
+    build) [ $# = 1 ] || usage_error "build takes no options"; build ;;
+    run) shift; run "$@" ;;
+    -h|--help) usage ;;
+    "") usage >&2; exit 2 ;;
+    *) usage_error "unknown command: $1" ;;
+esac
