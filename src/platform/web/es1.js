@@ -21,6 +21,8 @@ mergeInto(LibraryManager.library, {
     mode: 0x1700,
     combinedDirty: true,
     combined: null,
+    translation: null,
+    unit: null,
     texturing: false,
     // Texture objects by name; 0 is the default object, as in ES.
     textures: {},
@@ -29,6 +31,8 @@ mergeInto(LibraryManager.library, {
     // GL_VERTEX_ARRAY and GL_TEXTURE_COORD_ARRAY: enabled, size, type, stride, address.
     arrays: {},
     warned: {},
+    // Bytes per component of GL_BYTE, GL_SHORT, GL_FIXED and GL_FLOAT.
+    typeBytes: {0x1400: 1, 0x1402: 2, 0x140C: 4, 0x1406: 4},
 
     vertexShader:
       'attribute vec4 position;\n' +
@@ -61,8 +65,9 @@ mergeInto(LibraryManager.library, {
     },
 
     // a = a x b, both column-major.
+    product: null,
     multiply: function (a, b) {
-      var product = new Float32Array(16);
+      var product = ostrelGL.product;
       for (var column = 0; column < 4; ++column) {
         for (var row = 0; row < 4; ++row) {
           var sum = 0;
@@ -103,10 +108,17 @@ mergeInto(LibraryManager.library, {
       // The current colour, never changed by the program: opaque white.
       gl.uniform4f(ostrelGL.locations.colour, 1, 1, 1, 1);
       gl.uniformMatrix4fv(ostrelGL.locations.textureMatrix, false, ostrelGL.identity());
-      ostrelGL.buffers = [gl.createBuffer(), gl.createBuffer()];
+      // Each draw's vertices go to the next buffer of a small ring per array, so that no upload
+      // waits for a draw still reading the buffer before it.
+      ostrelGL.buffers = [[], []];
+      for (var ring = 0; ring < 8; ++ring) ostrelGL.buffers.forEach(function (buffers) { buffers.push(gl.createBuffer()); });
+      ostrelGL.nextBuffer = 0;
       // Attribute 1 when its array is off: the current texture coordinates (0, 0, 0, 1).
       gl.vertexAttrib4f(1, 0, 0, 0, 1);
       ostrelGL.combined = new Float32Array(16);
+      ostrelGL.product = new Float32Array(16);
+      ostrelGL.translation = ostrelGL.identity();
+      ostrelGL.unit = ostrelGL.identity();
       ostrelGL.matrices = {0x1700: ostrelGL.identity(), 0x1701: ostrelGL.identity(), 0x1702: ostrelGL.identity()};
       ostrelGL.arrays = {
         0x8074: {enabled: false, size: 4, type: 0x1406, stride: 0, address: 0, index: 0},
@@ -157,15 +169,25 @@ mergeInto(LibraryManager.library, {
     },
 
     // The enabled array's vertices first .. first + count - 1 as tightly packed floats: ES takes
-    // any stride and BYTE, SHORT, FIXED and FLOAT, WebGL only some of them.
+    // any stride and BYTE, SHORT, FIXED and FLOAT, WebGL only some of them. Into one scratch
+    // array per client array, grown when a draw needs more, so that a frame makes no garbage.
     gather: function (array, first, count) {
-      var bytes = {0x1400: 1, 0x1402: 2, 0x140C: 4, 0x1406: 4}[array.type];
+      var bytes = ostrelGL.typeBytes[array.type];
       var stride = array.stride || array.size * bytes;
+      var needed = count * array.size;
+      if (!array.scratch || array.scratch.length < needed) array.scratch = new Float32Array(needed);
+      var floats = array.scratch;
+      if (array.type === 0x1406 && stride % 4 === 0 && array.address % 4 === 0) {
+        // Floats on their own boundary, the program's case: read straight from the heap.
+        for (var vertex = 0, from = (array.address + first * stride) >> 2; vertex < count; ++vertex, from += stride >> 2) {
+          for (var component = 0; component < array.size; ++component) floats[vertex * array.size + component] = HEAPF32[from + component];
+        }
+        return floats.subarray(0, needed);
+      }
       var view = new DataView(HEAPU8.buffer);
-      var floats = new Float32Array(count * array.size);
-      for (var vertex = 0; vertex < count; ++vertex) {
-        var at = array.address + (first + vertex) * stride;
-        for (var component = 0; component < array.size; ++component, at += bytes) {
+      for (var v = 0; v < count; ++v) {
+        var at = array.address + (first + v) * stride;
+        for (var c = 0; c < array.size; ++c, at += bytes) {
           var value;
           switch (array.type) {
             case 0x1406: value = view.getFloat32(at, true); break;
@@ -173,15 +195,15 @@ mergeInto(LibraryManager.library, {
             case 0x1402: value = view.getInt16(at, true); break;
             default: value = view.getInt32(at, true) / 65536; break;
           }
-          floats[vertex * array.size + component] = value;
+          floats[v * array.size + c] = value;
         }
       }
-      return floats;
+      return floats.subarray(0, needed);
     },
 
     pointer: function (arrayName, size, type, stride, address) {
       if (size < 2 || size > 4 || stride < 0) return;
-      if (type !== 0x1400 && type !== 0x1402 && type !== 0x140C && type !== 0x1406) return;
+      if (!ostrelGL.typeBytes[type]) return;
       var array = ostrelGL.arrays[arrayName];
       array.size = size;
       array.type = type;
@@ -328,13 +350,13 @@ mergeInto(LibraryManager.library, {
 
   glLoadIdentity__deps: ['$ostrelGL'],
   glLoadIdentity: function () {
-    ostrelGL.matrices[ostrelGL.mode].set(ostrelGL.identity());
+    ostrelGL.matrices[ostrelGL.mode].set(ostrelGL.unit);
     ostrelGL.combinedDirty = true;
   },
 
   glTranslatef__deps: ['$ostrelGL'],
   glTranslatef: function (x, y, z) {
-    var translation = ostrelGL.identity();
+    var translation = ostrelGL.translation;
     translation[12] = x;
     translation[13] = y;
     translation[14] = z;
@@ -355,16 +377,18 @@ mergeInto(LibraryManager.library, {
     var vertices = ostrelGL.arrays[0x8074];
     // Without the vertex array nothing is drawn.
     if (!vertices.enabled || count === 0) return;
-    [vertices, ostrelGL.arrays[0x8078]].forEach(function (array) {
+    ostrelGL.nextBuffer = (ostrelGL.nextBuffer + 1) % 8;
+    for (var index = 0; index < 2; ++index) {
+      var array = index === 0 ? vertices : ostrelGL.arrays[0x8078];
       if (!array.enabled) {
-        gl.disableVertexAttribArray(array.index);
-        return;
+        gl.disableVertexAttribArray(index);
+        continue;
       }
-      gl.bindBuffer(gl.ARRAY_BUFFER, ostrelGL.buffers[array.index]);
+      gl.bindBuffer(gl.ARRAY_BUFFER, ostrelGL.buffers[index][ostrelGL.nextBuffer]);
       gl.bufferData(gl.ARRAY_BUFFER, ostrelGL.gather(array, first, count), gl.STREAM_DRAW);
-      gl.vertexAttribPointer(array.index, array.size, gl.FLOAT, false, 0, 0);
-      gl.enableVertexAttribArray(array.index);
-    });
+      gl.vertexAttribPointer(index, array.size, gl.FLOAT, false, 0, 0);
+      gl.enableVertexAttribArray(index);
+    }
     if (ostrelGL.combinedDirty) {
       ostrelGL.combined.set(ostrelGL.matrices[0x1701]);
       ostrelGL.multiply(ostrelGL.combined, ostrelGL.matrices[0x1700]);

@@ -38,11 +38,13 @@ async function xServer(cleanups) {
   return `:${number}`;
 }
 
-// kind: 'chromium' or 'firefox'; folder: where its profile and home go; noWebGL: started without.
-export async function launch(puppeteer, kind, folder, cleanups, { noWebGL = false } = {}) {
+// kind: 'chromium' or 'firefox'; folder: where its profile and home go; noWebGL: started without;
+// unlimited: Chromium drawing frames as fast as it can rather than at the display's rate.
+export async function launch(puppeteer, kind, folder, cleanups, { noWebGL = false, unlimited = false } = {}) {
   if (kind === 'chromium') {
     const args = ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
     if (noWebGL) args.push('--disable-webgl', '--disable-3d-apis');
+    if (unlimited) args.push('--disable-frame-rate-limit', '--disable-gpu-vsync');
     return puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args,
                               userDataDir: path.join(folder, 'profile'), protocolTimeout: 60000 });
   }

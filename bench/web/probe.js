@@ -1,0 +1,24 @@
+// The benchmarks' probe, put in front of a page's scripts: notes, for whichever program the page
+// runs, when the first animation frame that drew anything ended (milliseconds since navigation
+// began), how many such frames there have been, and the time between the ends of the last ones,
+// as window.frameProbe.
+(() => {
+  const probe = window.frameProbe = { firstFrame: null, frames: 0, intervals: [] };
+  let drew = false, last = null;
+  const draw = WebGLRenderingContext.prototype.drawArrays;
+  WebGLRenderingContext.prototype.drawArrays = function (...args) {
+    drew = true;
+    return draw.apply(this, args);
+  };
+  const real = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => real((time) => {
+    drew = false;
+    callback(time);
+    if (!drew) return;
+    const now = performance.now();
+    probe.frames += 1;
+    if (probe.firstFrame === null) probe.firstFrame = now;
+    if (last !== null && probe.intervals.length < 100000) probe.intervals.push(now - last);
+    last = now;
+  });
+})();
