@@ -1,11 +1,13 @@
 // Failures at start in a real browser: an image that is not on the server (404) or of a type the
 // loader refuses shows the loader's box, then "Error loading textures", each a modal dialog on
 // top that the program waits on, each also written to the console; once both are answered the
-// program ends with 1.
+// program ends with 1. An image replaced on the server is read anew at the next start.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { box, close, ended, exitCode, launch, open, shutdown, site, until } from './support/harness.mjs';
+import path from 'node:path';
+
+import { box, close, ended, exitCode, launch, open, scratch, shutdown, site, tool, until } from './support/harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -52,3 +54,15 @@ for (const [fault, first, how] of failures) {
     await close(page);
   });
 }
+
+test('an image replaced on the server is the one read at the next start', async () => {
+  const url = site('replaced');
+  const context = await browser.createBrowserContext();
+  const first = await open(browser, url, { context });
+  await until(first, 'the loop', () => window.frameGate.waiting > 0);
+  await close(first, { shared: true });
+  assert.equal(tool('wrong-type', path.join(scratch, 'site', 'replaced', 'rockchecker.tga')).status, 0);
+  const again = await open(browser, url, { context });
+  await until(again, 'the box "Incorrect texture type"', () => document.querySelector('dialog.box[open] p')?.textContent === 'Incorrect texture type');
+  await context.close();
+});

@@ -9,17 +9,17 @@ before(async () => { browser = await launch({ noWebGL: true }); });
 after(async () => { await shutdown(browser); });
 
 test("no WebGL: the toolkit's box, then the end with 1", async () => {
-  const page = await open(browser, site('no-webgl'));
+  const page = await open(browser, site('no-webgl-Zürich'));
   await until(page, "the toolkit's box", () => document.querySelector('dialog.box[open]') !== null);
   assert.deepEqual(await box(page), {
-    caption: 'GLUT|ES', text: '/no-webgl/ostrel: this browser offers no WebGL', onTop: true, focused: true,
+    caption: 'GLUT|ES', text: '/no-webgl-Zürich/ostrel: this browser offers no WebGL', onTop: true, focused: true,
   });
   assert.equal(await exitCode(page), null, 'the toolkit waits on its box');
   await page.keyboard.press('Enter');
   const end = await ended(page, 'the box answered');
   assert.equal(end.code, 1);
   assert.deepEqual(page.messages.filter((line) => line.startsWith('error: GLUT|ES:')),
-                   ['error: GLUT|ES: /no-webgl/ostrel: this browser offers no WebGL']);
+                   ['error: GLUT|ES: /no-webgl-Zürich/ostrel: this browser offers no WebGL']);
   assert.deepEqual(page.errors, []);
   await close(page);
 });

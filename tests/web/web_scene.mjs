@@ -1,10 +1,10 @@
 // The frame in a real browser against the shared reference: at a portrait and a landscape
-// viewport, consecutive frames one scroll step apart, and a viewport that changes size reshaping
-// the next frame.
+// viewport, consecutive frames one scroll step apart, from a folder whose name is not ASCII, and
+// a viewport that changes size reshaping the next frame; and the page's manifest.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { close, frameMismatch, launch, shutdown, loopWaiting, open, passes, site } from './support/harness.mjs';
+import { close, frameMismatch, launch, loopWaiting, open, passes, settings, shutdown, site } from './support/harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -29,6 +29,28 @@ for (const [width, height] of viewports) {
     await close(page);
   });
 }
+
+test('from a folder named in any script, with a query string, the page reads its images and draws', async () => {
+  const url = site('Zürich €uro Москва');
+  const page = await open(browser, `${url}?--help&x=1`);
+  await loopWaiting(page);
+  await passes(page, 1);
+  assert.equal(await frameMismatch(page, 0), '');
+  assert.deepEqual(page.errors, []);
+  await close(page);
+});
+
+test('the page is installable: its manifest asks for the whole screen, upright', { skip: settings.browser !== 'chromium' && 'only Chromium says how it reads a manifest' }, async () => {
+  const page = await open(browser, site('manifest'), { gated: false });
+  const session = await page.createCDPSession();
+  const read = await session.send('Page.getAppManifest');
+  assert.deepEqual(read.errors, []);
+  const manifest = JSON.parse(read.data);
+  assert.equal(manifest.display, 'fullscreen');
+  assert.equal(manifest.orientation, 'portrait');
+  assert.deepEqual(manifest.icons.map((icon) => icon.sizes), ['48x48', '128x128']);
+  await close(page);
+});
 
 test('a viewport that changes size reshapes the next frame', async () => {
   const page = await open(browser, site('resize'), { width: 240, height: 320 });
