@@ -36,7 +36,7 @@ async function load(url, width, height, measure) {
     await context.close();
   }
 }
-const results = { program: { first: [], frame: [] }, plain: { first: [], frame: [] } };
+const results = { program: { first: [], frame: [] }, plain: { first: [], frame: [] }, second: [], locks: [], channel: [] };
 try {
   for (let round = 0; round < rounds; ++round) {
     const order = Object.entries(contenders);
@@ -55,10 +55,48 @@ try {
       }));
     }
   }
+  // A second start while the program runs: navigation to its end (exit 0), against the same
+  // page's first frame; and the two ways a page could ask whether another runs, inside the
+  // running page: one Web Locks query, and a BroadcastChannel question answered by another page.
+  const context = await browser.createBrowserContext();
+  const first = await context.newPage();
+  await first.setViewport({ width: 240, height: 320, deviceScaleFactor: 1 });
+  await first.evaluateOnNewDocument(probe);
+  await first.goto(contenders.program);
+  await first.waitForFunction(() => window.frameProbe.firstFrame !== null, { timeout: 60000, polling: 20 });
+  await first.evaluate(() => {
+    const answer = new BroadcastChannel('bench-question');
+    answer.onmessage = () => answer.postMessage('here');
+  });
+  for (let round = 0; round < rounds; ++round) {
+    const second = await context.newPage();
+    await second.setViewport({ width: 240, height: 320, deviceScaleFactor: 1 });
+    await second.evaluateOnNewDocument(probe);
+    await second.goto(contenders.program);
+    await second.waitForFunction(() => window.frameProbe.ended !== null, { timeout: 60000, polling: 5 });
+    results.second.push(await second.evaluate(() => window.frameProbe.ended));
+    results.locks.push(await second.evaluate(async () => {
+      const start = performance.now();
+      await navigator.locks.query();
+      return performance.now() - start;
+    }));
+    results.channel.push(await second.evaluate(() => new Promise((resolve) => {
+      const ask = new BroadcastChannel('bench-question');
+      const start = performance.now();
+      ask.onmessage = () => { resolve(performance.now() - start); ask.close(); };
+      ask.postMessage('anyone?');
+    })));
+    await second.close();
+  }
+  await context.close();
 } finally {
   await browser.close();
   for (const cleanup of cleanups.reverse()) cleanup();
   fs.rmSync(scratch, { recursive: true, force: true });
+}
+for (const name of ['second', 'locks', 'channel']) {
+  console.log(`${name} ms=${results[name].map((v) => v.toFixed(3)).join(' ')}`);
+  delete results[name];
 }
 for (const [name, measured] of Object.entries(results)) {
   console.log(`${name} first=${measured.first.map((v) => v.toFixed(2)).join(' ')}`);

@@ -3,13 +3,14 @@
 # Emscripten's own GLUT and fixed-function emulation), measured side by side in one run: the
 # bytes the page loads (page, script, WebAssembly; the images apart), plain and gzip -9; the time
 # from navigation to the first frame in headless Chromium at 240 x 320; and the frame time at
-# 1024 x 768 with Chromium drawing as fast as it can. Prints one table, also written to
-# build-web-bench/results.md.
+# 1024 x 768 with Chromium drawing as fast as it can; and what a second start costs while the
+# program runs, beside the two ways a page can ask for a running copy. Prints the tables, also
+# written to build-web-bench/results.md.
 #   bench/web/run.sh [rounds]      (default 9)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 case "${1:-9}" in
-    -h|--help) sed -n '2,8s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *[!0-9]*|0) echo "rounds must be a whole number from 1 up, not: $1 (see bench/web/run.sh --help)" >&2; exit 2 ;;
 esac
 rounds=${1:-9}
@@ -78,6 +79,12 @@ results=$build/results.md
             "$([ $measure = first ] && echo "navigation to first frame, 240 x 320" || echo "frame time, 1024 x 768")" \
             "$a" "$(value program $measure | spread)" "$b" "$(value plain $measure | spread)" "$(echo "$a $b" | awk '{print $1/$2}')"
     done
+    echo
+    echo "| one running copy, in the browser | ms median (spread) |"
+    echo "|---|---|"
+    printf "| a second start while the program runs: navigation to its end, exit 0 | %.2f (%s) |\n" "$(value second ms | median)" "$(value second ms | spread)"
+    printf "| one Web Locks query (what the check asks) | %.2f (%s) |\n" "$(value locks ms | median)" "$(value locks ms | spread)"
+    printf "| a BroadcastChannel question answered by the running page | %.2f (%s) |\n" "$(value channel ms | median)" "$(value channel ms | spread)"
 } >"$results"
 cat "$results"
 echo "== written to $results"
