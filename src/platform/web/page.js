@@ -21,21 +21,18 @@ var ostrelPage = {
   // What to stop when the program ends: the loop, the listeners, the lock, the channel.
   stops: [],
 
+  // The image's bytes, or null when it cannot be had (not on the server, or any failed fetch).
   fetchImage: function (name) {
-    addRunDependency('image ' + name);
-    fetch(name, { cache: 'no-cache' })
+    return fetch(name, { cache: 'no-cache' })
       .then(function (response) {
         if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
         return response.arrayBuffer();
       })
       .then(function (bytes) {
-        FS.writeFile(ostrelPage.folder + name, new Uint8Array(bytes));
-      })
-      .catch(function (failure) {
+        return new Uint8Array(bytes);
+      }, function (failure) {
         console.warn('ostrel: ' + name + ' could not be fetched (' + failure.message + ')');
-      })
-      .finally(function () {
-        removeRunDependency('image ' + name);
+        return null;
       });
   },
 
@@ -60,9 +57,24 @@ var ostrelPage = {
   },
 };
 
+// The fetches start at once, while the WebAssembly compiles; the program starts once they are in
+// its folder.
+ostrelPage.fetched = Promise.all(ostrelPage.images.map(ostrelPage.fetchImage));
 Module['preRun'] = [function () {
-  FS.mkdirTree(ostrelPage.folder);
-  ostrelPage.images.forEach(ostrelPage.fetchImage);
+  addRunDependency('images');
+  ostrelPage.fetched.then(function (images) {
+    try {
+      FS.mkdirTree(ostrelPage.folder);
+      images.forEach(function (bytes, index) {
+        if (bytes) FS.writeFile(ostrelPage.folder + ostrelPage.images[index], bytes);
+      });
+    } catch (failure) {
+      // What cannot be put in the folder is not there: the program says which image it misses.
+      console.warn('ostrel: the images could not be put in ' + ostrelPage.folder + ' (' + failure + ')');
+    } finally {
+      removeRunDependency('images');
+    }
+  });
 }];
 // main is called here, not by the runtime: the runtime would take main's return, when main is
 // only asleep in a box or the loop, for the program's end. The program ends through exit alone.
