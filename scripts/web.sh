@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 usage() {
     cat <<'USAGE'
 Usage: scripts/web.sh build
-       scripts/web.sh run [--headless] [--size WxH] [--out DIR] [--port N]
+       scripts/web.sh run [--headless] [--size WxH] [--out DIR] [--port N] [--page DIR] [--driver DIR]
 
 build  makes build-web/: the page (index.html), its script and WebAssembly (ostrel.js,
        ostrel.wasm), the two images, the web app manifest and its icons, ready to copy to any
@@ -24,6 +24,9 @@ Options of run:
   --size WxH   the viewport for the recording (default 240x320, the device's portrait screen)
   --out DIR    where the pictures go (default build-web-run/pictures)
   --port N     the port to serve on (default: a free one)
+  --page DIR   serve this already built page folder instead of building build-web/
+  --driver DIR where the recording's driver (puppeteer-core) is, installed there from
+               tests/web/package-lock.json when it is not (default build-web-run/driver)
   -h, --help   this text
 Usage errors exit with 2; a program that fails with its own exit code.
 USAGE
@@ -35,6 +38,7 @@ usage_error() {
 }
 
 build=build-web
+served=$build
 
 build() {
     . scripts/deps.sh
@@ -53,19 +57,22 @@ build() {
 }
 
 server_pid=""
+server_log=""
 stop_server() {
     if [ -n "$server_pid" ]; then
         kill "$server_pid" 2>/dev/null || true
         wait "$server_pid" 2>/dev/null || true
         server_pid=""
     fi
+    [ -z "$server_log" ] || rm -f "$server_log"
 }
 
 # Serves build-web/ on 127.0.0.1; sets url.
 serve() {
-    local port=$1 log=build-web-run/server.log
-    mkdir -p build-web-run
-    python3 -u -m http.server --bind 127.0.0.1 -d "$build" "$port" >"$log" 2>&1 &
+    local port=$1 log
+    log=$(mktemp)
+    server_log=$log
+    python3 -u -m http.server --bind 127.0.0.1 -d "$served" "$port" >"$log" 2>&1 &
     server_pid=$!
     trap stop_server EXIT
     local tries=0
@@ -77,20 +84,23 @@ serve() {
     done
     port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$log" | head -1)
     url="http://127.0.0.1:$port/index.html"
-    echo "== serving $build/ on http://127.0.0.1:$port/"
+    echo "== serving $served on http://127.0.0.1:$port/"
 }
 
 run() {
-    local headless=0 size=240x320 out="" port=0
+    local headless=0 size=240x320 out="" port=0 page="" driver=$PWD/build-web-run/driver
+    absolute() { case "$1" in /*) echo "$1" ;; *) echo "$caller/$1" ;; esac; }
     while [ $# -gt 0 ]; do
         case "$1" in
             --headless) headless=1; shift ;;
-            --size|--out|--port)
+            --size|--out|--port|--page|--driver)
                 [ $# -ge 2 ] || usage_error "$1 needs a value"
                 case "$1" in
                     --size) size=$2 ;;
-                    --out) case "$2" in /*) out=$2 ;; *) out=$caller/$2 ;; esac ;;
+                    --out) out=$(absolute "$2") ;;
                     --port) port=$2 ;;
+                    --page) page=$(absolute "$2") ;;
+                    --driver) driver=$(absolute "$2") ;;
                 esac
                 shift 2 ;;
             *) usage_error "unknown option of run: $1" ;;
@@ -100,8 +110,13 @@ run() {
         usage_error "--size must be WIDTHxHEIGHT in pixels, each from 1 to 9999, such as 320x240"
     [[ "$port" =~ ^[0-9]{1,5}$ ]] && [ "$port" -le 65535 ] || usage_error "--port must be a port number from 0 to 65535"
     [ -n "$out" ] || out=$PWD/build-web-run/pictures
-
-    build
+    if [ -n "$page" ]; then
+        [ -f "$page/index.html" ] && [ -f "$page/ostrel.js" ] && [ -f "$page/ostrel.wasm" ] ||
+            usage_error "--page: no built page (index.html, ostrel.js, ostrel.wasm) in $page"
+        served=$page
+    else
+        build
+    fi
     . scripts/deps.sh
     need_packages web_run
     if [ "$headless" = 0 ] && [ -n "${DISPLAY:-}" ]; then
@@ -118,7 +133,6 @@ run() {
 
     mkdir -p "$out" 2>/dev/null && [ -w "$out" ] || usage_error "--out: cannot write pictures into $out"
     # The recording's driver, from the same lock file as the tests'.
-    local driver=build-web-run/driver
     if ! cmp -s tests/web/package-lock.json "$driver/package-lock.json" || [ ! -d "$driver/node_modules" ]; then
         echo "== installing the recording's driver (puppeteer-core) from npm"
         mkdir -p "$driver"

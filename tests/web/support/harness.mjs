@@ -27,6 +27,7 @@ function options() {
 export const settings = options();
 
 const { puppeteer, PNG } = await drivers(settings.driver);
+export { PNG };
 
 // Where this test program keeps its files, removed at its end.
 export const scratch = fs.mkdtempSync(path.join(os.tmpdir(), `ostrel-web-${settings.browser}-`));

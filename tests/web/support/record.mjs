@@ -34,9 +34,8 @@ try {
   const { puppeteer } = await drivers(wanted.driver);
   browser = await launch(puppeteer, 'chromium', scratch, cleanups);
   const page = await browser.newPage();
-  page.on('console', (message) => {
-    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) console.log(`page: ${message.text()}`);
-  });
+  // The boxes are said below as they are answered; a script error of the page is said at once.
+  page.on('pageerror', (failure) => console.log(`page: ${failure.message || failure}`));
   await page.setViewport({ width: Number(size[1]), height: Number(size[2]), deviceScaleFactor: 1, hasTouch: true });
   await page.evaluateOnNewDocument(frameGate);
   await page.goto(wanted.url);
