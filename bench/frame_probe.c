@@ -2,7 +2,9 @@
  * start-up reaches each toolkit and GL call it passes and counts buffer swaps, without changing
  * a thing the program does. At exit it appends one line of key=value pairs to $PROBE_OUT:
  * times in microseconds since $PROBE_T0 (the launch, in seconds of the real-time clock, as
- * bash's EPOCHREALTIME gives it), swaps, and CPU time. scripts/run.sh records the program's
+ * bash's EPOCHREALTIME gives it), swaps, and CPU time (all threads, Mesa's rasteriser included)
+ * at exit and at the first and the last swap, so that the frames' own CPU time leaves the
+ * start-up and the exit out. scripts/run.sh records the program's
  * frames with it (see Capture, below). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -19,6 +21,7 @@ typedef unsigned long Drawable_;
 static double t0;
 static double loaded, initStart, initEnd, createStart, createEnd, firstSwap, lastSwap;
 static double uploads[2], uploadTime;
+static double cpuFirstSwap, cpuLastSwap;
 static long swaps, uploadCount;
 static const char* captureFolder;  /* where captured frames go, or NULL */
 static void captureFrame(void);
@@ -28,6 +31,14 @@ static double now(void) {
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+}
+
+/* CPU time of the whole process, every thread, in microseconds. */
+static double cpuTime(void) {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec * 1e6 + usage.ru_utime.tv_usec +
+           usage.ru_stime.tv_sec * 1e6 + usage.ru_stime.tv_usec;
 }
 
 static void* next(const char* name) {
@@ -82,17 +93,14 @@ __attribute__((destructor)) static void finish(void) {
     if (path == NULL) return;
     FILE* out = fopen(path, "a");
     if (out == NULL) return;
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    const double cpu = usage.ru_utime.tv_sec * 1e6 + usage.ru_utime.tv_usec +
-                       usage.ru_stime.tv_sec * 1e6 + usage.ru_stime.tv_usec;
+    const double cpu = cpuTime();
     fprintf(out,
             "loaded=%.1f init_start=%.1f init_end=%.1f create_start=%.1f create_end=%.1f "
             "upload_end=%.1f upload_time=%.1f first_swap=%.1f last_swap=%.1f swaps=%ld cpu=%.1f "
-            "objects_first_frame=%ld objects_exit=%ld\n",
+            "cpu_first_swap=%.1f cpu_last_swap=%.1f objects_first_frame=%ld objects_exit=%ld\n",
             loaded - t0, initStart - t0, initEnd - t0, createStart - t0, createEnd - t0,
             uploadCount >= 2 ? uploads[1] - t0 : 0.0, uploadTime, firstSwap - t0, lastSwap - t0,
-            swaps, cpu, objectsAtFirstFrame, mappedObjects());
+            swaps, cpu, cpuFirstSwap, cpuLastSwap, objectsAtFirstFrame, mappedObjects());
     fclose(out);
 }
 
@@ -131,8 +139,10 @@ void glXSwapBuffers(Display_ display, Drawable_ drawable) {
     if (captureFolder != NULL) captureFrame();
     real(display, drawable);
     lastSwap = now();
+    cpuLastSwap = cpuTime();
     if (swaps++ == 0) {
         firstSwap = lastSwap;
+        cpuFirstSwap = cpuLastSwap;
         if (getenv("PROBE_OBJECTS") != NULL) objectsAtFirstFrame = mappedObjects();
         const char* marker = getenv("PROBE_FIRST_FRAME");
         if (marker != NULL) {

@@ -3,7 +3,8 @@
 //   floor: the same pixel bytes fread into a freshly allocated buffer of the same size, page
 //          faults included, as in a fresh process;
 //   peer:  stbi_load on the same file.
-// Run through bench/run.sh, which interleaves and repeats them and turns medians into ratios.
+// Run through bench/run.sh, which runs each once a round, interleaved, and takes ratios within
+// each round.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>

@@ -1,14 +1,48 @@
 #!/usr/bin/env bash
-# Builds the TGA reader's libFuzzer target with clang and runs it for a while:
-#   fuzz/run.sh [seconds]      (default 600)
-# New inputs go to fuzz/findings/ (not committed); a crash is written to fuzz/crashes/, where
-# every test run replays it once it has been fixed.
+# Builds the TGA reader's libFuzzer target with clang and runs it for a while. New inputs go to
+# fuzz/findings/ (not committed); a crash is written to fuzz/crashes/, where every test run
+# replays it once it has been fixed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+usage() {
+    cat <<'EOT'
+Usage: fuzz/run.sh [seconds]
+
+Builds the TGA reader's libFuzzer target with clang and AddressSanitizer (in build-fuzz/) and
+runs it on fuzz/corpus/ and fuzz/findings/ for that long.
+
+  seconds     how long the fuzzer runs, a whole number from 1 to 999999 (default 600)
+  -h, --help  this text
+
+New inputs go to fuzz/findings/, a crash to fuzz/crashes/ (which the tests replay). Usage errors
+exit with 2.
+EOT
+}
+
+usage_error() {
+    echo "$1 (see fuzz/run.sh --help)" >&2
+    exit 2
+}
+
+seconds=600
+case $# in
+    0) ;;
+    1)
+        case "$1" in
+            -h|--help) usage; exit 0 ;;
+            -[!0-9]*) usage_error "unknown option: $1" ;;
+        esac
+        # libFuzzer reads anything else as no limit at all.
+        [[ "$1" =~ ^[1-9][0-9]{0,5}$ ]] ||
+            usage_error "seconds must be a whole number from 1 to 999999, not: $1"
+        seconds=$1 ;;
+    *) usage_error "fuzz/run.sh takes one argument at most, the seconds to run, not: $*" ;;
+esac
+
 . scripts/deps.sh
 need_packages build fuzz
 
-seconds=${1:-600}
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DOSTREL_TESTS=OFF -DOSTREL_FUZZ=ON \

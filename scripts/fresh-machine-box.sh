@@ -16,18 +16,21 @@ export DISPLAY=:$(cat "$work/ready")
 
 ostrel 2>"$work/stderr" &
 program=$!
-# A box is a window titled by its caption, "Error"; its text goes to standard error too.
+# A box is a top-level window titled by its caption, "Error", without a class; its text goes to
+# standard error too. Each is answered as a user would: Return with the pointer over it.
 boxes=0
 for _ in $(seq 300); do
     kill -0 "$program" 2>/dev/null || break
-    box=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -n 1 || true)
+    box=$(xwininfo -root -children 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "Error": \(\)' | head -n 1 || true)
     if [ -n "$box" ]; then
         boxes=$((boxes + 1))
-        echo "box $boxes shown: window $box, standard error so far:"
+        read -r id _ <<<"$box"
+        echo "box $boxes shown: window $id, standard error so far:"
         sed 's/^/  /' "$work/stderr"
-        xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus "$box" 2>/dev/null || true
-        xdotool key --window "$box" Return
-        sleep 0.5
+        x=$(xwininfo -id "$id" | sed -n 's/^ *Absolute upper-left X: *//p')
+        y=$(xwininfo -id "$id" | sed -n 's/^ *Absolute upper-left Y: *//p')
+        xdotool mousemove $((x + 20)) $((y + 20)) sleep 0.1 key Return
+        for _ in $(seq 50); do xwininfo -id "$id" >/dev/null 2>&1 || break; sleep 0.1; done
     fi
     sleep 0.1
 done

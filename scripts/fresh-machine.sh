@@ -22,6 +22,7 @@ cd "$(dirname "$0")/.."
 source=$PWD
 
 usage() {
+    echo "Usage: scripts/fresh-machine.sh [--dir DIR]"
     sed -n '2,21s/^# \{0,1\}//p' "$0"
 }
 usage_error() {
@@ -73,7 +74,8 @@ mkdir -p "$archives" "$logs"
 if [ ! -e "$base/.complete" ]; then
     echo "== making a minimal Debian $release in $base from $mirror (once; later runs reuse it)"
     rm -rf --one-file-system "$base.new"
-    debootstrap --variant=minbase --cache-dir="$archives" "$release" "$base.new" "$mirror" \
+    mkdir -p "$archives/base"
+    debootstrap --variant=minbase --cache-dir="$archives/base" "$release" "$base.new" "$mirror" \
         >"$logs/debootstrap.log" 2>&1 || {
         echo "debootstrap failed; its log: $logs/debootstrap.log" >&2
         tail -n 20 "$logs/debootstrap.log" >&2
@@ -113,7 +115,10 @@ make_machine() {
     mount -t sysfs sys "$machine/sys" && mounted+=("$machine/sys")
     mount --rbind /dev "$machine/dev" && mount --make-rslave "$machine/dev" && mounted+=("$machine/dev")
     mount -t tmpfs -o mode=1777 shm "$machine/dev/shm" && mounted+=("$machine/dev/shm")
-    mount --bind "$archives" "$machine/var/cache/apt/archives" && mounted+=("$machine/var/cache/apt/archives")
+    # apt's downloads, kept for the next run; one cache a machine, since apt locks its cache.
+    mkdir -p "$archives/${machine##*/}"
+    mount --bind "$archives/${machine##*/}" "$machine/var/cache/apt/archives" &&
+        mounted+=("$machine/var/cache/apt/archives")
 }
 trap 'unmount_all' EXIT
 

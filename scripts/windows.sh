@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 build=build-windows
 
 usage() {
+    echo "Usage: scripts/windows.sh build | run [ARGS...]"
     sed -n '2,7s/^# \{0,1\}//p' "$0"
 }
 
@@ -44,5 +45,6 @@ case "${1:-}" in
     build) build ;;
     run) shift; run "$@" ;;
     -h|--help) usage ;;
-    *) usage >&2; exit 2 ;;
+    "") echo "scripts/windows.sh needs a command, build or run (see scripts/windows.sh --help)" >&2; exit 2 ;;
+    *) echo "unknown command: $1 (see scripts/windows.sh --help)" >&2; exit 2 ;;
 esac

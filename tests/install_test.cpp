@@ -217,8 +217,9 @@ TEST(Install, MakesADebianPackageThatDpkgInstalls) {
                               "Section: graphics\n", "Description: "}) {
         EXPECT_NE(info.find(field), std::string::npos) << field << " in\n" << info;
     }
-    // The libraries the program links, and the two it loads by name.
-    for (const char* needed : {"libglut", "libgles1", "libx11-6", "libsdl2-2.0-0", "libgl1-mesa-dri"}) {
+    // The libraries the program links, the two it loads by name, and the font its boxes need.
+    for (const char* needed : {"libglut", "libgles1", "libx11-6", "libsdl2-2.0-0", "libgl1-mesa-dri",
+                               "xfonts-75dpi | xfonts-100dpi | fonts-urw-base35"}) {
         EXPECT_NE(info.find(needed, info.find("Depends: ")), std::string::npos) << needed << " in\n" << info;
     }
     const std::string contents = run("/usr/bin/dpkg-deb", {"-c", deb});
