@@ -170,6 +170,6 @@ case "${1:-}" in
     build) [ $# = 1 ] || usage_error "build takes no options"; build ;;
     run) shift; run "$@" ;;
     -h|--help) usage ;;
-    "") usage >&2; exit 2 ;;
+    "") usage_error "scripts/web.sh needs a command, build or run" ;;
     *) usage_error "unknown command: $1" ;;
 esac

@@ -9,10 +9,21 @@
 #   bench/web/run.sh [rounds]      (default 9)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-case "${1:-9}" in
-    -h|--help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
-    *[!0-9]*|0) echo "rounds must be a whole number from 1 up, not: $1 (see bench/web/run.sh --help)" >&2; exit 2 ;;
+usage() {
+    echo "Usage: bench/web/run.sh [rounds]"
+    sed -n '2,9s/^# \{0,1\}//p' "$0"
+}
+usage_error() {
+    echo "$1 (see bench/web/run.sh --help)" >&2
+    exit 2
+}
+case "${1:-}" in
+    -h|--help) usage; exit 0 ;;
+    -*) usage_error "unknown option: $1" ;;
 esac
+[ $# -le 1 ] || usage_error "bench/web/run.sh takes one argument at most, the number of rounds, not: $*"
+[[ "${1:-9}" =~ ^[0-9]{1,2}$ ]] && [ "${1:-9}" -ge 3 ] ||
+    usage_error "rounds must be a whole number from 3 to 99 (a spread needs three), not: $1"
 rounds=${1:-9}
 . scripts/deps.sh
 need_packages web web_run
