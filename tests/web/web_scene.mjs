@@ -10,15 +10,16 @@ let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await shutdown(browser); });
 
-// Viewport width and height.
+// Viewport width and height in CSS pixels, and device pixels per CSS pixel.
 const viewports = [
-  [240, 320],
-  [320, 240],
+  [240, 320, 1],
+  [320, 240, 1],
+  [240, 320, 2],
 ];
 
-for (const [width, height] of viewports) {
-  test(`${width} x ${height}: the first frame is aligned, and each next one a step on`, async () => {
-    const page = await open(browser, site(`scene-${width}x${height}`), { width, height });
+for (const [width, height, scale] of viewports) {
+  test(`${width} x ${height} at ${scale}x: the first frame is aligned, and each next one a step on`, async () => {
+    const page = await open(browser, site(`scene-${width}x${height}x${scale}`), { width, height, scale });
     await loopWaiting(page);
     // The first pass draws before its idle step; each later one shows one more step.
     for (let step = 0; step < 3; ++step) {

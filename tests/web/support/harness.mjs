@@ -106,13 +106,13 @@ export async function launch({ noWebGL = false } = {}) {
 // A page of its own for a case, at that viewport, its console noted. gated: frames held. Each
 // page has a browser context of its own, and so its own origin's locks, unless it is given the
 // context to share with another page (a second start).
-export async function open(browser, url, { width = 240, height = 320, gated = true, context = null } = {}) {
+export async function open(browser, url, { width = 240, height = 320, scale = 1, gated = true, context = null } = {}) {
   const page = await (context || await browser.createBrowserContext()).newPage();
   page.messages = [];
   page.errors = [];
   page.on('console', (message) => page.messages.push(`${message.type()}: ${message.text()}`));
   page.on('pageerror', (failure) => page.errors.push(String(failure.message || failure)));
-  await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: true });
+  await page.setViewport({ width, height, deviceScaleFactor: scale, hasTouch: true });
   if (gated) await page.evaluateOnNewDocument(frameGate);
   await page.goto(url);
   return page;
