@@ -1,7 +1,9 @@
 // Writes the program's icon from the two images beside it, read by the program's own loader: the
-// overlay blended over the base by its alpha, as on the quad, scaled to a square PNG. The build
-// runs it from the folder it copies the images to, once for each size the desktop asks for:
+// overlay blended over the base by its alpha, as on the quad, scaled to a square PNG, or to a
+// Windows icon holding one picture of each side. The build runs it from the folder it copies the
+// images to, once for each size the desktop asks for, or once for the Windows icon:
 //   make_icon FILE.png SIDE
+//   make_icon FILE.ico SIDE...
 // A failure is told on standard error and ends it with 1.
 #include <windows.h>
 
@@ -125,18 +127,84 @@ std::vector<uint8_t> encodePng(const std::vector<uint8_t>& rgb, int side) {
     return png;
 }
 
+// --- Windows icon: one 32-bit device-independent bitmap per side, opaque ----------------------
+
+void putLittleEndian(std::vector<uint8_t>* out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// The picture as an icon resource stores it: a bitmap header of twice the height (colour, then
+// mask), the colour rows bottom first in blue, green, red, alpha, and the mask rows (one bit a
+// pixel, rows of whole 32-bit words), all clear: every pixel is drawn.
+std::vector<uint8_t> encodeIconImage(const std::vector<uint8_t>& rgb, int side) {
+    const uint32_t colourBytes = static_cast<uint32_t>(side) * side * 4;
+    const uint32_t maskBytes = static_cast<uint32_t>((side + 31) / 32 * 4) * side;
+    std::vector<uint8_t> image;
+    putLittleEndian(&image, 40, 4);  // the header's size
+    putLittleEndian(&image, static_cast<uint32_t>(side), 4);
+    putLittleEndian(&image, static_cast<uint32_t>(side) * 2, 4);
+    putLittleEndian(&image, 1, 2);   // planes
+    putLittleEndian(&image, 32, 2);  // bits a pixel
+    putLittleEndian(&image, 0, 4);   // uncompressed
+    putLittleEndian(&image, colourBytes + maskBytes, 4);
+    for (int field = 0; field < 4; ++field) putLittleEndian(&image, 0, 4);  // resolution, colours
+    for (int y = side - 1; y >= 0; --y) {
+        for (int x = 0; x < side; ++x) {
+            const uint8_t* p = &rgb[(static_cast<size_t>(y) * side + x) * 3];
+            image.insert(image.end(), {p[2], p[1], p[0], 0xFF});
+        }
+    }
+    image.insert(image.end(), maskBytes, 0);
+    return image;
+}
+
+// The icon file: its header, a directory entry for each picture, then the pictures.
+std::vector<uint8_t> encodeIcon(const TgaImage& base, const TgaImage& overlay, const std::vector<int>& sides) {
+    std::vector<std::vector<uint8_t>> images;
+    for (int side : sides) images.push_back(encodeIconImage(render(base, overlay, side), side));
+    std::vector<uint8_t> icon;
+    putLittleEndian(&icon, 0, 2);  // reserved
+    putLittleEndian(&icon, 1, 2);  // an icon, not a cursor
+    putLittleEndian(&icon, static_cast<uint32_t>(sides.size()), 2);
+    uint32_t offset = static_cast<uint32_t>(6 + 16 * sides.size());
+    for (size_t i = 0; i < sides.size(); ++i) {
+        icon.push_back(static_cast<uint8_t>(sides[i] == 256 ? 0 : sides[i]));  // 0 stands for 256
+        icon.push_back(static_cast<uint8_t>(sides[i] == 256 ? 0 : sides[i]));
+        icon.push_back(0);             // no palette
+        icon.push_back(0);             // reserved
+        putLittleEndian(&icon, 1, 2);  // planes
+        putLittleEndian(&icon, 32, 2);
+        putLittleEndian(&icon, static_cast<uint32_t>(images[i].size()), 4);
+        putLittleEndian(&icon, offset, 4);
+        offset += static_cast<uint32_t>(images[i].size());
+    }
+    for (const std::vector<uint8_t>& image : images) icon.insert(icon.end(), image.begin(), image.end());
+    return icon;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int side = argc == 3 ? std::atoi(argv[2]) : 0;
-    if (side < 1 || side > 1024) {
-        std::fprintf(stderr, "usage: make_icon FILE.png SIDE (1 to 1024)\n");
+    const bool icon = argc >= 3 && endsWith(argv[1], ".ico");
+    std::vector<int> sides;
+    for (int i = 2; i < argc; ++i) sides.push_back(std::atoi(argv[i]));
+    const int largest = icon ? 256 : 1024;
+    bool usable = icon ? !sides.empty() : sides.size() == 1;
+    for (int side : sides) usable = usable && side >= 1 && side <= largest;
+    if (!usable) {
+        std::fprintf(stderr, "usage: make_icon FILE.png SIDE (1 to 1024)\n"
+                             "       make_icon FILE.ico SIDE... (1 to 256)\n");
         return 2;
     }
     TgaImage base, overlay;
     if (!loadTGA(textureFiles[0], &base)) return 1;
     if (!loadTGA(textureFiles[1], &overlay)) return 1;
-    const std::vector<uint8_t> png = encodePng(render(base, overlay, side), side);
+    const std::vector<uint8_t> bytes = icon ? encodeIcon(base, overlay, sides)
+                                            : encodePng(render(base, overlay, sides[0]), sides[0]);
     std::free(base.pixels);
     std::free(overlay.pixels);
 
@@ -145,7 +213,7 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
-    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (std::fclose(file) != 0 || !written) {
         std::fprintf(stderr, "make_icon: could not write %s\n", argv[1]);
         return 1;

@@ -42,16 +42,12 @@ served=$build
 
 build() {
     . scripts/deps.sh
-    need_packages web build
-    # The icons the Linux build makes from the two images, for the manifest.
-    echo "== making the icons in build/"
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF >/dev/null
-    cmake --build build --target ostrel_icons >/dev/null
+    need_packages web
     echo "== building $build/"
     export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # where Emscripten's optimiser finds its modules
     cmake -S . -B "$build" -G Ninja \
           -DCMAKE_TOOLCHAIN_FILE="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" \
-          -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF -DOSTREL_ICON_DIR="$PWD/build/packaging/icons" >/dev/null
+          -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF >/dev/null
     cmake --build "$build" >/dev/null
     echo "== built $build/: index.html ostrel.js ostrel.wasm vurn.tga rockchecker.tga manifest.webmanifest icon-48.png icon-128.png"
 }

@@ -21,7 +21,13 @@ build() {
     cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
           -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF >/dev/null
     cmake --build "$build"
-    echo "== built $build/ostrel.exe"
+    # What is copied to a Windows machine carries no debugging sections (the C runtime's would
+    # triple its size).
+    if x86_64-w64-mingw32-objdump -h "$build/ostrel.exe" | grep -q ' \.debug_'; then
+        echo "$build/ostrel.exe carries debugging sections; the Release link should strip them (-s)" >&2
+        exit 1
+    fi
+    echo "== built $build/ostrel.exe ($(stat -c %s "$build/ostrel.exe") bytes)"
 }
 
 run() {

@@ -99,7 +99,8 @@ protected:
                                              screen.name());
         const std::optional<Window> window = waitForProgramWindow(screen.display(), 20);
         if (!window) {
-            ADD_FAILURE() << "no window; the program said:\n" << (*program)->output()
+            ADD_FAILURE() << "no window; the program (" << (*program)->state() << ") said:\n"
+                          << (*program)->output() << "\n" << GetParam() << ": " << manager->state()
                           << "\nthe windows:\n" << describeWindows(screen.display());
             return 0;
         }

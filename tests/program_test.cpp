@@ -122,12 +122,18 @@ TEST_F(Program, OverlaySlidesWhileTheBaseStaysPutAndTheLoopNeverSleeps) {
     }
     EXPECT_GE(seen.size(), 2u) << "the overlay does not move";
 
-    const double cpuBefore = cpuSeconds(program.pid());
+    // A loop that never sleeps keeps a core busy, as much of one as a plain busy loop gets beside
+    // it, and Mesa's rasteriser threads add more (about three times the busy loop's here); one
+    // that waited for a 60 Hz clock got a quarter of it. Measured side by side, so that other
+    // work on the machine takes its share from both.
+    Process busy("/bin/sh", {"-c", "while :; do :; done"}, "");
+    const double programBefore = cpuSeconds(program.pid());
+    const double busyBefore = cpuSeconds(busy.pid());
     sleepFor(1.0);
-    const double used = cpuSeconds(program.pid()) - cpuBefore;
-    // A loop that never sleeps keeps a core busy; one that waited for a clock would use a few
-    // per cent. The bound leaves room for other tests sharing a small machine.
-    EXPECT_GT(used, 0.3) << "the loop seems to sleep: " << used << " s of CPU in 1 s";
+    const double used = cpuSeconds(program.pid()) - programBefore;
+    const double busyUsed = cpuSeconds(busy.pid()) - busyBefore;
+    EXPECT_GT(used, 0.6 * busyUsed) << "the loop seems to sleep: " << used << " s of CPU in 1 s, "
+                                    << "against " << busyUsed << " s for a busy loop beside it";
 }
 
 TEST_F(Program, SecondStartBringsTheFirstForwardAndExits) {
@@ -234,7 +240,8 @@ TEST_F(Program, AnIconicOptionUnderAWindowManagerChangesNothing) {
         const std::vector<Window> found = clientsOfClass(screen.display(), "GLUT|ES");
         if (!found.empty() && viewable(screen.display(), found.front())) window = found.front();
         return window.has_value();
-    })) << "no window shown; the program said:\n" << program.output() << "\nthe windows:\n"
+    })) << "no window shown; the program (" << program.state() << ") said:\n"
+        << program.output() << "\nopenbox: " << manager.state() << "\nthe windows:\n"
         << describeWindows(screen.display());
     EXPECT_TRUE(program.running()) << program.output();
     if (!window) return;

@@ -108,10 +108,20 @@ std::optional<int> Child::waitExit(double seconds) {
             if (errno != EINTR) fail("waitid");
         }
         if (info.si_pid != pid_) return false;
-        status_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+        killed_ = info.si_code != CLD_EXITED;
+        status_ = killed_ ? 128 + info.si_status : info.si_status;
         return true;
     });
     return status_;
+}
+
+std::string Child::state() {
+    if (!waitExit(0)) return "running";
+    if (!killed_) return "exited with code " + std::to_string(*status_);
+    const int signal = *status_ - 128;
+    const char* name = sigabbrev_np(signal);
+    return "killed by signal " + std::to_string(signal) + " (SIG" + (name != nullptr ? name : "?") +
+           ")";
 }
 
 void Child::stop(int signal, double seconds) {
@@ -210,6 +220,10 @@ std::optional<int> Process::waitExit(double seconds) {
 
 bool Process::running() {
     return !waitExit(0);
+}
+
+std::string Process::state() {
+    return child_->state();
 }
 
 std::string Process::output() const {

@@ -37,10 +37,14 @@ public:
     // Sends signal to the child's group, gives the child the time to end, then kills what is
     // left of the group and reaps the child.
     void stop(int signal, double seconds);
+    // What has become of it, for a failure message: "running", "exited with code N" or
+    // "killed by signal N (NAME)". A test that did not stop it did not send that signal.
+    std::string state();
 
 private:
     pid_t pid_;
     std::optional<int> status_;
+    bool killed_ = false;
     bool reaped_ = false;
 };
 
@@ -64,6 +68,8 @@ public:
     // The exit code, 128 + the signal for a killed process, or nothing if still running then.
     std::optional<int> waitExit(double seconds);
     bool running();
+    // Child::state.
+    std::string state();
     std::string output() const;
     // Waits until the output holds text; false on timeout.
     bool waitForOutput(const std::string& text, double seconds) const;

@@ -41,6 +41,8 @@ public:
     std::string problem() const;
     // True while its process runs.
     bool running() { return process_ != nullptr && process_->running(); }
+    // What has become of its process (Process::state), or "not started".
+    std::string state() { return process_ != nullptr ? process_->state() : "not started"; }
     const WindowManagerKind& kind() const { return kind_; }
 
 private:

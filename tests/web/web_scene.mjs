@@ -50,6 +50,16 @@ test('the page is installable: its manifest asks for the whole screen, upright',
   assert.equal(manifest.display, 'fullscreen');
   assert.equal(manifest.orientation, 'portrait');
   assert.deepEqual(manifest.icons.map((icon) => icon.sizes), ['48x48', '128x128']);
+  // Each icon is a picture of its side, beside the page.
+  for (const icon of manifest.icons) {
+    const side = await page.evaluate(async (source) => {
+      const picture = new Image();
+      picture.src = source;
+      await picture.decode();
+      return `${picture.naturalWidth}x${picture.naturalHeight}`;
+    }, icon.src);
+    assert.equal(side, icon.sizes);
+  }
   await close(page);
 });
 

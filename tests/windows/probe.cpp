@@ -3,12 +3,21 @@
 // program would use and prints what it finds, one "name=value" line at a time, in UTF-8.
 //
 //   probe window      the window FindWindowW(L"GLUT|ES", NULL) finds: title, window and client
-//                     rectangles, the screen's size, whether it is a pop-up and in the
+//                     rectangles, the screen's size, whether it is a pop-up, an icon and in the
 //                     foreground, and how many visible top-level windows have that class
 //   probe boxes       every visible message box (class #32770): caption, text, OK button
 //   probe menu        every open pop-up menu (class #32768) and its rectangle
 //   probe foreground  the foreground window's class and title
+//   probe stack       the visible top-level windows from the top of the z-order down, one
+//                     "z=class|title|owner's title" line each
 //   probe close       posts WM_CLOSE to the toolkit's window
+//   probe minimize    minimises the toolkit's window as the task bar does (SC_MINIMIZE)
+//   probe forward     asks the toolkit's window to take the foreground itself (the toolkit's
+//                     "GLUT|ES come forward" message) and prints its answer
+//   probe display WxH changes the primary display's resolution (ChangeDisplaySettingsExW)
+//   probe resources PATH  what the executable at PATH carries: its manifest (one line), its
+//                     version information, its first icon's sides and, at 32 x 32 and 48 x 48,
+//                     its pixels (hexadecimal RGB, rows top first)
 //   probe cover       opens a full-screen window of the class "Cover", makes it the foreground
 //                     window, prints "ready" and keeps running until it is ended
 //
@@ -18,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +83,8 @@ int showWindow() {
     std::printf("found=%d\n", window != NULL ? 1 : 0);
     std::printf("count=%d\n", countVisible(toolkitClass, NULL));
     std::printf("screen=%d %d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    std::printf("probe-awareness=%d\n",
+                static_cast<int>(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext())));
     if (window == NULL) return 3;
     std::printf("title=%s\n", title(window).c_str());
     RECT r;
@@ -83,6 +95,11 @@ int showWindow() {
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
     std::printf("popup=%d\n", (style & WS_POPUP) ? 1 : 0);
     std::printf("visible=%d\n", IsWindowVisible(window) ? 1 : 0);
+    std::printf("iconic=%d\n", IsIconic(window) ? 1 : 0);
+    // Whether the window's pixels are the screen's: its DPI awareness, as Windows gives it.
+    std::printf("dpi=%u\n", GetDpiForWindow(window));
+    std::printf("awareness=%d\n",
+                static_cast<int>(GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(window))));
     std::printf("foreground=%d\n", GetForegroundWindow() == window ? 1 : 0);
     return 0;
 }
@@ -124,6 +141,148 @@ int showForeground() {
     return 0;
 }
 
+int showStack() {
+    int count = 0;
+    for (HWND window = GetTopWindow(NULL); window != NULL; window = GetWindow(window, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(window)) continue;
+        const HWND owner = GetWindow(window, GW_OWNER);
+        std::printf("z=%s|%s|%s\n", className(window).c_str(), title(window).c_str(),
+                    owner != NULL ? title(owner).c_str() : "");
+        ++count;
+    }
+    return count > 0 ? 0 : 3;
+}
+
+int minimizeWindow() {
+    const HWND window = FindWindowW(toolkitClass, NULL);
+    if (window == NULL) return 3;
+    SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    std::printf("iconic=%d\n", IsIconic(window) ? 1 : 0);
+    // Whether the window's pixels are the screen's: its DPI awareness, as Windows gives it.
+    std::printf("dpi=%u\n", GetDpiForWindow(window));
+    std::printf("awareness=%d\n",
+                static_cast<int>(GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(window))));
+    return 0;
+}
+
+int askForward() {
+    const HWND window = FindWindowW(toolkitClass, NULL);
+    if (window == NULL) return 3;
+    DWORD_PTR answer = 0;
+    const UINT message = RegisterWindowMessageW(L"GLUT|ES come forward");
+    if (SendMessageTimeoutW(window, message, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer) == 0) return 1;
+    std::printf("answer=%lu\n", static_cast<unsigned long>(answer));
+    return 0;
+}
+
+int changeDisplay(const std::string& size) {
+    DEVMODEW mode = {};
+    mode.dmSize = sizeof mode;
+    unsigned width = 0, height = 0;
+    if (std::sscanf(size.c_str(), "%ux%u", &width, &height) != 2) return 2;
+    mode.dmPelsWidth = width;
+    mode.dmPelsHeight = height;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    const LONG result = ChangeDisplaySettingsExW(NULL, &mode, NULL, 0, NULL);
+    std::printf("result=%ld\n", result);
+    std::printf("screen=%d %d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    return result == DISP_CHANGE_SUCCESSFUL ? 0 : 1;
+}
+
+std::string versionString(const std::vector<BYTE>& info, const wchar_t* name) {
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    void* value = NULL;
+    UINT length = 0;
+    if (!VerQueryValueW(info.data(), path.c_str(), &value, &length) || length == 0) return "";
+    return utf8(static_cast<const WCHAR*>(value));
+}
+
+// The icon's pixels at that side as LoadImageW gives them, rows top first, "RRGGBB" each.
+std::string iconPixels(HMODULE module, int side) {
+    const HICON icon = static_cast<HICON>(
+        LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, side, side, LR_DEFAULTCOLOR));
+    if (icon == NULL) return "";
+    ICONINFO info = {};
+    std::string hex;
+    if (GetIconInfo(icon, &info)) {
+        BITMAPINFO format = {};
+        format.bmiHeader.biSize = sizeof format.bmiHeader;
+        format.bmiHeader.biWidth = side;
+        format.bmiHeader.biHeight = -side;  // top row first
+        format.bmiHeader.biPlanes = 1;
+        format.bmiHeader.biBitCount = 32;
+        format.bmiHeader.biCompression = BI_RGB;
+        std::vector<BYTE> pixels(static_cast<size_t>(side) * side * 4);
+        const HDC screen = GetDC(NULL);
+        if (GetDIBits(screen, info.hbmColor, 0, side, pixels.data(), &format, DIB_RGB_COLORS) == side) {
+            char byte[8];
+            for (size_t i = 0; i < pixels.size(); i += 4) {
+                std::snprintf(byte, sizeof byte, "%02x%02x%02x", pixels[i + 2], pixels[i + 1], pixels[i]);
+                hex += byte;
+            }
+        }
+        ReleaseDC(NULL, screen);
+        if (info.hbmColor != NULL) DeleteObject(info.hbmColor);
+        if (info.hbmMask != NULL) DeleteObject(info.hbmMask);
+    }
+    DestroyIcon(icon);
+    return hex;
+}
+
+int showResources(const std::string& narrowPath) {
+    WCHAR path[MAX_PATH];
+    if (MultiByteToWideChar(CP_UTF8, 0, narrowPath.c_str(), -1, path, MAX_PATH) == 0) return 2;
+    const HMODULE module = LoadLibraryExW(path, NULL, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (module == NULL) return 1;
+    int found = 0;
+    const HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    if (manifest != NULL) {
+        const HGLOBAL loaded = LoadResource(module, manifest);
+        const char* text = static_cast<const char*>(LockResource(loaded));
+        std::string line(text, SizeofResource(module, manifest));
+        for (char& c : line) {
+            if (c == '\r' || c == '\n') c = ' ';
+        }
+        std::printf("manifest=%s\n", line.c_str());
+        ++found;
+    }
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+    std::vector<BYTE> info(size);
+    if (size > 0 && GetFileVersionInfoW(path, 0, size, info.data())) {
+        VS_FIXEDFILEINFO* fixed = NULL;
+        UINT length = 0;
+        if (VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed != NULL) {
+            std::printf("file-version=%lu.%lu.%lu.%lu\n", fixed->dwFileVersionMS >> 16,
+                        fixed->dwFileVersionMS & 0xFFFF, fixed->dwFileVersionLS >> 16,
+                        fixed->dwFileVersionLS & 0xFFFF);
+        }
+        for (const wchar_t* name : {L"ProductName", L"FileDescription", L"FileVersion",
+                                     L"OriginalFilename"}) {
+            std::printf("%s=%s\n", utf8(name).c_str(), versionString(info, name).c_str());
+        }
+        ++found;
+    }
+    for (int side : {16, 24, 32, 48}) {
+        const HICON icon = static_cast<HICON>(
+            LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, side, side, LR_DEFAULTCOLOR));
+        if (icon == NULL) continue;
+        ICONINFO parts = {};
+        BITMAP bitmap = {};
+        if (GetIconInfo(icon, &parts) && GetObjectW(parts.hbmColor, sizeof bitmap, &bitmap) != 0) {
+            std::printf("icon=%ld %ld\n", bitmap.bmWidth, bitmap.bmHeight);
+        }
+        if (parts.hbmColor != NULL) DeleteObject(parts.hbmColor);
+        if (parts.hbmMask != NULL) DeleteObject(parts.hbmMask);
+        DestroyIcon(icon);
+        ++found;
+    }
+    std::printf("icon32-pixels=%s\n", iconPixels(module, 32).c_str());
+    std::printf("icon48-pixels=%s\n", iconPixels(module, 48).c_str());
+    FreeLibrary(module);
+    return found > 0 ? 0 : 3;
+}
+
 int closeWindow() {
     const HWND window = FindWindowW(toolkitClass, NULL);
     if (window == NULL) return 3;
@@ -159,9 +318,18 @@ int cover() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "display") return changeDisplay(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "resources") {
+        const int code = showResources(argv[2]);
+        std::fflush(stdout);
+        return code;
+    }
     if (argc != 2) return 2;
     const std::string request = argv[1];
     int code = 2;
+    if (request == "stack") code = showStack();
+    if (request == "minimize") code = minimizeWindow();
+    if (request == "forward") code = askForward();
     if (request == "window") code = showWindow();
     if (request == "boxes") code = showBoxes();
     if (request == "menu") code = showMenus();

@@ -163,6 +163,89 @@ TEST_F(WindowsProgram, SecondStartBringsTheFirstForwardAndExits) {
     EXPECT_TRUE(first->running());
 }
 
+TEST_F(WindowsProgram, SecondStartRestoresTheFirstFromAnIcon) {
+    const std::unique_ptr<Process> first = start(folder);
+    const Window window = waitForWindowShowingScene(*first);
+    ASSERT_NE(window, 0u);
+    // Minimised as the task bar does it: an icon, off the screen, its X window unmapped.
+    ASSERT_EQ(ask("minimize").exitCode, std::optional<int>(0));
+    const ProbeAnswer icon = askUntil("window", [](const ProbeAnswer& a) { return a["iconic"] == "1"; });
+    ASSERT_EQ(icon["iconic"], "1") << icon.output;
+
+    const std::unique_ptr<Process> second = start(folder, {"again"});
+    EXPECT_EQ(second->waitExit(startSeconds), std::optional<int>(0)) << second->output();
+    // Activation reaches the window's own thread after the second start has ended.
+    const ProbeAnswer after = askUntil("window", [](const ProbeAnswer& a) { return a["foreground"] == "1"; });
+    EXPECT_EQ(after["iconic"], "0") << "still an icon";
+    EXPECT_EQ(after["rect"], "0 0 240 320");
+    EXPECT_EQ(after["client"], "0 0 240 320");
+    EXPECT_EQ(after["foreground"], "1") << "not brought to the front";
+    EXPECT_TRUE(waitUntil(10, [&] { return viewable(screen.display(), window); })) << "not on the screen";
+    EXPECT_TRUE(waitUntil(10, [&] { return topmostViewable(screen.display()) == window; }))
+        << "not on top of the screen";
+    std::string report;
+    EXPECT_GE(waitForScene(window, &report), 0) << report;
+    EXPECT_TRUE(first->running()) << first->output();
+}
+
+TEST_F(WindowsProgram, SecondStartBringsTheFirstsBoxForwardAboveItsWindow) {
+    // The first copy waits in its box about the missing image, under another program's window.
+    WindowsFolder broken("broken");
+    broken.placeImages(std::nullopt, frameOverlay());
+    const std::unique_ptr<Process> first = start(broken);
+    const ProbeAnswer box = askUntil("boxes", [&](const ProbeAnswer& a) {
+        return a["text"] == "Can't Find TGA" || !first->running();
+    });
+    ASSERT_EQ(box["text"], "Can't Find TGA") << box.output << "\nthe program said:\n" << first->output();
+    Process cover(wineProgram(), {probeProgram(), "cover"}, screen.name(), prefix.environment());
+    ASSERT_TRUE(cover.waitForOutput("ready", startSeconds)) << cover.output();
+    const ProbeAnswer covered = askUntil("foreground", [](const ProbeAnswer& a) { return a["class"] == "Cover"; });
+    ASSERT_EQ(covered["class"], "Cover") << covered.output;
+
+    const std::unique_ptr<Process> second = start(folder, {"again"});
+    EXPECT_EQ(second->waitExit(startSeconds), std::optional<int>(0)) << second->output();
+    // From the top: the box, owned by the program's window, then that window, then the other
+    // program's; the keyboard on the box.
+    const std::vector<std::string> expected = {"#32770|Error|Ostrel", "GLUT|ES|Ostrel|", "Cover|Cover|"};
+    std::vector<std::string> top;
+    const ProbeAnswer stack = askUntil("stack", [&](const ProbeAnswer& a) {
+        const auto found = a.values.find("z");
+        top.clear();
+        if (found != a.values.end()) {
+            top.assign(found->second.begin(), found->second.begin() + std::min<size_t>(3, found->second.size()));
+        }
+        return top == expected;
+    });
+    EXPECT_EQ(top, expected) << stack.output;
+    const ProbeAnswer focus = askUntil("foreground", [](const ProbeAnswer& a) { return a["class"] == "#32770"; });
+    EXPECT_EQ(focus["class"], "#32770") << "the keyboard is not on the box";
+    EXPECT_TRUE(waitUntil(10, [&] { return windowTitle(screen.display(), topmostViewable(screen.display())) == "Error"; }))
+        << "the box is not on top of the screen: "
+        << windowTitle(screen.display(), topmostViewable(screen.display()));
+    // And the user answers it, and the next, as ever.
+    expectBoxes(*first, {"Can't Find TGA", "Error loading textures"});
+    EXPECT_EQ(first->waitExit(30), std::optional<int>(1)) << first->output();
+}
+
+// When Windows refuses a second start the foreground, it asks the window to take it itself.
+TEST_F(WindowsProgram, AskedToComeForwardTheWindowTakesTheForegroundItself) {
+    const std::unique_ptr<Process> program = start(folder);
+    const Window window = waitForWindow(*program);
+    ASSERT_NE(window, 0u);
+    Process cover(wineProgram(), {probeProgram(), "cover"}, screen.name(), prefix.environment());
+    ASSERT_TRUE(cover.waitForOutput("ready", startSeconds)) << cover.output();
+    const ProbeAnswer covered = askUntil("foreground", [](const ProbeAnswer& a) { return a["class"] == "Cover"; });
+    ASSERT_EQ(covered["class"], "Cover") << covered.output;
+
+    const ProbeAnswer asked = ask("forward");
+    EXPECT_EQ(asked["answer"], "1") << asked.output;
+    const ProbeAnswer focus = askUntil("foreground", [](const ProbeAnswer& a) { return a["class"] == "GLUT|ES"; });
+    EXPECT_EQ(focus["class"], "GLUT|ES");
+    EXPECT_TRUE(waitUntil(10, [&] { return topmostViewable(screen.display()) == window; }))
+        << "not on top of the screen";
+    EXPECT_TRUE(program->running()) << program->output();
+}
+
 TEST_F(WindowsProgram, UpKeyQuits) {
     const std::unique_ptr<Process> program = start(folder);
     const Window window = waitForWindowShowingScene(*program);
@@ -264,6 +347,81 @@ TEST_F(WindowsProgram, AFolderNameOutsideTheCodePageCannotBeOpened) {
     const std::unique_ptr<Process> program = start(elsewhere);
     expectBoxes(*program, {"Can't Find TGA", "Error loading textures"});
     EXPECT_EQ(program->waitExit(30), std::optional<int>(1)) << program->output();
+}
+
+// A display's resolution changes under the running program (a rotation, another monitor): in a
+// wine desktop of its own, where ChangeDisplaySettingsExW changes the desktop's size. The window
+// covers the display again and the picture is drawn for the new size.
+TEST(WindowsProgramOnADesktop, FollowsTheDisplaysResolutionWithTheScene) {
+    VirtualScreen screen(400, 400);  // room for every desktop size below
+    ASSERT_TRUE(screen.ok()) << "no Xvfb";
+    WinePrefix prefix;
+    ASSERT_TRUE(prefix.ok()) << prefix.problem();
+    ASSERT_EQ(prefix.setRegistry("HKCU\\Software\\Wine\\Explorer", "Desktop", "REG_SZ", "Default"), "");
+    ASSERT_EQ(prefix.setRegistry("HKCU\\Software\\Wine\\Explorer\\Desktops", "Default", "REG_SZ", "240x320"), "");
+    WindowsFolder folder;
+    folder.placeImages(frameBase(), frameOverlay());
+    Process program(wineProgram(), {folder.program()}, screen.name(), prefix.environment());
+    // The desktop is the X window the user sees; the program's window is inside it.
+    const std::optional<Window> desktop = waitForWindowTitled(screen.display(), "Default - Wine desktop", startSeconds);
+    ASSERT_TRUE(desktop) << program.output();
+    std::string report;
+    ASSERT_GE(waitForScene(screen.display(), *desktop, 240, 320, startSeconds, &report), 0) << report;
+
+    const struct {
+        int width, height;
+    } resolutions[] = {{320, 240}, {240, 320}, {400, 300}};
+    for (const auto& r : resolutions) {
+        const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
+        SCOPED_TRACE(size);
+        const ProbeAnswer changed = probe(prefix, screen.name(), "display " + size);
+        ASSERT_EQ(changed.exitCode, std::optional<int>(0)) << changed.output;
+        const std::string whole = "0 0 " + std::to_string(r.width) + " " + std::to_string(r.height);
+        ProbeAnswer window;
+        waitUntil(20, [&] {
+            window = probe(prefix, screen.name(), "window");
+            return window["rect"] == whole && window["client"] == whole;
+        });
+        EXPECT_EQ(window["screen"], std::to_string(r.width) + " " + std::to_string(r.height)) << window.output;
+        EXPECT_EQ(window["rect"], whole) << "the window does not cover the display";
+        EXPECT_EQ(window["client"], whole);
+        EXPECT_TRUE(waitUntil(20, [&] {
+            const Geometry g = geometry(screen.display(), *desktop);
+            return g.width == r.width && g.height == r.height;
+        })) << "the desktop did not change size";
+        EXPECT_GE(waitForScene(screen.display(), *desktop, r.width, r.height, 20, &report), 0) << report;
+        EXPECT_TRUE(program.running()) << program.output();
+    }
+    EXPECT_EQ(probe(prefix, screen.name(), "close").exitCode, std::optional<int>(0));
+    EXPECT_EQ(program.waitExit(30), std::optional<int>(0)) << program.output();
+}
+
+// At 150 % scaling (144 dots an inch) the window's pixels are still the screen's: it covers the
+// screen and shows the same picture as at 100 %.
+TEST(WindowsProgramAtHighDpi, CoversTheScreenWithTheSameFrame) {
+    VirtualScreen screen(screenWidth, screenHeight);
+    ASSERT_TRUE(screen.ok()) << "no Xvfb";
+    WinePrefix prefix;
+    ASSERT_TRUE(prefix.ok()) << prefix.problem();
+    ASSERT_EQ(prefix.setRegistry("HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD", "144"), "");
+    WindowsFolder folder;
+    folder.placeImages(frameBase(), frameOverlay());
+    Process program(wineProgram(), {folder.program()}, screen.name(), prefix.environment());
+    const std::optional<Window> window = waitForWindowTitled(screen.display(), "Ostrel", startSeconds);
+    ASSERT_TRUE(window) << program.output();
+    const ProbeAnswer found = probe(prefix, screen.name(), "window");
+    EXPECT_EQ(found["dpi"], "144") << "the setting did not take\n" << found.output;
+    EXPECT_EQ(found["rect"], "0 0 240 320");
+    EXPECT_EQ(found["client"], "0 0 240 320");
+    const Geometry g = geometry(screen.display(), *window);
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.width, screenWidth);
+    EXPECT_EQ(g.height, screenHeight);
+    std::string report;
+    EXPECT_GE(waitForScene(screen.display(), *window, screenWidth, screenHeight, 20, &report), 0) << report;
+    EXPECT_EQ(probe(prefix, screen.name(), "close").exitCode, std::optional<int>(0));
+    EXPECT_EQ(program.waitExit(30), std::optional<int>(0)) << program.output();
 }
 
 // Without OpenGL on the screen there is no pixel format: the toolkit's own box, naming the

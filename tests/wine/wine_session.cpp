@@ -72,6 +72,19 @@ WinePrefix::~WinePrefix() {
     }
 }
 
+std::string WinePrefix::setRegistry(const std::string& key, const std::string& name,
+                                    const std::string& type, const std::string& data) {
+    Process add(OSTREL_WINE, {"reg", "add", key, "/v", name, "/t", type, "/d", data, "/f"}, "", environment_);
+    const std::optional<int> added = add.waitExit(60);
+    if (added != std::optional<int>(0)) return "reg add " + key + " " + name + " failed:\n" + add.output();
+    // -k exits with 1 when nothing was left running, which is as good.
+    Process end(OSTREL_WINESERVER, {"-k"}, "", environment_);
+    if (!end.waitExit(30)) return "wineserver -k does not end:\n" + end.output();
+    Process gone(OSTREL_WINESERVER, {"-w"}, "", environment_);
+    if (gone.waitExit(30) != std::optional<int>(0)) return "the prefix's wine server does not end:\n" + gone.output();
+    return "";
+}
+
 WindowsFolder::WindowsFolder(const std::string& folderName)
     : ProgramFolder(folderName, OSTREL_WINDOWS_PROGRAM) {}
 
@@ -122,7 +135,11 @@ std::string ProbeAnswer::operator[](const std::string& name) const {
 
 ProbeAnswer probe(const WinePrefix& prefix, const std::string& displayName,
                   const std::string& request) {
-    Process run(wineProgram(), {probeProgram(), request}, displayName, prefix.environment());
+    std::vector<std::string> command = {probeProgram()};
+    std::istringstream words(request);
+    std::string word;
+    while (words >> word) command.push_back(word);
+    Process run(wineProgram(), command, displayName, prefix.environment());
     ProbeAnswer answer;
     answer.exitCode = run.waitExit(60);
     answer.output = run.output();

@@ -32,6 +32,11 @@ public:
     const std::string& problem() const { return problem_; }
     // What a wine process of this prefix needs in its environment.
     const std::vector<std::string>& environment() const { return environment_; }
+    // Sets a registry value (reg add KEY /v NAME /t TYPE /d DATA), then ends the prefix's wine
+    // processes, so that the next start reads it (the desktop reads its settings once, when it
+    // starts). The problem, or "" when it was set.
+    std::string setRegistry(const std::string& key, const std::string& name, const std::string& type,
+                            const std::string& data);
 
 private:
     std::string path_;
@@ -80,6 +85,7 @@ struct ProbeAnswer {
     std::string operator[](const std::string& name) const;
 };
 
+// request: the probe's words, separated by blanks ("window", "display 320x240").
 ProbeAnswer probe(const WinePrefix& prefix, const std::string& displayName,
                   const std::string& request);
 

@@ -1,6 +1,10 @@
 // The toolkit on Win32 and WGL: one window of the class "GLUT|ES" covering the screen, its
 // OpenGL context, and the loop that drives the program's callbacks.
 //
+// The window covers the whole of its monitor (the primary one at first), again on every
+// activation and whenever the displays change (a new resolution, a rotation, a monitor docked or
+// gone), so that reshape follows; when its monitor is gone it covers the primary one.
+//
 // The loop never sleeps while an idle callback is set: each pass handles every pending message,
 // draws the window if it is flagged (reshape first when its size changed), then calls idle.
 // Closing the window ends the process with 0; a fatal error shows the toolkit's box and ends it
@@ -12,6 +16,7 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "own_window.h"
 #include "toolkit.h"
 
 namespace {
@@ -50,12 +55,15 @@ int clientHeight = 0;
 bool sizeChanged = false;
 bool redisplay = false;
 
-// The primary monitor's whole area, task bar included.
-RECT screenArea() {
+// The whole area of the monitor the window is on, task bar included: the primary monitor
+// before there is a window, and when the window's monitor is gone.
+RECT screenArea(HWND target) {
+    const POINT origin = {0, 0};
+    const HMONITOR monitor = target != NULL ? MonitorFromWindow(target, MONITOR_DEFAULTTOPRIMARY)
+                                            : MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY);
     MONITORINFO info;
     info.cbSize = sizeof info;
-    const POINT origin = {0, 0};
-    if (!GetMonitorInfoW(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), &info)) {
+    if (!GetMonitorInfoW(monitor, &info)) {
         const RECT whole = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         return whole;
     }
@@ -63,11 +71,13 @@ RECT screenArea() {
 }
 
 // A pop-up window as large as the monitor is what Windows treats as full screen: the task bar
-// stays behind it while it is active.
-void coverScreen(HWND target) {
-    const RECT area = screenArea();
+// stays behind it while it is active. On activation it also goes to the top; after a display
+// change it keeps its place among the other windows.
+void coverScreen(HWND target, bool toTop) {
+    const RECT area = screenArea(target);
     SetWindowPos(target, HWND_TOP, area.left, area.top, area.right - area.left,
-                 area.bottom - area.top, SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+                 area.bottom - area.top,
+                 SWP_NOACTIVATE | SWP_NOOWNERZORDER | (toTop ? 0 : SWP_NOZORDER));
 }
 
 POINT pointerInClient(HWND target) {
@@ -78,16 +88,29 @@ POINT pointerInClient(HWND target) {
 }
 
 LRESULT CALLBACK windowProcedure(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == comeForwardMessage() && message != 0) {
+        // A second start asks this window to take the foreground, Windows having refused it
+        // that (it passed its right on first); with the box that has the user's attention when
+        // wParam asks for the owned windows.
+        const HWND forward = wParam != 0 ? GetLastActivePopup(target) : target;
+        return SetForegroundWindow(forward) ? 1 : 0;
+    }
     switch (message) {
     case WM_SIZE:
+        // An icon has no size to draw at: reshape comes when the window is restored.
+        if (wParam == SIZE_MINIMIZED) return 0;
         clientWidth = LOWORD(lParam);
         clientHeight = HIWORD(lParam);
         sizeChanged = true;
         redisplay = true;
         return 0;
     case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE) coverScreen(target);
+        if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(target)) coverScreen(target, true);
         break;
+    case WM_DISPLAYCHANGE:
+    case WM_DPICHANGED:
+        if (!IsIconic(target)) coverScreen(target, false);
+        return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {
@@ -148,7 +171,8 @@ void choosePixelFormat(HDC target) {
 void toolkitFatalError(const wchar_t* what) {
     WCHAR text[nameCharacters + 128];
     swprintf(text, sizeof text / sizeof text[0], L"%ls: %ls", programName, what);
-    MessageBoxW(NULL, text, boxCaption, MB_OK);
+    // Over the window, when there is one to be seen.
+    MessageBoxW(window != NULL && IsWindowVisible(window) ? window : NULL, text, boxCaption, MB_OK);
     exit(1);
 }
 
@@ -166,6 +190,8 @@ void glutInit(int* argc, char** argv) {
     description.lpfnWndProc = windowProcedure;
     description.hInstance = GetModuleHandleW(NULL);
     description.hCursor = LoadCursorW(NULL, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    // The program's own icon, its first, for the task bar and Alt+Tab; Windows' own without one.
+    description.hIcon = LoadIconW(description.hInstance, MAKEINTRESOURCEW(1));
     description.lpszClassName = windowClass;
     if (RegisterClassW(&description) == 0) toolkitFatalError(L"cannot register the window class");
 }
@@ -177,12 +203,13 @@ void glutInitDisplayMode(unsigned int mode) {
 int glutCreateWindow(const char* title) {
     WCHAR wideTitle[titleCharacters];
     ansiToWide(title, wideTitle, titleCharacters);
-    const RECT area = screenArea();
+    const RECT area = screenArea(NULL);
     window = CreateWindowExW(WS_EX_APPWINDOW, windowClass, wideTitle,
                              WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, area.left, area.top,
                              area.right - area.left, area.bottom - area.top, NULL, NULL,
                              GetModuleHandleW(NULL), NULL);
     if (window == NULL) toolkitFatalError(L"cannot create the window");
+    rememberOwnWindow(window);
     deviceContext = GetDC(window);
     if (deviceContext == NULL) toolkitFatalError(L"cannot get the window's device context");
     choosePixelFormat(deviceContext);
@@ -193,7 +220,7 @@ int glutCreateWindow(const char* title) {
     }
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
-    coverScreen(window);
+    coverScreen(window, true);
     UpdateWindow(window);
     return 1;
 }

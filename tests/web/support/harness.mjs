@@ -74,7 +74,7 @@ export const origin = `http://127.0.0.1:${server.address().port}`;
 export function site(name, { missing = [], wrongType = [] } = {}) {
   const folder = path.join(scratch, 'site', name);
   fs.mkdirSync(folder, { recursive: true });
-  for (const file of ['index.html', 'ostrel.js', 'ostrel.wasm', 'manifest.webmanifest']) {
+  for (const file of ['index.html', 'ostrel.js', 'ostrel.wasm', 'manifest.webmanifest', 'icon-48.png', 'icon-128.png']) {
     fs.copyFileSync(path.join(settings.page, file), path.join(folder, file));
   }
   const fixtures = tool('fixtures', folder);

@@ -1,0 +1,20 @@
+// What the toolkit and the OS services share about the process's own window.
+//
+// The toolkit makes the window and remembers it here; the message boxes take it as their owner,
+// so that they stay above it and come forward with it, as a box on the device belongs to its
+// program. The running copy answers the come-forward message by taking the foreground itself,
+// which Windows may allow it when it refuses the copy that asked.
+#ifndef OSTREL_PLATFORM_WINDOWS_OWN_WINDOW_H
+#define OSTREL_PLATFORM_WINDOWS_OWN_WINDOW_H
+
+#include <windows.h>
+
+// The top-level window this process's toolkit made, or NULL before it has made one.
+void rememberOwnWindow(HWND window);
+HWND ownWindow();
+
+// A message every window of the class "GLUT|ES" understands: it makes itself the foreground
+// window (with its last active pop-up, when wParam is not 0) and answers whether Windows let it.
+UINT comeForwardMessage();
+
+#endif
