@@ -17,6 +17,8 @@ var ostrelPage = {
     }
   })(),
   images: ['vurn.tga', 'rockchecker.tga'],
+  // The program's folder as the C runtime sees it (files.js): bytes by full path.
+  files: {},
   ended: false,
   // What to stop when the program ends: the loop, the listeners, the lock, the channel.
   stops: [],
@@ -63,17 +65,10 @@ ostrelPage.fetched = Promise.all(ostrelPage.images.map(ostrelPage.fetchImage));
 Module['preRun'] = [function () {
   addRunDependency('images');
   ostrelPage.fetched.then(function (images) {
-    try {
-      FS.mkdirTree(ostrelPage.folder);
-      images.forEach(function (bytes, index) {
-        if (bytes) FS.writeFile(ostrelPage.folder + ostrelPage.images[index], bytes);
-      });
-    } catch (failure) {
-      // What cannot be put in the folder is not there: the program says which image it misses.
-      console.warn('ostrel: the images could not be put in ' + ostrelPage.folder + ' (' + failure + ')');
-    } finally {
-      removeRunDependency('images');
-    }
+    images.forEach(function (bytes, index) {
+      if (bytes) ostrelPage.files[ostrelPage.folder + ostrelPage.images[index]] = bytes;
+    });
+    removeRunDependency('images');
   });
 }];
 // main is called here, not by the runtime: the runtime would take main's return, when main is
