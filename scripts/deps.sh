@@ -59,6 +59,14 @@ packages_windows="g++-mingw-w64-x86-64-posix=cmd/x86_64-w64-mingw32-g++-posix mi
   g++=cmd/g++ libgles-dev cmake=cmd/cmake ninja-build=cmd/ninja wine=cmd/wine wine64"
 packages_windows_test="googletest libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb
   xauth=cmd/xauth"
+# The web build (Emscripten, whose optimiser runs on Node.js; the icons are made by the icon maker
+# built for the build machine), serving and opening it, and its tests in real browsers (their
+# drivers come from npm).
+packages_web="emscripten=cmd/emcc nodejs=cmd/node cmake=cmd/cmake ninja-build=cmd/ninja g++=cmd/g++
+  libgles-dev=pc/glesv1_cm"
+packages_web_run="python3=cmd/python3 chromium=cmd/chromium webp=cmd/img2webp npm=cmd/npm"
+packages_web_test="npm=cmd/npm chromium=cmd/chromium firefox-esr=cmd/firefox-esr xvfb=cmd/Xvfb
+  xauth=cmd/xauth"
 
 # True when the entry's own check finds it.
 entry_found() {
