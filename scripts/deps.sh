@@ -38,7 +38,9 @@ packages_build="g++=cmd/g++ cmake=cmd/cmake ninja-build=cmd/ninja pkg-config=cmd
   libgles-dev=pc/glesv1_cm libegl-dev=pc/egl libgl-dev=pc/glx freeglut3-dev=pc/glut
   libsdl2-dev=pc/sdl2 libx11-dev=pc/x11"
 packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0"
-packages_test="libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
+# libc6-dbg names glibc's own functions in the sanitizers' reports, which the leak suppressions
+# for memory glibc keeps match by name.
+packages_test="libc6-dbg libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
   x11-utils=cmd/xwininfo xdotool=cmd/xdotool imagemagick=cmd/identify webp=cmd/img2webp
   dpkg-dev=cmd/dpkg-shlibdeps file=cmd/file desktop-file-utils=cmd/desktop-file-validate
   openbox=cmd/openbox icewm=cmd/icewm fluxbox=cmd/fluxbox xfwm4=cmd/xfwm4 twm=cmd/twm
