@@ -124,6 +124,11 @@ std::string Child::state() {
            ")";
 }
 
+bool Child::signal(int signal) {
+    // Not reaped, so the number is still this child's.
+    return !reaped_ && kill(pid_, signal) == 0;
+}
+
 void Child::stop(int signal, double seconds) {
     if (reaped_) return;
     // The child is not reaped, so the group is still its own.

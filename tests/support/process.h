@@ -37,6 +37,9 @@ public:
     // Sends signal to the child's group, gives the child the time to end, then kills what is
     // left of the group and reaps the child.
     void stop(int signal, double seconds);
+    // Sends signal to the child alone, not its group: SIGSTOP holds it where it is and SIGCONT
+    // lets it go on. False when it has been reaped or kill fails.
+    bool signal(int signal);
     // What has become of it, for a failure message: "running", "exited with code N" or
     // "killed by signal N (NAME)". A test that did not stop it did not send that signal.
     std::string state();
@@ -70,6 +73,8 @@ public:
     bool running();
     // Child::state.
     std::string state();
+    // Child::signal.
+    bool signal(int signal) { return child_->signal(signal); }
     std::string output() const;
     // Waits until the output holds text; false on timeout.
     bool waitForOutput(const std::string& text, double seconds) const;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,7 +111,8 @@ bool windowManagerHoldsRoot(const std::string& displayName) {
     return held;
 }
 
-WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen& screen)
+WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen& screen,
+                             Start start)
     : kind_(kind) {
     std::error_code error;
     const std::filesystem::path base = std::filesystem::temp_directory_path(error);
@@ -135,6 +137,18 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
     process_ = std::make_unique<Process>(
         program, arguments, screen.name(),
         std::vector<std::string>{"HOME=" + home_, "NO_AT_BRIDGE=1"});
+    if (start == Start::heldWhileStarting) {
+        // A freedesktop manager puts up its check just after taking the redirect, and only then
+        // loads its settings and looks at the windows there, so the check is looked for as
+        // often as can be. The redirect is asked for afterwards: it is held by then.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool checked = false;
+        while (!(checked = supportingCheckPresent(screen.display())) &&
+               std::chrono::steady_clock::now() < deadline && process_->running()) {
+        }
+        ready_ = checked && process_->signal(SIGSTOP) && windowManagerHoldsRoot(screen.name());
+        return;
+    }
     ready_ = waitUntil(20, [&] {
         return windowManagerHoldsRoot(screen.name()) &&
                (!kind.freedesktop || supportingCheckPresent(screen.display()));
@@ -146,6 +160,7 @@ std::string WindowManager::problem() const {
 }
 
 WindowManager::~WindowManager() {
+    resume();  // a held one would not end on SIGTERM
     process_.reset();
     if (!home_.empty()) {
         std::error_code error;

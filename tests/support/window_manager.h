@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+#include <signal.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +31,12 @@ const WindowManagerKind& windowManagerKind(const std::string& name);
 // there), until the object goes.
 class WindowManager {
 public:
-    WindowManager(const WindowManagerKind& kind, const VirtualScreen& screen);
+    // ready: the constructor returns once it manages the screen (ok). heldWhileStarting: it is
+    // stopped (SIGSTOP) the moment it has put up its check, before it has gone through the
+    // windows already there and into its event loop, and stays so until resume.
+    enum class Start { ready, heldWhileStarting };
+    WindowManager(const WindowManagerKind& kind, const VirtualScreen& screen,
+                  Start start = Start::ready);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
@@ -44,6 +51,8 @@ public:
     // What has become of its process (Process::state), or "not started".
     std::string state() { return process_ != nullptr ? process_->state() : "not started"; }
     const WindowManagerKind& kind() const { return kind_; }
+    // Lets a window manager held while starting go on; false if it cannot be signalled.
+    bool resume() { return process_ != nullptr && process_->signal(SIGCONT); }
 
 private:
     const WindowManagerKind& kind_;

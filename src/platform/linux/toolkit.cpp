@@ -14,7 +14,8 @@
 // freeglut maps its window inside glutCreateWindow. The class and the full-screen state have to
 // be on the window before that map, when a window manager decides how to frame it, so this file
 // also defines XMapWindow, which takes precedence over Xlib's for freeglut's calls, and adds them
-// to the window being created before handing over to Xlib.
+// to the window being created before handing over to Xlib. It then waits for the window manager
+// to map it, waking one that holds the request without acting on it (see waitUntilMapped).
 // A fatal error (no display, no GLX, no context) shows the toolkit's box and exits with 1:
 // freeglut would carry on after its error callback returns, and crash.
 #include "toolkit.h"
@@ -22,12 +23,15 @@
 #include <windows.h>
 
 #include <dlfcn.h>
+#include <poll.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
@@ -133,6 +137,43 @@ void describeWindow(Display* display, Window window) {
                     reinterpret_cast<const unsigned char*>(&fullScreen), 1);
 }
 
+// True for the MapNotify of the window in arguments; it leaves every event where it is.
+Bool noteMapNotify(Display*, XEvent* event, XPointer arguments) {
+    std::pair<Window, bool>* wanted = reinterpret_cast<std::pair<Window, bool>*>(arguments);
+    if (event->type == MapNotify && event->xmap.window == wanted->first) wanted->second = true;
+    return False;
+}
+
+// freeglut waits inside glutCreateWindow, without end, for the window to be mapped; with a window
+// manager that is only once the manager has handled the map request. openbox, asked while it is
+// still starting, can read that request into a queue of its own and then sleep until some other
+// event reaches it: the program would hang, its window never shown. So the toolkit waits here
+// instead, and each time a while passes with nothing mapped it asks the window manager for the
+// frame extents the window will get (a question a client may ask before its window is mapped,
+// and harmless to one that does not know it). That wakes a sleeping manager, which then handles
+// the map request waiting ahead of the question. The MapNotify stays queued for freeglut.
+void waitUntilMapped(Display* display, Window window) {
+    const int nudgeAfterMilliseconds = 100;
+    const Atom askExtents = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    std::pair<Window, bool> wanted(window, false);
+    for (;;) {
+        XEvent event;
+        XCheckIfEvent(display, &event, noteMapNotify, reinterpret_cast<XPointer>(&wanted));
+        if (wanted.second) return;
+        pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+        const int ready = poll(&connection, 1, nudgeAfterMilliseconds);
+        if (ready < 0 && errno != EINTR) return;  // freeglut's own wait meets the same fault
+        if (ready != 0) continue;
+        XEvent question = {};
+        question.xclient.type = ClientMessage;
+        question.xclient.window = window;
+        question.xclient.message_type = askExtents;
+        question.xclient.format = 32;
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &question);
+    }
+}
+
 // An open menu is drawn again on every pass. freeglut draws a menu when it is shown and when
 // the pointer moves over it, but the drawing made as the menu window first opens at its size
 // never reaches the screen, and on a touch screen nothing moves over it afterwards.
@@ -216,6 +257,9 @@ extern "C" int XMapWindow(Display* display, Window window) {
     static const MapFunction xlibMap =
         reinterpret_cast<MapFunction>(dlsym(RTLD_NEXT, "XMapWindow"));
     if (xlibMap == NULL) fatalError("no XMapWindow in Xlib");
-    if (creatingWindow) describeWindow(display, window);
-    return xlibMap(display, window);
+    if (!creatingWindow) return xlibMap(display, window);
+    describeWindow(display, window);
+    const int result = xlibMap(display, window);
+    waitUntilMapped(display, window);
+    return result;
 }
