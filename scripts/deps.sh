@@ -36,7 +36,7 @@ trap name_the_failed_step ERR
 
 packages_build="g++=cmd/g++ cmake=cmd/cmake ninja-build=cmd/ninja pkg-config=cmd/pkg-config
   libgles-dev=pc/glesv1_cm libegl-dev=pc/egl libgl-dev=pc/glx freeglut3-dev=pc/glut
-  libsdl2-dev=pc/sdl2 libx11-dev=pc/x11 libxres-dev=pc/xres"
+  libsdl2-dev=pc/sdl2 libx11-dev=pc/x11"
 packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0"
 packages_test="libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
   x11-utils=cmd/xwininfo xdotool=cmd/xdotool imagemagick=cmd/identify webp=cmd/img2webp

@@ -2,8 +2,8 @@
 // deep a window manager nests it; under real window managers from Debian a second start brings
 // the running window in front of the user wherever it was (under another window, on another
 // desktop, in an icon), and a box the running copy shows stays above its window and comes
-// forward with it. What counts is what a person sees: the topmost thing at a spot, the pixels on
-// the screen, the window that takes the keys.
+// forward with it; two starts at once make one window. What counts is what a person sees: the
+// topmost thing at a spot, the pixels on the screen, the window that takes the keys.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -297,6 +297,28 @@ TEST_P(SecondStart, BringsTheFirstBackFromAnIcon) {
     startAgain();
     expectInFront(window, window);
     EXPECT_TRUE(first.running()) << first.output();
+}
+
+// Two starts at once, as a double click on a launcher makes them: one window, which the window
+// manager shows; the other start leaves with 0 and says nothing.
+TEST_P(SecondStart, TwoStartsAtOnceMakeOneWindow) {
+    Process one(folder.program(), {}, screen.name());
+    Process other(folder.program(), {}, screen.name());
+    std::optional<int> oneEnded, otherEnded;
+    waitUntil(patience, [&] {
+        oneEnded = one.waitExit(0);
+        otherEnded = other.waitExit(0);
+        return oneEnded || otherEnded;
+    });
+    ASSERT_TRUE(oneEnded || otherEnded) << "both are running";
+    ASSERT_FALSE(oneEnded && otherEnded) << "both ended:\n" << one.output() << other.output();
+    Process& gone = oneEnded ? one : other;
+    Process& left = oneEnded ? other : one;
+    EXPECT_EQ(gone.waitExit(0), std::optional<int>(0)) << gone.output();
+    EXPECT_EQ(gone.output(), "");
+    EXPECT_NE(waitForProgram(left), 0u);
+    EXPECT_EQ(clientsOfClass(display(), toolkitClass).size(), 1u) << describeWindows(display());
+    EXPECT_TRUE(left.running()) << left.output();
 }
 
 // The running copy shows a box (its overlay image is missing) when another window comes over

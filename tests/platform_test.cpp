@@ -1,20 +1,32 @@
-// The stand-ins for the device's OS services: the module path, the UTF-8 code page that the
-// C runtime's conversions must agree with, and the command line the entry builds.
+// The stand-ins for the device's OS services: the module path, the C runtime's fopen, the UTF-8
+// code page that the C runtime's conversions must agree with, and the command line the entry
+// builds; the module path and fopen also where /proc is not mounted.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <wchar.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
 #include "tga_files.h"
 #include "utf8.h"
+
+extern "C" FILE* __real_fopen(const char* path, const char* mode);
 
 namespace {
 
@@ -134,6 +146,239 @@ TEST(CommandLine, ArgumentsJoinedBySingleSpaces) {
         argv.push_back(nullptr);
         EXPECT_EQ(commandLine(static_cast<int>(words.size()), argv.data()), c.line);
     }
+}
+
+// --- fopen ------------------------------------------------------------------------------------
+
+// What a name stands for before it is opened.
+enum class There { nothing, file, fifo, directory };
+
+// What one open does, from the C standard's and glibc's meaning of each mode: whether it opens
+// (errno otherwise), what reading from the start gives ("-": the stream cannot be read), whether
+// the stream is wide (",ccs="), whether its descriptor closes on exec ("e"), and the file's bytes
+// after "new" is written at its start and the stream closed.
+struct ModeCase {
+    const char* mode;
+    There there;
+    int error;
+    const char* read;
+    bool wide;
+    bool closeOnExec;
+    const char* after;
+    bool needsProc;  // made by glibc's fopen alone
+};
+
+const char oldContent[] = "old content";
+
+// mode, what is there, errno, read, wide, close on exec, bytes after, needs /proc
+const ModeCase modeCases[] = {
+    {"r", There::file, 0, "old content", false, false, "old content", false},
+    {"rb", There::file, 0, "old content", false, false, "old content", false},
+    {"r", There::nothing, ENOENT, nullptr, false, false, nullptr, false},
+    {"r+", There::file, 0, "old content", false, false, "new content", false},
+    {"rb+", There::file, 0, "old content", false, false, "new content", false},
+    {"r+b", There::file, 0, "old content", false, false, "new content", false},
+    {"w", There::file, 0, "-", false, false, "new", false},
+    {"w", There::nothing, 0, "-", false, false, "new", false},
+    {"wb", There::file, 0, "-", false, false, "new", false},
+    {"w+", There::file, 0, "", false, false, "new", false},
+    {"a", There::file, 0, "-", false, false, "old contentnew", false},
+    {"a", There::nothing, 0, "-", false, false, "new", false},
+    {"ab", There::file, 0, "-", false, false, "old contentnew", false},
+    {"a+", There::file, 0, "old content", false, false, "old contentnew", false},
+    {"wx", There::file, EEXIST, nullptr, false, false, "old content", false},
+    {"wx", There::nothing, 0, "-", false, false, "new", false},
+    {"w+x", There::nothing, 0, "", false, false, "new", false},
+    {"re", There::file, 0, "old content", false, true, "old content", false},
+    {"rbe", There::file, 0, "old content", false, true, "old content", false},
+    {"we", There::nothing, 0, "-", false, true, "new", false},
+    {"rm", There::file, 0, "old content", false, false, "old content", false},
+    {"rc", There::file, 0, "old content", false, false, "old content", false},
+    {"r+bce", There::file, 0, "old content", false, true, "new content", false},
+    {"r,ccs=UTF-8", There::file, 0, "old content", true, false, "old content", true},
+    {"a,ccs=UTF-8", There::file, 0, "-", true, false, "old contentnew", true},
+    {"", There::file, EINVAL, nullptr, false, false, "old content", false},
+    {"q", There::file, EINVAL, nullptr, false, false, "old content", false},
+    {"+r", There::file, EINVAL, nullptr, false, false, "old content", false},
+    {"r", There::fifo, ENXIO, nullptr, false, false, nullptr, false},
+    {"w", There::fifo, ENXIO, nullptr, false, false, nullptr, false},
+    {"r", There::directory, EISDIR, nullptr, false, false, nullptr, false},
+    {"a", There::directory, EISDIR, nullptr, false, false, nullptr, false},
+};
+
+std::string readAll(const std::string& path) {
+    FILE* in = __real_fopen(path.c_str(), "rb");
+    if (in == nullptr) return "(cannot be read back)";
+    std::string bytes;
+    char buffer[64];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
+    fclose(in);
+    return bytes;
+}
+
+// Runs every case in the folder; what went otherwise, one line each, empty when all went as
+// they should. withoutProc: /proc is not mounted, and what only glibc's fopen can make fails.
+std::string runModeCases(const std::string& folder, bool withoutProc) {
+    std::string failures;
+    int serial = 0;
+    for (const ModeCase& c : modeCases) {
+        const std::string path = folder + "/case" + std::to_string(++serial);
+        const std::string what = std::string("\"") + c.mode + "\" on " +
+                                 (c.there == There::nothing ? "nothing"
+                                  : c.there == There::file  ? "a file"
+                                  : c.there == There::fifo  ? "a FIFO"
+                                                            : "a directory") +
+                                 ": ";
+        const auto fail = [&](const std::string& expected, const std::string& observed) {
+            failures += what + "expected " + expected + ", observed " + observed + "\n";
+        };
+        if (c.there == There::file) {
+            writeFile(path, std::vector<uint8_t>(oldContent, oldContent + sizeof oldContent - 1));
+        } else if (c.there == There::fifo && !makeNotAFile(path, NotAFile::fifo)) {
+            fail("a FIFO", "none made");
+            continue;
+        } else if (c.there == There::directory && !makeNotAFile(path, NotAFile::directory)) {
+            fail("a directory", "none made");
+            continue;
+        }
+        const int expectedError = withoutProc && c.needsProc ? EINVAL : c.error;
+        errno = 0;
+        FILE* stream = fopen(path.c_str(), c.mode);
+        const int error = errno;
+        if (stream == nullptr || expectedError != 0) {
+            if (stream != nullptr) fclose(stream);
+            if (stream != nullptr || error != expectedError) {
+                fail(expectedError == 0 ? "it opens" : std::string("errno ") + strerror(expectedError),
+                     stream != nullptr ? "it opens" : std::string("errno ") + strerror(error));
+            }
+        } else {
+            const int flags = fcntl(fileno(stream), F_GETFD);
+            if (((flags & FD_CLOEXEC) != 0) != c.closeOnExec) {
+                fail(c.closeOnExec ? "close on exec" : "kept on exec", flags < 0 ? "no descriptor" : "the other");
+            }
+            if ((fwide(stream, 0) > 0) != c.wide) fail(c.wide ? "a wide stream" : "a byte stream", "the other");
+            std::string read;
+            if (c.wide) {
+                wint_t character;
+                while ((character = fgetwc(stream)) != WEOF) read += static_cast<char>(character);
+            } else {
+                char buffer[64];
+                size_t got;
+                while ((got = fread(buffer, 1, sizeof buffer, stream)) > 0) read.append(buffer, got);
+            }
+            if (ferror(stream)) read = "-";
+            if (read != c.read) fail(std::string("\"") + c.read + "\" read", "\"" + read + "\"");
+            clearerr(stream);
+            fseek(stream, 0, SEEK_SET);
+            if (c.wide) {
+                fputws(L"new", stream);
+            } else {
+                fputs("new", stream);
+            }
+            fclose(stream);
+        }
+        // A file that was not opened is as it was.
+        const char* expectedAfter = expectedError != c.error ? oldContent : c.after;
+        if (expectedAfter != nullptr) {
+            const std::string after = readAll(path);
+            if (after != expectedAfter) {
+                fail(std::string("\"") + expectedAfter + "\" in the file", "\"" + after + "\"");
+            }
+        }
+    }
+    return failures;
+}
+
+// A temporary folder of the test's own, gone with the object.
+struct TemporaryFolder {
+    TemporaryFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-fopen-XXXXXX").string();
+        if (mkdtemp(&pattern[0]) != nullptr) path = pattern;
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+TEST(Fopen, EveryModeMeansWhatTheCRuntimeSaysAndOnlyFilesOpen) {
+    TemporaryFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    EXPECT_EQ(runModeCases(folder.path, false), "");
+}
+
+// --- Without /proc --------------------------------------------------------------------------
+
+bool writeText(const char* path, const std::string& text) {
+    const int file = open(path, O_WRONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    const bool whole = write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(file) == 0 && whole;
+}
+
+// In this process: a user and mount namespace of its own, in which the test's user is root and
+// an empty file system lies over /proc. Returns what went wrong, empty when it is done.
+std::string hideProc() {
+    const uid_t user = geteuid();
+    const gid_t group = getegid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return std::string("unshare: ") + strerror(errno);
+    if (!writeText("/proc/self/setgroups", "deny") ||
+        !writeText("/proc/self/uid_map", "0 " + std::to_string(user) + " 1") ||
+        !writeText("/proc/self/gid_map", "0 " + std::to_string(group) + " 1")) {
+        return std::string("mapping the user: ") + strerror(errno);
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+        return std::string("mount: ") + strerror(errno);
+    }
+    struct stat status;
+    if (lstat("/proc/self", &status) == 0) return "/proc is still there";
+    return "";
+}
+
+// The module path and fopen where /proc is not mounted: the path is the same, and every mode
+// means what it means with /proc, but for ",ccs=". Run in a child process, which hides /proc
+// from itself alone and reports through a pipe.
+TEST(WithoutProc, ModulePathAndFopenWork) {
+    WCHAR expected[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(NULL, expected, MAX_PATH), 0u);
+    TemporaryFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    int report[2];
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0) << strerror(errno);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0) << strerror(errno);
+    if (child == 0) {
+        close(report[0]);
+        std::string failures = hideProc();
+        if (failures.empty()) {
+            WCHAR path[MAX_PATH];
+            if (GetModuleFileNameW(NULL, path, MAX_PATH) == 0 || std::wstring(path) != expected) {
+                failures += "the module path differs from the one read through /proc\n";
+            }
+            failures += runModeCases(folder.path, true);
+        }
+        const ssize_t written = write(report[1], failures.data(), failures.size());
+        _exit(written == static_cast<ssize_t>(failures.size()) ? 0 : 1);
+    }
+    close(report[1]);
+    std::string failures;
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(report[0], buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        failures.append(buffer, static_cast<size_t>(got));
+    }
+    close(report[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) != child) {
+        ASSERT_EQ(errno, EINTR) << strerror(errno);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(failures, "");
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +53,26 @@ protected:
         EXPECT_EQ(sanitizerReport(process.output()), "");
     }
 
+    // OK: the box takes Return while the pointer is over it.
+    void pressOk(Window box) {
+        const Geometry at = geometry(screen.display(), box);
+        movePointer(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
+        sleepFor(0.1);
+        pressKey(screen.display(), XK_Return);
+    }
+
+    // The viewable top-level windows, one line each.
+    std::string shownWindows() {
+        std::string shown;
+        for (Window window : topLevelWindows(screen.display())) {
+            if (viewable(screen.display(), window)) {
+                shown += "\"" + windowTitle(screen.display(), window) + "\" of class \"" +
+                         windowClass(screen.display(), window) + "\"\n";
+            }
+        }
+        return shown;
+    }
+
     // Starts the program from a folder whose base image it cannot use and answers its boxes.
     void expectBothBoxesThenOne(const ProgramFolder& broken) {
         Process program(broken.program(), {}, screen.name());
@@ -67,11 +90,7 @@ protected:
             if (i == 0) {
                 EXPECT_EQ(program.output().find(texts[1]), std::string::npos) << "second box before OK";
             }
-            // OK: the box takes Return while the pointer is over it.
-            const Geometry at = geometry(screen.display(), *box);
-            movePointer(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
-            sleepFor(0.1);
-            pressKey(screen.display(), XK_Return);
+            pressOk(*box);
             if (i == 0) {
                 EXPECT_TRUE(program.waitForOutput(texts[1], 5)) << "no second box after OK";
             }
@@ -317,6 +336,134 @@ TEST_F(Program, UnusableBaseShowsBothBoxesThenExitsOne) {
     }
 }
 
+// However a program that shows a box ends, on a display without a session bus, nothing of it
+// lives on (SDL shows the box from a process of its own, and D-Bus would start a bus for it),
+// nothing of it stays on the screen, and the next start opens its window.
+TEST_F(Program, AProgramShowingABoxLeavesNothingBehindHoweverItEnds) {
+    // how it ends, the signal (0: both boxes answered), sent to the whole group as Ctrl-C in a
+    // terminal does or to the process alone, the exit code
+    const struct {
+        const char* how;
+        int signal;
+        bool group;
+        int code;
+    } endings[] = {
+        {"both boxes answered", 0, false, 1},
+        {"SIGTERM to its process", SIGTERM, false, 128 + SIGTERM},
+        {"SIGINT to its process", SIGINT, false, 128 + SIGINT},
+        {"Ctrl-C", SIGINT, true, 128 + SIGINT},
+    };
+    ProgramFolder broken("broken");
+    broken.placeImages(std::nullopt, frameOverlay());
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.how);
+        Process program(broken.program(), {}, screen.name(), {"DBUS_SESSION_BUS_ADDRESS"});
+        const std::optional<Window> box = waitForWindowTitled(screen.display(), "Error", 20);
+        if (!box) {
+            ADD_FAILURE() << "no box; the program said:\n" << program.output();
+            continue;
+        }
+        if (ending.signal == 0) {
+            pressOk(*box);
+            EXPECT_TRUE(program.waitForOutput("Error: Error loading textures", 10)) << program.output();
+            const std::optional<Window> next = waitForWindowTitled(screen.display(), "Error", 10);
+            if (next) pressOk(*next);
+        } else {
+            program.signal(ending.signal, ending.group);
+        }
+        EXPECT_EQ(program.waitExit(20), std::optional<int>(ending.code)) << program.output();
+        std::vector<pid_t> left;
+        EXPECT_TRUE(waitUntil(10, [&] {
+            left = program.alive();
+            return left.empty();
+        })) << "still alive:\n" << describeProcesses(left);
+        std::string shown;
+        EXPECT_TRUE(waitUntil(10, [&] {
+            shown = shownWindows();
+            return shown.empty();
+        })) << "still on the screen:\n" << shown;
+
+        Process next(folder.program(), {}, screen.name());
+        const Window window = start(next);
+        if (window == 0) continue;
+        std::string report;
+        EXPECT_GE(waitForScene(window, &report), 0) << report;
+        requestClose(screen.display(), window);
+        expectCleanExit(next, 0);
+        waitUntil(10, [&] { return windowsOfClass(screen.display(), "GLUT|ES").empty(); });
+    }
+}
+
+// While a box shows, the program draws nothing: its window shows black around the box, not what
+// lay beneath it.
+TEST_F(Program, TheWindowBehindABoxIsBlack) {
+    createWindow(screen.display(), "Cover", screenWidth, screenHeight);  // grey
+    ProgramFolder broken("broken");
+    broken.placeImages(std::nullopt, frameOverlay());
+    Process program(broken.program(), {}, screen.name());
+    const std::optional<Window> box = waitForWindowTitled(screen.display(), "Error", 20);
+    ASSERT_TRUE(box) << "no box; the program said:\n" << program.output();
+    ASSERT_NE(start(program), 0u);
+    std::string wrong;
+    waitUntil(5, [&] {
+        wrong = notBlackOnScreen(screen.display(), {0, 0, screenWidth, screenHeight},
+                                 {geometry(screen.display(), *box)});
+        return wrong.empty();
+    });
+    EXPECT_EQ(wrong, "");
+    EXPECT_TRUE(program.running()) << program.output();
+}
+
+// Starts at once, as a double click on a launcher makes them: one window; every other start
+// leaves with 0 and says nothing.
+TEST_F(Program, StartsAtOnceMakeOneWindow) {
+    for (int starts : {2, 3, 2, 3}) {
+        SCOPED_TRACE(std::to_string(starts) + " starts");
+        std::vector<std::unique_ptr<Process>> programs;
+        for (int i = 0; i < starts; ++i) {
+            programs.push_back(std::make_unique<Process>(folder.program(), std::vector<std::string>{},
+                                                         screen.name()));
+        }
+        std::vector<Process*> running;
+        const bool oneLeft = waitUntil(30, [&] {
+            running.clear();
+            for (const auto& program : programs) {
+                if (program->running()) running.push_back(program.get());
+            }
+            return running.size() == 1;
+        });
+        EXPECT_TRUE(oneLeft) << running.size() << " of " << starts << " are running";
+        for (const auto& program : programs) {
+            if (program->running()) continue;
+            EXPECT_EQ(program->waitExit(0), std::optional<int>(0)) << program->output();
+            EXPECT_EQ(program->output(), "");
+        }
+        const std::optional<Window> window = waitForWindowOfClass(screen.display(), "GLUT|ES", 20);
+        EXPECT_TRUE(window) << "no window";
+        EXPECT_EQ(windowsOfClass(screen.display(), "GLUT|ES").size(), 1u);
+        if (window) requestClose(screen.display(), *window);
+        for (Process* program : running) expectCleanExit(*program, 0);
+        waitUntil(10, [&] { return windowsOfClass(screen.display(), "GLUT|ES").empty(); });
+    }
+}
+
+// In a chroot or a sandbox without /proc, the program still finds its own folder and reads its
+// images there. (The sanitizers' runtime cannot end a process through exit without /proc, so
+// the test ends it with SIGTERM.)
+TEST_F(Program, RunsWithoutProc) {
+    Process program("unshare", {"--user", "--map-root-user", "--mount", "sh", "-c",
+                                "mount -t tmpfs none /proc && exec \"$0\"", folder.program()},
+                    screen.name());
+    const Window window = start(program);
+    ASSERT_NE(window, 0u);
+    std::string report;
+    EXPECT_GE(waitForScene(window, &report), 0) << report;
+    EXPECT_TRUE(program.running()) << program.output();
+    EXPECT_EQ(program.output().find("Error"), std::string::npos) << program.output();
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitExit(10), std::optional<int>(128 + SIGTERM)) << program.output();
+}
+
 TEST_F(Program, NoDisplayExitsOneWithTheToolkitsMessage) {
     Process program(folder.program(), {}, "");
     expectCleanExit(program, 1);
@@ -356,7 +503,8 @@ void keepLoadedLibraries() {
 }
 
 // The display mode's promise, read from the window's visual: the frame-buffer configuration GLX
-// made it for has RGB colour, a back buffer and a depth buffer.
+// made it for has RGB colour, a back buffer and a depth buffer, and the depth buffer is the
+// 16-bit one without stencil, accumulation or multisample buffers that Mesa draws fastest with.
 TEST_F(Program, WindowHasRgbColourABackBufferAndADepthBuffer) {
     Process program(folder.program(), {}, screen.name());
     const Window window = start(program);
@@ -386,6 +534,15 @@ TEST_F(Program, WindowHasRgbColourABackBufferAndADepthBuffer) {
             int value = 0;
             glXGetFBConfigAttrib(screen.display(), configs[i], wanted[k][0], &value);
             EXPECT_GE(value, wanted[k][1]) << names[k] << " of visual 0x" << std::hex << visual;
+        }
+        // The lean configuration the toolkit prefers: a 16-bit depth buffer and nothing more.
+        const int lean[][2] = {{GLX_DEPTH_SIZE, 16}, {GLX_STENCIL_SIZE, 0}, {GLX_ACCUM_RED_SIZE, 0},
+                               {GLX_SAMPLE_BUFFERS, 0}};  // attribute, value
+        for (const auto& attribute : lean) {
+            int value = -1;
+            glXGetFBConfigAttrib(screen.display(), configs[i], attribute[0], &value);
+            EXPECT_EQ(value, attribute[1]) << "attribute 0x" << std::hex << attribute[0]
+                                           << " of visual 0x" << visual;
         }
     }
     XFree(configs);

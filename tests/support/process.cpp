@@ -124,11 +124,6 @@ std::string Child::state() {
            ")";
 }
 
-bool Child::signal(int signal) {
-    // Not reaped, so the number is still this child's.
-    return !reaped_ && kill(pid_, signal) == 0;
-}
-
 void Child::stop(int signal, double seconds) {
     if (reaped_) return;
     // The child is not reaped, so the group is still its own.
@@ -156,15 +151,26 @@ void Child::stop(int signal, double seconds) {
     reaped_ = true;
 }
 
+bool Child::signal(int signal, bool wholeGroup) {
+    if (reaped_) return false;
+    // Not reaped: the process id and the group's are still the child's.
+    if (kill(wholeGroup ? -pid_ : pid_, signal) != 0) fail("kill");
+    return true;
+}
+
 std::vector<std::string> childEnvironment(const std::string& displayName,
                                           const std::vector<std::string>& extraEnvironment) {
     std::vector<std::string> environment;
+    // NAME=value replaces NAME; NAME alone removes it.
     const auto replaced = [&extraEnvironment](const char* variable) {
         for (const std::string& extra : extraEnvironment) {
-            const size_t name = extra.find('=') + 1;
-            if (std::strncmp(variable, extra.c_str(), name) == 0) return true;
+            const std::string name = extra.substr(0, extra.find('=')) + "=";
+            if (std::strncmp(variable, name.c_str(), name.size()) == 0) return true;
         }
         return false;
+    };
+    const auto removed = [&extraEnvironment](const char* name) {
+        return std::find(extraEnvironment.begin(), extraEnvironment.end(), name) != extraEnvironment.end();
     };
     for (char** variable = environ; *variable != nullptr; ++variable) {
         if (std::strncmp(*variable, "DISPLAY=", 8) == 0) continue;
@@ -172,7 +178,9 @@ std::vector<std::string> childEnvironment(const std::string& displayName,
         if (replaced(*variable)) continue;
         environment.push_back(*variable);
     }
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    for (const std::string& extra : extraEnvironment) {
+        if (extra.find('=') != std::string::npos) environment.push_back(extra);
+    }
     // Mesa unloads its driver when freeglut destroys the context on the way out, so whatever the
     // driver held shows as leaks of an unknown module that no suppression can name. The
     // program's own allocations are leak-checked where the unit tests run them; here the
@@ -186,7 +194,9 @@ std::vector<std::string> childEnvironment(const std::string& displayName,
     const bool hasBus = std::any_of(environment.begin(), environment.end(), [](const std::string& v) {
         return v.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0;
     });
-    if (!hasBus) environment.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+    if (!hasBus && !removed("DBUS_SESSION_BUS_ADDRESS")) {
+        environment.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+    }
     return environment;
 }
 
@@ -199,8 +209,13 @@ Process::Process(const std::string& executable, const std::vector<std::string>& 
     outputPath_ = pattern;
     std::vector<std::string> command = {executable};
     command.insert(command.end(), arguments.begin(), arguments.end());
+    // A mark no other process has: this test's process id and a serial number.
+    static int serial = 0;
+    mark_ = "OSTREL_TEST_PROCESS=" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    std::vector<std::string> environment = childEnvironment(displayName, extraEnvironment);
+    environment.push_back(mark_);
     try {
-        child_.emplace(command, childEnvironment(displayName, extraEnvironment), output);
+        child_.emplace(command, environment, output);
     } catch (...) {
         close(output);
         std::error_code ignored;
@@ -227,6 +242,46 @@ bool Process::running() {
     return !waitExit(0);
 }
 
+namespace {
+
+// A file under /proc whole; empty when it cannot be read (its process may be gone meanwhile).
+std::string readProcFile(const std::string& path) {
+    std::string bytes;
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return bytes;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(file, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(got));
+    close(file);
+    return got < 0 ? std::string() : bytes;
+}
+
+}  // namespace
+
+std::vector<pid_t> Process::alive() const {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // The state follows the command's name in parentheses, which may hold anything.
+        const std::string status = readProcFile(entry.path() / "stat");
+        const size_t end = status.rfind(')');
+        if (end == std::string::npos || end + 2 >= status.size() || status[end + 2] == 'Z') continue;
+        const std::string environment = readProcFile(entry.path() / "environ");
+        size_t start = 0;
+        while (start < environment.size()) {
+            const size_t stop = std::min(environment.find('\0', start), environment.size());
+            if (environment.compare(start, stop - start, mark_) == 0) {
+                found.push_back(static_cast<pid_t>(std::stol(name)));
+                break;
+            }
+            start = stop + 1;
+        }
+    }
+    return found;
+}
+
 std::string Process::state() {
     return child_->state();
 }
@@ -240,6 +295,16 @@ std::string Process::output() const {
 
 bool Process::waitForOutput(const std::string& text, double seconds) const {
     return waitUntil(seconds, [&] { return output().find(text) != std::string::npos; });
+}
+
+std::string describeProcesses(const std::vector<pid_t>& processes) {
+    std::string text;
+    for (const pid_t pid : processes) {
+        std::string command = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        text += std::to_string(pid) + ": " + command + "\n";
+    }
+    return text;
 }
 
 std::string sanitizerReport(const std::string& output) {

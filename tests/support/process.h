@@ -37,9 +37,9 @@ public:
     // Sends signal to the child's group, gives the child the time to end, then kills what is
     // left of the group and reaps the child.
     void stop(int signal, double seconds);
-    // Sends signal to the child alone, not its group: SIGSTOP holds it where it is and SIGCONT
-    // lets it go on. False when it has been reaped or kill fails.
-    bool signal(int signal);
+    // Sends signal to the child alone, as `kill PID` does, or to its whole group, as Ctrl-C in a
+    // terminal does; false once it is reaped.
+    bool signal(int signal, bool wholeGroup = false);
     // What has become of it, for a failure message: "running", "exited with code N" or
     // "killed by signal N (NAME)". A test that did not stop it did not send that signal.
     std::string state();
@@ -52,7 +52,7 @@ private:
 };
 
 // The test's environment without DISPLAY, with extra NAME=value entries added or replacing
-// theirs, and DISPLAY set when displayName is not empty.
+// theirs (a NAME alone removes it), and DISPLAY set when displayName is not empty.
 std::vector<std::string> childEnvironment(const std::string& displayName,
                                           const std::vector<std::string>& extraEnvironment);
 
@@ -60,7 +60,7 @@ std::vector<std::string> childEnvironment(const std::string& displayName,
 class Process {
 public:
     // displayName empty: started without DISPLAY. extraEnvironment: NAME=value entries added to
-    // (or replacing those of) the test's own environment.
+    // (or replacing those of) the test's own environment; a NAME alone leaves it out.
     Process(const std::string& executable, const std::vector<std::string>& arguments,
             const std::string& displayName,
             const std::vector<std::string>& extraEnvironment = {});
@@ -73,17 +73,24 @@ public:
     bool running();
     // Child::state.
     std::string state();
-    // Child::signal.
-    bool signal(int signal) { return child_->signal(signal); }
     std::string output() const;
     // Waits until the output holds text; false on timeout.
     bool waitForOutput(const std::string& text, double seconds) const;
     pid_t pid() const { return child_->pid(); }
+    // Signals the process alone, or its whole group; false once it is reaped.
+    bool signal(int signal, bool wholeGroup = false) { return child_->signal(signal, wholeGroup); }
+    // The processes, itself included, that it started and that are still alive (zombies are
+    // not): every one carries a mark in its environment that the process was started with.
+    std::vector<pid_t> alive() const;
 
 private:
+    std::string mark_;
     std::string outputPath_;
     std::optional<Child> child_;
 };
+
+// One line for each process: its id and command line.
+std::string describeProcesses(const std::vector<pid_t>& processes);
 
 // A sanitizer's report in the output, or empty.
 std::string sanitizerReport(const std::string& output);

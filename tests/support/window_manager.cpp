@@ -160,7 +160,11 @@ std::string WindowManager::problem() const {
 }
 
 WindowManager::~WindowManager() {
-    resume();  // a held one would not end on SIGTERM
+    try {
+        resume();  // a held one would not end on SIGTERM
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
     process_.reset();
     if (!home_.empty()) {
         std::error_code error;

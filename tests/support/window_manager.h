@@ -51,7 +51,7 @@ public:
     // What has become of its process (Process::state), or "not started".
     std::string state() { return process_ != nullptr ? process_->state() : "not started"; }
     const WindowManagerKind& kind() const { return kind_; }
-    // Lets a window manager held while starting go on; false if it cannot be signalled.
+    // Lets a window manager held while starting go on; false once its process is reaped.
     bool resume() { return process_ != nullptr && process_->signal(SIGCONT); }
 
 private:

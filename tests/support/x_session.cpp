@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -213,6 +215,35 @@ std::vector<uint8_t> captureWindow(Display* display, Window window, int width, i
     }
     XDestroyImage(image);
     return rgba;
+}
+
+std::string notBlackOnScreen(Display* display, const Geometry& area,
+                             const std::vector<Geometry>& covered) {
+    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0,
+                              static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display))),
+                              static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display))),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return "the screen cannot be read\n";
+    const int inset = 4;
+    const int xs[] = {area.x + inset, area.x + area.width / 2, area.x + area.width - 1 - inset};
+    const int ys[] = {area.y + inset, area.y + area.height / 2, area.y + area.height - 1 - inset};
+    std::string wrong;
+    for (int x : xs) {
+        for (int y : ys) {
+            const bool hidden = std::any_of(covered.begin(), covered.end(), [&](const Geometry& g) {
+                return x >= g.x && x < g.x + g.width && y >= g.y && y < g.y + g.height;
+            });
+            if (hidden) continue;
+            if (x < 0 || y < 0 || x >= image->width || y >= image->height) continue;
+            const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
+            if (pixel == 0) continue;
+            char line[80];
+            std::snprintf(line, sizeof line, "at (%d, %d): expected 000000, observed %06lx\n", x, y, pixel);
+            wrong += line;
+        }
+    }
+    XDestroyImage(image);
+    return wrong;
 }
 
 std::vector<float> scrollOffsets() {

@@ -64,6 +64,12 @@ std::vector<Window> windowsOfClass(Display* display, const std::string& classNam
 // The window's contents as RGBA, bottom row first, as glReadPixels would give them.
 std::vector<uint8_t> captureWindow(Display* display, Window window, int width, int height);
 
+// Nine points of the area on the screen (its corners, the middles of its sides and its middle,
+// a few pixels in) that are not black, outside the parts that are covered (a box, a panel): one
+// line each, "at (x, y): expected 000000, observed RRGGBB"; empty when all are black.
+std::string notBlackOnScreen(Display* display, const Geometry& area,
+                             const std::vector<Geometry>& covered);
+
 // The ten overlay offsets the scroll cycles through (scrollCycle()).
 std::vector<float> scrollOffsets();
 

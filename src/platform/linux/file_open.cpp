@@ -7,50 +7,104 @@
 // descriptor says what it is, and only a regular file is then opened, through that descriptor
 // itself (/proc/self/fd), so that nothing can be put in its place between the look and the open.
 // Anything else fails at once, as a name that cannot be opened.
+//
+// The mode is the C runtime's own to read: the file is opened by glibc's fopen, through the
+// descriptor's name, so every letter it knows ("e", "m", "c", ",ccs=" and the rest) means what
+// it always does. Where /proc is not mounted (a chroot, a sandbox), the file is opened by its name
+// in a way that cannot wait (O_NONBLOCK, no controlling terminal), checked to be the very file
+// that was looked at before anything is read from it, and handed to fdopen, which knows all but
+// ",ccs=".
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
+extern "C" FILE* __real_fopen(const char* path, const char* mode);
+
 namespace {
 
-// The open flags for a C mode string, and the mode fdopen gets for them; false for a mode the
-// C runtime does not define ("r", "w" or "a", then any of "b", "+", "x", "e").
-bool openFlags(const char* mode, int* flags, char* streamMode) {
-    int access, creation;
-    switch (mode[0]) {
-    case 'r': access = O_RDONLY; creation = 0; break;
-    case 'w': access = O_WRONLY; creation = O_CREAT | O_TRUNC; break;
-    case 'a': access = O_WRONLY; creation = O_CREAT | O_APPEND; break;
-    default: return false;
+// What the lookup needs of a C mode string: whether it may create the file ("w" or "a") and
+// whether the file must not exist yet ("x"); false for a mode glibc refuses. glibc reads the
+// letters after the first up to the seventh character, ignoring those it does not know.
+bool readMode(const char* mode, bool* creates, bool* exclusive) {
+    if (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') return false;
+    *creates = mode[0] != 'r';
+    *exclusive = false;
+    for (int i = 1; i < 7 && mode[i] != '\0'; ++i) {
+        if (mode[i] == 'x') *exclusive = true;
     }
-    bool update = false;
-    for (const char* option = mode + 1; *option != '\0'; ++option) {
-        switch (*option) {
-        case 'b': break;
-        case '+': update = true; break;
-        case 'x': creation |= O_EXCL; break;
-        case 'e': creation |= O_CLOEXEC; break;
-        default: return false;
-        }
-    }
-    *flags = (update ? O_RDWR : access) | creation;
-    streamMode[0] = mode[0];
-    streamMode[1] = update ? '+' : '\0';
-    streamMode[2] = '\0';
     return true;
 }
 
-// A descriptor for what path names if that is a regular file, opened with flags; -1 with errno
-// set otherwise.
-int openIfRegular(const char* path, int flags) {
+// The mode with "x" added after its first letter: the file this open creates is a new one.
+std::string exclusiveMode(const char* mode) {
+    std::string exclusive(mode);
+    exclusive.insert(1, 1, 'x');
+    return exclusive;
+}
+
+// The flags for open that the mode asks for, from its access letter and "+" and "e".
+int openFlags(const char* mode) {
+    bool update = false, closeOnExec = false;
+    for (int i = 1; i < 7 && mode[i] != '\0'; ++i) {
+        if (mode[i] == '+') update = true;
+        if (mode[i] == 'e') closeOnExec = true;
+    }
+    int flags = mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+    if (update) flags = O_RDWR;
+    if (mode[0] == 'w') flags |= O_TRUNC;
+    if (mode[0] == 'a') flags |= O_APPEND;
+    if (closeOnExec) flags |= O_CLOEXEC;
+    return flags;
+}
+
+// Without /proc: the regular file the name stood for when it was looked at, opened by its name.
+// The open cannot wait and reaches no terminal; what it opened is checked to be that very file
+// before anything is read from it or written to it, and only then is it truncated.
+FILE* openByName(const char* path, const char* mode, const struct stat& looked) {
+    if (strstr(mode, ",ccs=") != NULL) {
+        errno = EINVAL;  // a converting stream is fopen's alone to make
+        return NULL;
+    }
+    const int flags = openFlags(mode);
+    const int descriptor = open(path, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0) return NULL;
+    struct stat opened;
+    int refusal = 0;
+    if (fstat(descriptor, &opened) != 0) {
+        refusal = errno;
+    } else if (opened.st_dev != looked.st_dev || opened.st_ino != looked.st_ino ||
+               !S_ISREG(opened.st_mode)) {
+        refusal = ENXIO;  // something else was put there meanwhile
+    } else if (fcntl(descriptor, F_SETFL, flags & O_APPEND) != 0 ||
+               ((flags & O_TRUNC) != 0 && ftruncate(descriptor, 0) != 0)) {
+        refusal = errno;
+    }
+    FILE* stream = refusal == 0 ? fdopen(descriptor, mode) : NULL;
+    if (stream == NULL) {
+        if (refusal == 0) refusal = errno;
+        close(descriptor);
+        errno = refusal;
+    }
+    return stream;
+}
+
+FILE* openRegularFile(const char* path, const char* mode) {
+    bool creates = false, exclusive = false;
+    if (path == NULL || mode == NULL || !readMode(mode, &creates, &exclusive)) {
+        errno = EINVAL;
+        return NULL;
+    }
     const int name = open(path, O_PATH | O_CLOEXEC);
     if (name < 0) {
-        // Nothing there yet: what this call creates is a regular file, and O_EXCL makes sure it
-        // is this call that creates it.
-        if (errno != ENOENT || (flags & O_CREAT) == 0) return -1;
-        return open(path, flags | O_EXCL, 0666);
+        // Nothing there yet: what this call creates is a regular file, and "x" makes sure it is
+        // this call that creates it.
+        if (errno != ENOENT || !creates) return NULL;
+        return __real_fopen(path, exclusiveMode(mode).c_str());
     }
     struct stat status;
     int refusal = 0;
@@ -60,36 +114,19 @@ int openIfRegular(const char* path, int flags) {
         refusal = EISDIR;
     } else if (!S_ISREG(status.st_mode)) {
         refusal = ENXIO;
-    } else if ((flags & O_EXCL) != 0) {
+    } else if (exclusive) {
         refusal = EEXIST;
     }
-    int descriptor = -1;
+    FILE* stream = NULL;
     if (refusal == 0) {
         char same[32];
         snprintf(same, sizeof same, "/proc/self/fd/%d", name);
-        descriptor = open(same, flags & ~(O_CREAT | O_EXCL));
-        if (descriptor < 0) refusal = errno;
+        struct stat link;
+        stream = lstat(same, &link) == 0 ? __real_fopen(same, mode) : openByName(path, mode, status);
+        if (stream == NULL) refusal = errno;
     }
     close(name);
     errno = refusal;
-    return descriptor;
-}
-
-FILE* openRegularFile(const char* path, const char* mode) {
-    int flags = 0;
-    char streamMode[3];
-    if (path == NULL || mode == NULL || !openFlags(mode, &flags, streamMode)) {
-        errno = EINVAL;
-        return NULL;
-    }
-    const int descriptor = openIfRegular(path, flags);
-    if (descriptor < 0) return NULL;
-    FILE* stream = fdopen(descriptor, streamMode);
-    if (stream == NULL) {
-        const int error = errno;
-        close(descriptor);
-        errno = error;
-    }
     return stream;
 }
 

@@ -8,9 +8,17 @@
 // if OK was pressed.
 //
 // A box belongs to the program's window, as a box on the device belongs to its program: it is
-// made transient for the window this process made, so that window managers keep it above that
+// made transient for the window the toolkit made, so that window managers keep it above that
 // window and bring it forward with it. SDL can only name a parent it knows, which takes its X11
 // video driver.
+//
+// Nothing of a box may outlive the program. SDL shows its X11 box from a child process it forks,
+// which has the program's X connections too: were the program ended while a box shows (SIGTERM
+// to its pid), that child would keep the box and the program's window on the screen, and every
+// later start would find the window and leave. So a child forked while a box shows is killed
+// with the program. And SDL connects to the session bus as it starts (for input methods and the
+// screen saver, neither of which a box needs): where no bus is named, D-Bus would start one for
+// the display (dbus-launch), which stays until the X server ends.
 #include <windows.h>
 
 #include <cstdint>
@@ -20,6 +28,11 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include "own_window.h"
 #include "utf8.h"
@@ -42,6 +55,27 @@ bool lookUp(void* library, const char* name, Function* function) {
     return *function != nullptr;
 }
 
+// The process that shows the boxes, and whether it is showing one now.
+pid_t boxOwner = 0;
+bool showingBox = false;
+
+// In the child SDL forks for a box: it goes when the program goes, or at once if it already has.
+void tieBoxProcessToProgram() {
+    if (!showingBox) return;
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != boxOwner) _exit(1);
+}
+
+// SDL's start, with no session bus started for it: an address of no known transport stands in
+// for a missing one while SDL connects, and goes again after.
+int initialiseWithoutStartingABus(const Sdl& functions) {
+    const char busVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+    const bool noBus = getenv(busVariable) == nullptr;
+    if (noBus) setenv(busVariable, "disabled:", 1);
+    const int result = functions.init(SDL_INIT_VIDEO);
+    if (noBus) unsetenv(busVariable);
+    return result;
+}
+
 // SDL with its video on the X display, or nullptr when either cannot be had.
 const Sdl* sdl() {
     static const Sdl* const ready = []() -> const Sdl* {
@@ -61,7 +95,9 @@ const Sdl* sdl() {
         functions.setHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
         functions.setHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
         functions.setHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_OVERRIDE);
-        if (functions.init(SDL_INIT_VIDEO) != 0) return nullptr;
+        if (initialiseWithoutStartingABus(functions) != 0) return nullptr;
+        boxOwner = getpid();
+        if (pthread_atfork(nullptr, nullptr, tieBoxProcessToProgram) != 0) return nullptr;
         // Nothing is to be dropped onto the program's window because a box was shown over it.
         functions.eventState(SDL_DROPFILE, SDL_DISABLE);
         functions.eventState(SDL_DROPTEXT, SDL_DISABLE);
@@ -94,7 +130,9 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         parent = functions->createWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(window)));
     }
     // A box that cannot be shown has been said on standard error already.
+    showingBox = true;
     functions->showSimpleMessageBox(0, title.c_str(), message.c_str(), parent);
+    showingBox = false;
     if (parent != nullptr) functions->destroyWindow(parent);
     return IDOK;
 }

@@ -1,4 +1,6 @@
-// GetModuleFileNameW: the running executable's full path, from /proc/self/exe.
+// GetModuleFileNameW: the running executable's full path, from /proc/self/exe, or where /proc is
+// not mounted (a chroot, a sandbox), from the name the kernel was given at exec, made absolute
+// against the folder the program started in and with its links resolved, as /proc's is.
 //
 // Linux paths are bytes; this platform's ANSI code page is UTF-8, so the path is decoded as UTF-8
 // and the loader's wcstombs turns it back into the very same bytes. The C runtime starts in the
@@ -11,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include "utf8.h"
@@ -21,12 +25,23 @@ void useUtf8Multibyte() {
     if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr) setlocale(LC_CTYPE, "en_US.UTF-8");
 }
 
-// The link's target in bytes, however long; empty when it cannot be read.
+// The name execve was given, as a full path with no links in it; empty when there is none.
+std::string executedPath() {
+    const char* executed = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (executed == nullptr) return std::string();
+    char* resolved = realpath(executed, nullptr);
+    if (resolved == nullptr) return std::string();
+    const std::string path(resolved);
+    free(resolved);
+    return path;
+}
+
+// The executable's path in bytes, however long; empty when it cannot be had.
 std::string executablePath() {
     std::vector<char> buffer(PATH_MAX);
     for (;;) {
         const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0) return std::string();
+        if (length < 0) return executedPath();
         if (static_cast<size_t>(length) < buffer.size()) {
             return std::string(buffer.data(), static_cast<size_t>(length));
         }

@@ -1,9 +1,16 @@
-// The process's own window on the X display, which its message boxes belong to.
+// The process's own window on the X display: the toolkit says when it has made it, the message
+// boxes belong to it, and a start beside this one waits for it (FindWindowW).
 #ifndef OSTREL_PLATFORM_OWN_WINDOW_H
 #define OSTREL_PLATFORM_OWN_WINDOW_H
 
-// The X id of the first top-level window this process made (the X server says which process made
-// a window), or 0 when it has none, there is no display, or the server cannot tell.
+// The toolkit has made its window, and the server knows its class: it is the owner of this
+// process's boxes, and another start that waits for this one may now find it.
+void setOwnWindow(unsigned long window);
+
+// The toolkit will make no window (a fatal error): another start need not wait for one.
+void abandonOwnWindow();
+
+// The X id of the window the toolkit made, or 0 while it has made none.
 unsigned long ownTopLevelWindow();
 
 #endif

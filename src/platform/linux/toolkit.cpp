@@ -8,7 +8,9 @@
 //                     clears a dead window manager's leftover check window first, which would
 //                     otherwise end freeglut's start with an X error;
 //   glutCreateWindow  makes the one window cover the whole screen at (0, 0) and gives it the
-//                     window class "GLUT|ES", by which another start finds it;
+//                     window class "GLUT|ES", by which another start finds it, and a black
+//                     background; the platform is told of it (own_window.h) once the server has
+//                     it, for the boxes to belong to and for a start waiting beside this one;
 //   glutCreateMenu    keeps an open menu drawn on every pass, so its entries can be read at once;
 //   glutIdleFunc      runs the toolkit's own work for the pass after the program's idle.
 // freeglut maps its window inside glutCreateWindow. The class and the full-screen state have to
@@ -39,6 +41,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "own_window.h"
 #include "utf8.h"
 
 extern "C" {
@@ -67,6 +70,7 @@ bool menuOpen = false;
 int lastWindow = 0;
 
 void showFatalError(const char* format, va_list arguments) {
+    abandonOwnWindow();
     char message[1024];
     std::vsnprintf(message, sizeof message, format, arguments);
     std::wstring text, caption;
@@ -128,9 +132,18 @@ void clearDeadWindowManagerCheck() {
 // the whole screen, above panels and docks. A window manager that honours the state at map
 // frames it without a title bar from the start; asking only after it is managed leaves some
 // (fluxbox) with their title bar over the picture.
+// The window is also given a black background, which the server paints wherever the program has
+// not drawn: while a box shows, nothing is drawn, and freeglut's window, which has none, would
+// show whatever lay beneath it.
 void describeWindow(Display* display, Window window) {
     XClassHint hint = {const_cast<char*>(instanceName), const_cast<char*>(toolkitClass)};
     XSetClassHint(display, window, &hint);
+    XWindowAttributes attributes;
+    XColor black = {};
+    if (XGetWindowAttributes(display, window, &attributes) &&
+        XAllocColor(display, attributes.colormap, &black)) {
+        XSetWindowBackground(display, window, black.pixel);
+    }
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
     XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
@@ -260,6 +273,9 @@ extern "C" int XMapWindow(Display* display, Window window) {
     if (!creatingWindow) return xlibMap(display, window);
     describeWindow(display, window);
     const int result = xlibMap(display, window);
+    // Once the server has the window and its class, a start beside this one may look for it.
+    XSync(display, False);
+    setOwnWindow(window);
     waitUntilMapped(display, window);
     return result;
 }

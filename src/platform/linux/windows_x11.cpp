@@ -1,5 +1,5 @@
-// FindWindowW and SetForegroundWindow on the X display, and the process's own window for the
-// message box to stay above.
+// FindWindowW and SetForegroundWindow on the X display, and the process's own window, which its
+// message boxes stay above and a start beside this one waits for.
 //
 // A window handle is the X window id shifted left by one: X ids may be odd, and the handle's
 // lowest bit belongs to the caller (on the device it asks SetForegroundWindow to bring the
@@ -9,8 +9,9 @@
 // (IceWM nests a client three levels down), so every lookup walks the whole tree.
 #include <windows.h>
 
-#include <unistd.h>
+#include <poll.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -20,7 +21,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XRes.h>
 
 #include "own_window.h"
 #include "utf8.h"
@@ -53,6 +53,10 @@ struct Lookup {
     Window window;
 } lastLookup = {NULL, 0};
 
+// The connection that holds this process's start selection (see FindWindowW); closing it lets
+// the selection go.
+Display* startLock = NULL;
+
 // The connection FindWindowW kept for this window, or a new one (closing a kept one that is not).
 Display* openConnection(Window window) {
     Display* display = lastLookup.display;
@@ -74,7 +78,9 @@ public:
         if (display_ == NULL) return;
         XSync(display_, False);
         XSetErrorHandler(previous_);
-        if (kept_ != 0) {
+        if (holdsLock_) {
+            startLock = display_;
+        } else if (kept_ != 0) {
             lastLookup = {display_, kept_};
         } else {
             XCloseDisplay(display_);
@@ -85,10 +91,13 @@ public:
     Display* display() const { return display_; }
     // Leaves the connection open for the SetForegroundWindow of that window.
     void keepFor(Window window) { kept_ = window; }
+    // Leaves the connection open, holding the start selection it took, until the start is over.
+    void holdStartLock() { holdsLock_ = true; }
 
 private:
     Display* display_;
     Window kept_ = 0;
+    bool holdsLock_ = false;
     int (*previous_)(Display*, XErrorEvent*) = NULL;
 };
 
@@ -213,28 +222,50 @@ std::vector<Window> ownedWindows(Display* display, Window owner) {
     });
 }
 
-// The process that made the window, as the X server knows it (X-Resource); 0 if it cannot tell.
-pid_t creatorOf(Display* display, Window window) {
-    XResClientIdSpec spec;
-    spec.client = window;
-    spec.mask = XRES_CLIENT_ID_PID_MASK;
-    long count = 0;
-    XResClientIdValue* values = NULL;
-    if (XResQueryClientIds(display, 1, &spec, &count, &values) != Success) return 0;
-    pid_t creator = 0;
-    for (long i = 0; i < count && creator == 0; ++i) {
-        const pid_t pid = XResGetClientPid(&values[i]);
-        if (pid > 0) creator = pid;
-    }
-    XResClientIdsDestroy(count, values);
-    return creator;
+// Two starts at once must not both find no window and both make one, so a lookup and the window
+// it did not find are one step across processes. A lookup that finds no window takes the class's
+// start selection, under a server grab so that no other lookup comes between, and the process
+// holds it until its toolkit has made the window (setOwnWindow), gives up making one, or ends,
+// when the server lets it go by itself. A lookup that finds the selection held waits until it is
+// let go, then looks again.
+
+// How long a lookup waits for a starting copy's window: a copy that has none by then is stuck,
+// and this start goes on as if there were no window.
+const std::chrono::seconds startPatience(10);
+
+// The selection is held by a window that is never shown.
+void takeSelection(Display* display, Atom selection) {
+    const Window holder = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0,
+                                        InputOnly, CopyFromParent, 0, NULL);
+    XSetSelectionOwner(display, selection, holder, CurrentTime);
 }
 
-bool hasClientIds(Display* display) {
-    int eventBase, errorBase, major = 0, minor = 0;
-    return XResQueryExtension(display, &eventBase, &errorBase) &&
-           XResQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 2));
+void releaseStartLock() {
+    if (startLock == NULL) return;
+    XCloseDisplay(startLock);
+    startLock = NULL;
 }
+
+// Returns when the window is destroyed, or after a tenth of a second: whoever held it may have
+// gone before this connection could hear of it.
+void awaitDestruction(Display* display, Window window) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == DestroyNotify && event.xdestroywindow.window == window) return;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        pollfd ready = {ConnectionNumber(display), POLLIN, 0};
+        poll(&ready, 1, static_cast<int>(left.count()));
+    }
+}
+
+// The window the toolkit made, once it has.
+unsigned long ownWindow = 0;
 
 }  // namespace
 
@@ -245,13 +276,40 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     Connection connection;
     Display* display = connection.display();
     if (display == NULL) return NULL;
-    const Window window = findWindow(display, [&](Window candidate) {
+    const std::string startSelection = wanted + "_START";
+    const auto ofClass = [&](Window candidate) {
         std::string name;
         return windowClass(display, candidate, &name) && name == wanted;
-    });
-    if (window == 0) return NULL;
-    connection.keepFor(window);
-    return handleOf(window);
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + startPatience;
+    for (;;) {
+        // Under the grab no other client's request comes between the look and the taking.
+        XGrabServer(display);
+        const Window window = findWindow(display, ofClass);
+        Window startingCopy = None;
+        bool taken = false;
+        if (window == 0 && startLock == NULL) {
+            const Atom starting = XInternAtom(display, startSelection.c_str(), False);
+            startingCopy = XGetSelectionOwner(display, starting);
+            if (startingCopy == None) {
+                takeSelection(display, starting);
+                taken = true;
+            } else {
+                XSelectInput(display, startingCopy, StructureNotifyMask);
+            }
+        }
+        XUngrabServer(display);
+        XFlush(display);
+        if (window != 0) {
+            connection.keepFor(window);
+            return handleOf(window);
+        }
+        if (taken) connection.holdStartLock();
+        if (startingCopy == None) return NULL;
+        // Another copy is starting: its window will be there in a moment.
+        if (std::chrono::steady_clock::now() > giveUp) return NULL;
+        awaitDestruction(display, startingCopy);
+    }
 }
 
 BOOL SetForegroundWindow(HWND handle) {
@@ -271,17 +329,15 @@ BOOL SetForegroundWindow(HWND handle) {
     return TRUE;
 }
 
+void setOwnWindow(unsigned long window) {
+    ownWindow = window;
+    releaseStartLock();
+}
+
+void abandonOwnWindow() {
+    releaseStartLock();
+}
+
 unsigned long ownTopLevelWindow() {
-    Connection connection;
-    Display* display = connection.display();
-    if (display == NULL || !hasClientIds(display)) return 0;
-    const pid_t self = getpid();
-    return findWindow(display, [&](Window candidate) {
-        // A client's top-level window carries WM_CLASS; menus and the like are override-redirect.
-        std::string name;
-        XWindowAttributes attributes;
-        return windowClass(display, candidate, &name) &&
-               XGetWindowAttributes(display, candidate, &attributes) &&
-               !attributes.override_redirect && creatorOf(display, candidate) == self;
-    });
+    return ownWindow;
 }
