@@ -278,7 +278,7 @@ TEST_F(Program, AStartWhileTheWindowManagerIsStartingShowsTheWindow) {
                           WindowManager::Start::heldWhileStarting);
     ASSERT_TRUE(manager.ok()) << "openbox was not caught starting:\n" << manager.problem();
     Process program(folder.program(), {}, screen.name());
-    // The full-screen state goes on the window in the same request as its map.
+    // The full-screen state is put on the window just before its map request, and goes with it.
     std::optional<Window> window;
     const bool asked = waitUntil(20, [&] {
         const std::vector<Window> found = clientsOfClass(screen.display(), "GLUT|ES");
