@@ -38,7 +38,9 @@ packages_build="g++=cmd/g++ cmake=cmd/cmake ninja-build=cmd/ninja pkg-config=cmd
   libgles-dev=pc/glesv1_cm libegl-dev=pc/egl libgl-dev=pc/glx freeglut3-dev=pc/glut
   libsdl2-dev=pc/sdl2 libx11-dev=pc/x11"
 packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0"
-packages_test="libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
+# libc6-dbg names glibc's own functions in the sanitizers' reports, which the leak suppressions
+# for memory glibc keeps match by name.
+packages_test="libc6-dbg libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
   x11-utils=cmd/xwininfo xdotool=cmd/xdotool imagemagick=cmd/identify webp=cmd/img2webp
   dpkg-dev=cmd/dpkg-shlibdeps file=cmd/file desktop-file-utils=cmd/desktop-file-validate
   openbox=cmd/openbox icewm=cmd/icewm fluxbox=cmd/fluxbox xfwm4=cmd/xfwm4 twm=cmd/twm
@@ -56,6 +58,14 @@ packages_fresh_machine="debootstrap=cmd/debootstrap git=cmd/git"
 packages_windows="g++-mingw-w64-x86-64-posix=cmd/x86_64-w64-mingw32-g++-posix mingw-w64
   g++=cmd/g++ libgles-dev cmake=cmd/cmake ninja-build=cmd/ninja wine=cmd/wine wine64"
 packages_windows_test="googletest libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb
+  xauth=cmd/xauth"
+# The web build (Emscripten, whose optimiser runs on Node.js; the icons are made by the icon maker
+# built for the build machine), serving and opening it, and its tests in real browsers (their
+# drivers come from npm).
+packages_web="emscripten=cmd/emcc nodejs=cmd/node cmake=cmd/cmake ninja-build=cmd/ninja g++=cmd/g++
+  libgles-dev=pc/glesv1_cm"
+packages_web_run="python3=cmd/python3 chromium=cmd/chromium webp=cmd/img2webp npm=cmd/npm"
+packages_web_test="npm=cmd/npm chromium=cmd/chromium firefox-esr=cmd/firefox-esr xvfb=cmd/Xvfb
   xauth=cmd/xauth"
 
 # True when the entry's own check finds it.

@@ -99,7 +99,7 @@ unmount_all() {
 }
 # Nothing is deleted under a folder that still has something mounted below it.
 remove_machine() {
-    if findmnt -rn -o TARGET | grep -q "^$1/"; then
+    if findmnt -rn -o TARGET | grep -q -E "^$1(/|$)"; then
         echo "Something is still mounted under $1; not removing it." >&2
         return 1
     fi
@@ -111,6 +111,8 @@ make_machine() {
     mkdir -p "$(dirname "$machine")"
     cp -a "$base" "$machine"
     cp /etc/resolv.conf "$machine/etc/resolv.conf"
+    # Its root a mount point of its own, as a container's or a machine's is.
+    mount --bind "$machine" "$machine" && mounted+=("$machine")
     mount -t proc proc "$machine/proc" && mounted+=("$machine/proc")
     mount -t sysfs sys "$machine/sys" && mounted+=("$machine/sys")
     mount --rbind /dev "$machine/dev" && mount --make-rslave "$machine/dev" && mounted+=("$machine/dev")

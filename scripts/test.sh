@@ -15,7 +15,7 @@ case "${1:-}" in
 esac
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages build run test windows windows_test
+need_packages build run test windows windows_test web web_test
 
 # The Windows build and its cross-built tests; the Linux tests below run them under wine.
 windows=build-windows-tests
@@ -24,11 +24,20 @@ cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_WERROR=ON -DOSTREL_TESTS=ON >/dev/null
 cmake --build "$windows"
 
+# The web build, whose page the browser tests load.
+web=build-web-tests
+echo "== building $web for the web"
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # where Emscripten's optimiser finds its modules
+cmake -S . -B "$web" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DOSTREL_WERROR=ON -DOSTREL_TESTS=OFF >/dev/null
+cmake --build "$web"
+
 build=build-tests
 echo "== configuring $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DOSTREL_WERROR=ON -DOSTREL_SANITIZE=ON -DOSTREL_TESTS=ON \
-      -DOSTREL_WINDOWS_BUILD="$PWD/$windows" >/dev/null
+      -DOSTREL_WINDOWS_BUILD="$PWD/$windows" -DOSTREL_WEB_BUILD="$PWD/$web" >/dev/null
 echo "== building"
 cmake --build "$build"
 

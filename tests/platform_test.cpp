@@ -318,16 +318,21 @@ bool writeText(const char* path, const std::string& text) {
     return close(file) == 0 && whole;
 }
 
-// In this process: a user and mount namespace of its own, in which the test's user is root and
-// an empty file system lies over /proc. Returns what went wrong, empty when it is done.
+// In this process: a mount namespace of its own, in which an empty file system lies over /proc;
+// for a user other than root, inside a user namespace of its own in which that user is root
+// (root needs none, and a chroot allows none). Returns what went wrong, empty when it is done.
 std::string hideProc() {
     const uid_t user = geteuid();
     const gid_t group = getegid();
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return std::string("unshare: ") + strerror(errno);
-    if (!writeText("/proc/self/setgroups", "deny") ||
-        !writeText("/proc/self/uid_map", "0 " + std::to_string(user) + " 1") ||
-        !writeText("/proc/self/gid_map", "0 " + std::to_string(group) + " 1")) {
-        return std::string("mapping the user: ") + strerror(errno);
+    if (user == 0) {
+        if (unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + strerror(errno);
+    } else {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return std::string("unshare: ") + strerror(errno);
+        if (!writeText("/proc/self/setgroups", "deny") ||
+            !writeText("/proc/self/uid_map", "0 " + std::to_string(user) + " 1") ||
+            !writeText("/proc/self/gid_map", "0 " + std::to_string(group) + " 1")) {
+            return std::string("mapping the user: ") + strerror(errno);
+        }
     }
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {

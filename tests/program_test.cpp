@@ -451,9 +451,12 @@ TEST_F(Program, StartsAtOnceMakeOneWindow) {
 // images there. (The sanitizers' runtime cannot end a process through exit without /proc, so
 // the test ends it with SIGTERM.)
 TEST_F(Program, RunsWithoutProc) {
-    Process program("unshare", {"--user", "--map-root-user", "--mount", "sh", "-c",
-                                "mount -t tmpfs none /proc && exec \"$0\"", folder.program()},
-                    screen.name());
+    // A mount namespace of its own, and for a user other than root a user namespace in which it
+    // is root (root needs none, and a chroot allows none).
+    std::vector<std::string> arguments = {"--mount"};
+    if (geteuid() != 0) arguments.insert(arguments.begin(), {"--user", "--map-root-user"});
+    arguments.insert(arguments.end(), {"sh", "-c", "mount -t tmpfs none /proc && exec \"$0\"", folder.program()});
+    Process program("unshare", arguments, screen.name());
     const Window window = start(program);
     ASSERT_NE(window, 0u);
     std::string report;

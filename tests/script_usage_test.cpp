@@ -1,4 +1,4 @@
-// The benchmark and fuzzing scripts' arguments: each says its usage on --help and refuses a bad
+// The benchmark, fuzzing and build scripts' arguments: each says its usage on --help and refuses a bad
 // argument with a reason and exit code 2, before it installs, builds or runs anything. The
 // scripts run with a PATH of only the few commands that reading arguments takes, so that one
 // which went on past a bad argument stops at once, for want of a compiler, instead of building
@@ -101,6 +101,17 @@ TEST(ScriptUsage, HelpSaysTheUsageAndABadArgumentIsRefusedWithAReason) {
         {"scripts/windows.sh", {}, {}, 2, "scripts/windows.sh needs a command, build or run"},
         {"scripts/windows.sh", {"biuld"}, {}, 2, "unknown command: biuld"},
         {"scripts/windows.sh", {"build"}, {}, 1, "Could not install what this needs (there is no apt-get here)"},
+        {"scripts/web.sh", {"--help"}, {}, 0, "scripts/web.sh run [--headless]"},
+        {"scripts/web.sh", {}, {}, 2, "scripts/web.sh needs a command, build or run"},
+        {"scripts/web.sh", {"biuld"}, {}, 2, "unknown command: biuld"},
+        {"scripts/web.sh", {"run", "--size", "0x1"}, {}, 2, "--size must be WIDTHxHEIGHT"},
+        {"scripts/web.sh", {"build"}, {}, 1, "Could not install what this needs (there is no apt-get here)"},
+        {"bench/web/run.sh", {"--help"}, {}, 0, "Usage: bench/web/run.sh [rounds]"},
+        {"bench/web/run.sh", {"2"}, {}, 2, "rounds must be a whole number from 3 to 99 (a spread needs three), not: 2"},
+        {"bench/web/run.sh", {"abc"}, {}, 2, "rounds must be a whole number from 3 to 99 (a spread needs three), not: abc"},
+        {"bench/web/run.sh", {"--frobnicate"}, {}, 2, "unknown option: --frobnicate"},
+        {"bench/web/run.sh", {"9", "9"}, {}, 2, "bench/web/run.sh takes one argument at most, the number of rounds, not: 9 9"},
+        {"bench/web/run.sh", {"9"}, {}, 1, "Could not install what this needs (there is no apt-get here)"},
         {"scripts/fresh-machine.sh", {"--help"}, {}, 0, "between runs"},
         {"scripts/fresh-machine.sh", {"--dir"}, {}, 2, "--dir needs a value"},
         {"scripts/fresh-machine.sh", {"--frobnicate"}, {}, 2, "unknown option: --frobnicate"},

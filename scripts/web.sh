@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# The web build: the same program files built with Emscripten into a page. Installs what it
+# needs first.
+set -euo pipefail
+caller=$PWD
+cd "$(dirname "$0")/.."
+
+usage() {
+    cat <<'USAGE'
+Usage: scripts/web.sh build
+       scripts/web.sh run [--headless] [--size WxH] [--out DIR] [--port N] [--page DIR] [--driver DIR]
+
+build  makes build-web/: the page (index.html), its script and WebAssembly (ostrel.js,
+       ostrel.wasm), the two images, the web app manifest and its icons, ready to copy to any
+       static web server. The page fetches the images beside it each time it starts.
+run    builds it, serves build-web/ on http://127.0.0.1:PORT/ and opens it in a browser when
+       there is a display, until you close the browser. Without one (or with --headless) it loads
+       the page in headless Chromium at the device's size, records a still picture (ostrel.png)
+       and an animation of the last ten frames, one step apart (ostrel.webp), quits with the Up
+       key and reports the exit code; a start that fails has its boxes reported.
+
+Options of run:
+  --headless   record in headless Chromium even when a display is there
+  --size WxH   the viewport for the recording (default 240x320, the device's portrait screen)
+  --out DIR    where the pictures go (default build-web-run/pictures)
+  --port N     the port to serve on (default: a free one)
+  --page DIR   serve this already built page folder instead of building build-web/
+  --driver DIR where the recording's driver (puppeteer-core) is, installed there from
+               tests/web/package-lock.json when it is not (default build-web-run/driver)
+  -h, --help   this text
+Usage errors exit with 2; a program that fails with its own exit code.
+USAGE
+}
+
+usage_error() {
+    echo "$1 (see scripts/web.sh --help)" >&2
+    exit 2
+}
+
+build=build-web
+served=$build
+
+build() {
+    . scripts/deps.sh
+    need_packages web
+    echo "== building $build/"
+    export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # where Emscripten's optimiser finds its modules
+    cmake -S . -B "$build" -G Ninja \
+          -DCMAKE_TOOLCHAIN_FILE="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" \
+          -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF >/dev/null
+    cmake --build "$build" >/dev/null
+    echo "== built $build/: index.html ostrel.js ostrel.wasm vurn.tga rockchecker.tga manifest.webmanifest icon-48.png icon-128.png"
+}
+
+server_pid=""
+server_log=""
+stop_server() {
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+        server_pid=""
+    fi
+    [ -z "$server_log" ] || rm -f "$server_log"
+}
+
+# Serves build-web/ on 127.0.0.1; sets url.
+serve() {
+    local port=$1 log
+    log=$(mktemp)
+    server_log=$log
+    python3 -u -m http.server --bind 127.0.0.1 -d "$served" "$port" >"$log" 2>&1 &
+    server_pid=$!
+    trap stop_server EXIT
+    local tries=0
+    until grep -q "Serving HTTP on" "$log" 2>/dev/null; do
+        kill -0 "$server_pid" 2>/dev/null || { cat "$log" >&2; echo "The web server did not start." >&2; exit 1; }
+        tries=$((tries + 1))
+        [ "$tries" -lt 200 ] || { echo "The web server did not say it was serving." >&2; exit 1; }
+        sleep 0.05
+    done
+    port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$log" | head -1)
+    url="http://127.0.0.1:$port/index.html"
+    echo "== serving $served on http://127.0.0.1:$port/"
+}
+
+run() {
+    local headless=0 size=240x320 out="" port=0 page="" driver=$PWD/build-web-run/driver
+    absolute() { case "$1" in /*) echo "$1" ;; *) echo "$caller/$1" ;; esac; }
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --headless) headless=1; shift ;;
+            --size|--out|--port|--page|--driver)
+                [ $# -ge 2 ] || usage_error "$1 needs a value"
+                case "$1" in
+                    --size) size=$2 ;;
+                    --out) out=$(absolute "$2") ;;
+                    --port) port=$2 ;;
+                    --page) page=$(absolute "$2") ;;
+                    --driver) driver=$(absolute "$2") ;;
+                esac
+                shift 2 ;;
+            *) usage_error "unknown option of run: $1" ;;
+        esac
+    done
+    [[ "$size" =~ ^([1-9][0-9]{0,3})x([1-9][0-9]{0,3})$ ]] ||
+        usage_error "--size must be WIDTHxHEIGHT in pixels, each from 1 to 9999, such as 320x240"
+    [[ "$port" =~ ^[0-9]{1,5}$ ]] && [ "$port" -le 65535 ] || usage_error "--port must be a port number from 0 to 65535"
+    [ -n "$out" ] || out=$PWD/build-web-run/pictures
+    if [ -n "$page" ]; then
+        [ -f "$page/index.html" ] && [ -f "$page/ostrel.js" ] && [ -f "$page/ostrel.wasm" ] ||
+            usage_error "--page: no built page (index.html, ostrel.js, ostrel.wasm) in $page"
+        served=$page
+    else
+        build
+    fi
+    . scripts/deps.sh
+    need_packages web_run
+    if [ "$headless" = 0 ] && [ -n "${DISPLAY:-}" ]; then
+        serve "$port"
+        local browser
+        browser=$(command -v chromium || command -v firefox-esr || command -v xdg-open)
+        echo "== opening $url in $browser; close the browser to stop serving"
+        local code=0
+        "$browser" "$url" || code=$?
+        stop_server
+        echo "== the browser exited with $code"
+        exit "$code"
+    fi
+
+    mkdir -p "$out" 2>/dev/null && [ -w "$out" ] || usage_error "--out: cannot write pictures into $out"
+    # The recording's driver, from the same lock file as the tests'.
+    if ! cmp -s tests/web/package-lock.json "$driver/package-lock.json" || [ ! -d "$driver/node_modules" ]; then
+        echo "== installing the recording's driver (puppeteer-core) from npm"
+        mkdir -p "$driver"
+        cp tests/web/package.json tests/web/package-lock.json "$driver/"
+        PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix "$driver" --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null
+    fi
+    serve "$port"
+    local frames
+    frames=$(mktemp -d)
+    echo "== recording $url in headless Chromium at $size"
+    local code=0
+    node tests/web/support/record.mjs --driver "$driver" --url "$url" --size "$size" --out "$frames" || code=$?
+    stop_server
+    if [ "$code" = 0 ] && [ -f "$frames/frame-9.png" ]; then
+        need_packages record
+        cp "$frames/frame-9.png" "$out/ostrel.png"
+        img2webp -loop 0 -lossless -d 100 "$frames"/frame-{0,1,2,3,4,5,6,7,8,9}.png -o "$out/ostrel.webp" >/dev/null 2>&1 || {
+            rm -rf "$frames"
+            echo "img2webp could not make the animation." >&2
+            exit 1
+        }
+        echo "still:     $out/ostrel.png"
+        echo "animation: $out/ostrel.webp"
+    fi
+    rm -rf "$frames"
+    if [ "$code" = 0 ]; then
+        echo "== the program exited with 0"
+    else
+        echo "The program failed with exit code $code." >&2
+    fi
+    exit "$code"
+}
+
+case "${1:-}" in
+    build) [ $# = 1 ] || usage_error "build takes no options"; build ;;
+    run) shift; run "$@" ;;
+    -h|--help) usage ;;
+    "") usage_error "scripts/web.sh needs a command, build or run" ;;
+    *) usage_error "unknown command: $1" ;;
+esac

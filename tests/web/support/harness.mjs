@@ -1,0 +1,189 @@
+// What the browser tests share: the built page served over http on 127.0.0.1 from a folder per
+// case, one real browser per test program (browsers.mjs), a page per case behind the frame gate
+// (frame_gate.js), so that a test lets the loop pass one frame at a time, and the frame check,
+// which leaves the judging to the shared reference (scene_tool).
+//
+// Run by CTest as: node TEST.mjs --browser chromium|firefox --page DIR --tool FILE --driver DIR
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+
+import { drivers, frameGate, launch as launchBrowser } from './browsers.mjs';
+
+function options() {
+  const wanted = { browser: null, page: null, tool: null, driver: null };
+  const argv = process.argv.slice(2);
+  for (let i = 0; i < argv.length; i += 2) {
+    const name = argv[i].replace(/^--/, '');
+    if (!(name in wanted) || argv[i + 1] === undefined) throw new Error(`bad argument ${argv[i]}`);
+    wanted[name] = argv[i + 1];
+  }
+  for (const [name, value] of Object.entries(wanted)) if (!value) throw new Error(`--${name} is missing`);
+  if (!['chromium', 'firefox'].includes(wanted.browser)) throw new Error(`no browser ${wanted.browser}`);
+  return wanted;
+}
+export const settings = options();
+
+const { puppeteer, PNG } = await drivers(settings.driver);
+export { PNG };
+
+// Where this test program keeps its files, removed at its end.
+export const scratch = fs.mkdtempSync(path.join(os.tmpdir(), `ostrel-web-${settings.browser}-`));
+const cleanups = [];
+process.on('exit', () => {
+  for (const cleanup of cleanups.reverse()) {
+    try { cleanup(); } catch (failure) { console.error(failure); }
+  }
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// The shared tool: writes fixtures, compares frames. Throws with its words when it fails.
+export function tool(...args) {
+  const run = spawnSync(settings.tool, args, { encoding: 'utf8' });
+  if (run.error) throw run.error;
+  return { status: run.status, output: (run.stdout || '') + (run.stderr || '') };
+}
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.tga': 'application/octet-stream',
+};
+
+// The static server: files as they are on disk, 404 for anything else, nothing cached.
+const server = http.createServer((request, response) => {
+  const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+  const file = path.join(scratch, 'site', path.normalize(name));
+  fs.readFile(file.endsWith('/') ? file + 'index.html' : file, (failure, bytes) => {
+    if (failure) {
+      response.writeHead(404, { 'Content-Type': 'text/plain' });
+      response.end('not found');
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                              'Cache-Control': 'no-cache' });
+    response.end(bytes);
+  });
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+export const origin = `http://127.0.0.1:${server.address().port}`;
+
+// A folder of the site holding the page and, unless told otherwise, the frame fixtures; returns
+// its URL. missing: images not there (404); wrongType: images the loader refuses.
+export function site(name, { missing = [], wrongType = [] } = {}) {
+  const folder = path.join(scratch, 'site', name);
+  fs.mkdirSync(folder, { recursive: true });
+  for (const file of ['index.html', 'ostrel.js', 'ostrel.wasm', 'manifest.webmanifest', 'icon-48.png', 'icon-128.png']) {
+    fs.copyFileSync(path.join(settings.page, file), path.join(folder, file));
+  }
+  const fixtures = tool('fixtures', folder);
+  if (fixtures.status !== 0) throw new Error(`scene_tool fixtures: ${fixtures.output}`);
+  for (const image of missing) fs.rmSync(path.join(folder, image));
+  for (const image of wrongType) {
+    const written = tool('wrong-type', path.join(folder, image));
+    if (written.status !== 0) throw new Error(`scene_tool wrong-type: ${written.output}`);
+  }
+  return `${origin}/${encodeURIComponent(name)}/index.html`;
+}
+
+// The end of the test program: its browser closed, its server and X server stopped.
+export async function shutdown(browser) {
+  try {
+    await browser?.close();
+  } finally {
+    server.closeAllConnections();
+    server.close();
+    for (const cleanup of cleanups.splice(0).reverse()) cleanup();
+  }
+}
+
+// The browser of this test program; noWebGL: started without WebGL.
+export async function launch({ noWebGL = false } = {}) {
+  return launchBrowser(puppeteer, settings.browser, scratch, cleanups, { noWebGL });
+}
+
+// A page of its own for a case, at that viewport, its console noted. gated: frames held. Each
+// page has a browser context of its own, and so its own origin's locks, unless it is given the
+// context to share with another page (a second start).
+export async function open(browser, url, { width = 240, height = 320, scale = 1, gated = true, context = null } = {}) {
+  const page = await (context || await browser.createBrowserContext()).newPage();
+  page.messages = [];
+  page.errors = [];
+  page.on('console', (message) => page.messages.push(`${message.type()}: ${message.text()}`));
+  page.on('pageerror', (failure) => page.errors.push(String(failure.message || failure)));
+  await page.setViewport({ width, height, deviceScaleFactor: scale, hasTouch: true });
+  if (gated) await page.evaluateOnNewDocument(frameGate);
+  await page.goto(url);
+  return page;
+}
+
+// Waits for a condition in the page (a deadline, not a measurement); says what it waited for.
+export async function until(page, what, condition, ...args) {
+  try {
+    await page.waitForFunction(condition, { timeout: 30000, polling: 50 }, ...args);
+  } catch (failure) {
+    throw new Error(`waited in vain for ${what}\nconsole:\n  ${page.messages.join('\n  ')}\nerrors: ${page.errors.join('; ')}`);
+  }
+}
+
+// The loop is running and waiting at the gate.
+export async function loopWaiting(page) {
+  await until(page, 'the loop to wait for a frame', () => window.frameGate.waiting > 0);
+}
+
+// Lets count passes of the loop run, and waits until they have.
+export async function passes(page, count) {
+  const before = await page.evaluate(() => window.frameGate.passes);
+  await page.evaluate((n) => window.frameGate.step(n), count);
+  await until(page, `${count} more passes of the loop`, (n) => window.frameGate.passes >= n && window.frameGate.waiting > 0, before + count);
+}
+
+// What a person sees: the page's pixels, RGBA top row first.
+export async function screenshot(page) {
+  const png = PNG.sync.read(Buffer.from(await page.screenshot({ type: 'png' })));
+  return png;
+}
+
+// Compares what the page shows with the reference after step scroll steps; '' when it matches.
+export async function frameMismatch(page, step) {
+  const shot = await screenshot(page);
+  const file = path.join(scratch, `shot-${Date.now()}-${Math.random().toString(36).slice(2)}.rgba`);
+  fs.writeFileSync(file, shot.data);
+  const compared = tool('compare', file, String(shot.width), String(shot.height), String(step));
+  fs.rmSync(file);
+  if (compared.status === 0) return '';
+  return compared.output || `scene_tool ended with ${compared.status}`;
+}
+
+// The exit code the page says the program ended with, once it has; null while it runs.
+export async function exitCode(page) {
+  return page.evaluate(() => (document.documentElement.dataset.exitCode === undefined
+    ? null : Number(document.documentElement.dataset.exitCode)));
+}
+
+export async function ended(page, what) {
+  await until(page, `the program to end (${what})`, () => document.documentElement.dataset.exitCode !== undefined);
+  const said = await page.evaluate(() => document.getElementById('status').textContent);
+  return { code: await exitCode(page), said };
+}
+
+// The message box on top, as a person sees it: its title and text, and whether it is the
+// topmost thing at its button.
+export async function box(page) {
+  return page.evaluate(() => {
+    const open = document.querySelector('dialog.box[open]');
+    if (!open) return null;
+    const button = open.querySelector('button');
+    const where = button.getBoundingClientRect();
+    const top = document.elementFromPoint(where.left + where.width / 2, where.top + where.height / 2);
+    return { caption: open.querySelector('h2').textContent, text: open.querySelector('p').textContent,
+             onTop: top === button, focused: document.activeElement === button };
+  });
+}
+
+// Closes the page with its browser context, unless the context is shared.
+export async function close(page, { shared = false } = {}) {
+  if (shared) await page.close();
+  else await page.browserContext().close();
+}

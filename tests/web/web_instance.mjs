@@ -1,0 +1,75 @@
+// One running copy per browser profile and origin: a second page of the program ends with 0
+// without drawing, while the first keeps running and is told; once the first has ended, or its
+// tab was closed, a new page starts normally.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { close, ended, exitCode, frameMismatch, launch, loopWaiting, open, passes, screenshot, shutdown, site } from './support/harness.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await shutdown(browser); });
+
+const told = 'info: ostrel: another start asked this page to come forward';
+
+// True when nothing of the scene shows: every pixel above the status line is the page's black.
+async function blank(page) {
+  const shot = await screenshot(page);
+  const rows = Math.floor(shot.height * 0.7);
+  for (let at = 0; at < shot.width * rows * 4; at += 4) {
+    if (shot.data[at] || shot.data[at + 1] || shot.data[at + 2]) return false;
+  }
+  return true;
+}
+
+async function firstPage(context, url) {
+  const page = await open(browser, url, { context });
+  await loopWaiting(page);
+  await passes(page, 1);
+  return page;
+}
+
+test('a second page ends with 0 without drawing; the first runs on and is told', async () => {
+  const context = await browser.createBrowserContext();
+  const url = site('second');
+  const first = await firstPage(context, url);
+  const second = await open(browser, url, { context });
+  const end = await ended(second, 'the second start');
+  assert.equal(end.code, 0);
+  assert.ok(await blank(second), 'the second page drew nothing');
+  assert.equal(await second.evaluate(() => window.frameGate.passes + window.frameGate.waiting), 0,
+               'the second page never started its loop');
+  // Browsers let no page raise its own tab (README), so the user does: a hidden tab gets no frames.
+  await first.bringToFront();
+  await passes(first, 2);
+  assert.equal(await exitCode(first), null, 'the first runs on');
+  assert.equal(await frameMismatch(first, 2), '', 'and goes on drawing');
+  assert.ok(first.messages.includes(told), `the first is told: ${first.messages.join(' | ')}`);
+  assert.deepEqual([...first.errors, ...second.errors], []);
+  await context.close();
+});
+
+// How the first copy goes away before the next page opens.
+const departures = ['ends with the Up arrow', 'has its tab closed'];
+
+for (const departure of departures) {
+  test(`after the first ${departure}, a new page starts normally`, async () => {
+    const context = await browser.createBrowserContext();
+    const url = site(`after-${departure.split(' ')[0]}-${departure.split(' ').pop()}`);
+    const first = await firstPage(context, url);
+    if (departure.startsWith('ends')) {
+      await first.keyboard.press('ArrowUp');
+      await first.evaluate(() => window.frameGate.step(1));
+      assert.equal((await ended(first, 'Up')).code, 0);
+    } else {
+      await first.close();
+    }
+    const next = await open(browser, url, { context });
+    await loopWaiting(next);
+    await passes(next, 1);
+    assert.equal(await frameMismatch(next, 0), '', 'the new page draws');
+    assert.equal(await exitCode(next), null);
+    assert.deepEqual(next.errors, []);
+    await context.close();
+  });
+}
