@@ -511,24 +511,8 @@ TEST_F(BareServer, WindowHasItsClassAndFullScreenStateWhenMapped) {
     ASSERT_TRUE(requested) << "no map request; the program said:\n" << program.output();
 
     EXPECT_EQ(windowClass(manager, *requested), "GLUT|ES");
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    std::vector<std::string> states;
-    if (XGetWindowProperty(manager, *requested, XInternAtom(manager, "_NET_WM_STATE", False), 0, 16,
-                           False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
-        data != nullptr) {
-        for (unsigned long i = 0; i < count; ++i) {
-            char* name = XGetAtomName(manager, reinterpret_cast<Atom*>(data)[i]);
-            if (name != nullptr) {
-                states.push_back(name);
-                XFree(name);
-            }
-        }
-    }
-    if (data != nullptr) XFree(data);
-    EXPECT_EQ(states, std::vector<std::string>{"_NET_WM_STATE_FULLSCREEN"});
+    EXPECT_EQ(windowStates(manager, *requested),
+              std::vector<std::string>{"_NET_WM_STATE_FULLSCREEN"});
 
     // Granted as asked; then the manager steps down and the program runs on.
     XMapWindow(manager, *requested);

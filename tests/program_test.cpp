@@ -271,6 +271,33 @@ TEST_F(Program, AnIconicOptionUnderAWindowManagerChangesNothing) {
     EXPECT_EQ(g.height, screenHeight);
 }
 
+// A start while the window manager is still starting, as when a session starts both at once: the
+// map request reaches openbox before it has looked at the windows already there.
+TEST_F(Program, AStartWhileTheWindowManagerIsStartingShowsTheWindow) {
+    WindowManager manager(windowManagerKind("openbox"), screen, screen.width(), screen.height(), {},
+                          WindowManager::Start::heldWhileStarting);
+    ASSERT_TRUE(manager.ok()) << "openbox was not caught starting:\n" << manager.problem();
+    Process program(folder.program(), {}, screen.name());
+    // The full-screen state is put on the window just before its map request, and goes with it.
+    std::optional<Window> window;
+    const bool asked = waitUntil(20, [&] {
+        const std::vector<Window> found = clientsOfClass(screen.display(), "GLUT|ES");
+        if (!found.empty() && !windowStates(screen.display(), found.front()).empty()) {
+            window = found.front();
+        }
+        return window.has_value();
+    });
+    ASSERT_TRUE(asked) << "no window asked for; the program (" << program.state() << ") said:\n"
+                       << program.output();
+    XSync(screen.display(), False);
+    ASSERT_TRUE(manager.resume()) << "openbox: " << manager.state();
+    EXPECT_TRUE(waitUntil(20, [&] { return viewable(screen.display(), *window); }))
+        << "the window was never shown; the program (" << program.state() << ") said:\n"
+        << program.output() << "\nopenbox (" << manager.state() << ") said:\n"
+        << manager.problem() << "\nthe windows:\n" << describeWindows(screen.display());
+    EXPECT_TRUE(program.running()) << program.output();
+}
+
 TEST_F(Program, MenuQuitQuits) {
     Process program(folder.program(), {}, screen.name());
     ASSERT_NE(start(program), 0u);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -223,7 +224,7 @@ bool windowManagerHoldsRoot(const std::string& displayName) {
 }
 
 WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen& screen, int width,
-                             int height, const WindowManagerSettings& settings)
+                             int height, const WindowManagerSettings& settings, Start start)
     : kind_(kind), screen_(screen), width_(width), height_(height) {
     std::error_code error;
     const std::filesystem::path base = std::filesystem::temp_directory_path(error);
@@ -276,7 +277,20 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
     if (kind.runs == Runs::onTheScreen) {
         clientDisplayName_ = screen.name();
         clients_ = screen.display();
-    } else {
+    }
+    if (start == Start::heldWhileStarting) {
+        // A freedesktop manager puts up its check just after taking the redirect, and only then
+        // loads its settings and looks at the windows there, so the check is looked for as
+        // often as can be. The redirect is asked for afterwards: it is held by then.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool checked = false;
+        while (!(checked = supportingCheckPresent(screen.display())) &&
+               std::chrono::steady_clock::now() < deadline && process_->running()) {
+        }
+        ready_ = checked && process_->signal(SIGSTOP) && windowManagerHoldsRoot(screen.name());
+        return;
+    }
+    if (kind.runs != Runs::onTheScreen) {
         // The compositor says which display its Xwayland took: weston and mutter in their logs,
         // sway through the line its configuration runs once Xwayland is there.
         waitUntil(20, [&] {
@@ -325,6 +339,11 @@ std::string WindowManager::problem() const {
 }
 
 WindowManager::~WindowManager() {
+    try {
+        resume();  // a held one would not end on SIGTERM
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
     if (ownClients_) XCloseDisplay(clients_);
     process_.reset();
     if (setAuthority_) {

@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+#include <signal.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,8 +51,12 @@ struct WindowManagerSettings {
 // top left corner.
 class WindowManager {
 public:
+    // ready: the constructor returns once it manages the screen (ok). heldWhileStarting: it is
+    // stopped (SIGSTOP) the moment it has put up its check, before it has gone through the
+    // windows already there and into its event loop, and stays so until resume.
+    enum class Start { ready, heldWhileStarting };
     WindowManager(const WindowManagerKind& kind, const VirtualScreen& screen, int width, int height,
-                  const WindowManagerSettings& settings = {});
+                  const WindowManagerSettings& settings = {}, Start start = Start::ready);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
@@ -65,6 +71,8 @@ public:
     // What has become of its process (Process::state), or "not started".
     std::string state() { return process_ != nullptr ? process_->state() : "not started"; }
     const WindowManagerKind& kind() const { return kind_; }
+    // Lets a window manager held while starting go on; false once its process is reaped.
+    bool resume() { return process_ != nullptr && process_->signal(SIGCONT); }
 
     // The X display programs run on (the screen's, or the compositor's Xwayland), and a connection
     // of the test's own to it, on which windows are looked at; the screen's connection shows what

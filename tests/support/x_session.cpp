@@ -99,6 +99,27 @@ std::string windowClass(Display* display, Window window) {
     return name;
 }
 
+std::vector<std::string> windowStates(Display* display, Window window) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::vector<std::string> states;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 16,
+                           False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        for (unsigned long i = 0; i < count; ++i) {
+            char* name = XGetAtomName(display, reinterpret_cast<Atom*>(data)[i]);
+            if (name != nullptr) {
+                states.push_back(name);
+                XFree(name);
+            }
+        }
+    }
+    if (data != nullptr) XFree(data);
+    return states;
+}
+
 std::string windowTitle(Display* display, Window window) {
     Atom type;
     int format;

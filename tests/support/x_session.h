@@ -43,6 +43,8 @@ private:
 std::vector<Window> topLevelWindows(Display* display);
 std::string windowClass(Display* display, Window window);
 std::string windowTitle(Display* display, Window window);  // _NET_WM_NAME, else WM_NAME
+// The names of the states in the window's _NET_WM_STATE, in its order.
+std::vector<std::string> windowStates(Display* display, Window window);
 bool viewable(Display* display, Window window);
 // The viewable top-level window at the top of the stacking order, 0 when there is none.
 Window topmostViewable(Display* display);

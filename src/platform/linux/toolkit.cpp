@@ -16,8 +16,10 @@
 // freeglut maps its window inside glutCreateWindow. The class and the full-screen state have to
 // be on the window before that map, when a window manager decides how to frame it, so this file
 // also defines XMapWindow, which takes precedence over Xlib's for freeglut's calls, and adds them
-// to the window being created before handing over to Xlib. Likewise XCreateWindow: the other
-// windows freeglut makes are its menus, which desktop.cpp makes fit for the desktop.
+// to the window being created before handing over to Xlib. It then waits for the window manager
+// to map it, waking one that holds the request without acting on it (see waitUntilMapped).
+// Likewise XCreateWindow: the other windows freeglut makes are its menus, which desktop.cpp
+// makes fit for the desktop.
 // A fatal error (no display, no GLX, no context) shows the toolkit's box and exits with 1:
 // freeglut would carry on after its error callback returns, and crash.
 #include "toolkit.h"
@@ -25,12 +27,15 @@
 #include <windows.h>
 
 #include <dlfcn.h>
+#include <poll.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <GL/freeglut.h>
 #include <X11/Xatom.h>
@@ -140,6 +145,43 @@ void describeWindow(Display* display, Window window) {
                     reinterpret_cast<const unsigned char*>(&fullScreen), 1);
 }
 
+// True for the MapNotify of the window in arguments; it leaves every event where it is.
+Bool noteMapNotify(Display*, XEvent* event, XPointer arguments) {
+    std::pair<Window, bool>* wanted = reinterpret_cast<std::pair<Window, bool>*>(arguments);
+    if (event->type == MapNotify && event->xmap.window == wanted->first) wanted->second = true;
+    return False;
+}
+
+// freeglut waits inside glutCreateWindow, without end, for the window to be mapped; with a window
+// manager that is only once the manager has handled the map request. openbox, asked while it is
+// still starting, can read that request into a queue of its own and then sleep until some other
+// event reaches it: the program would hang, its window never shown. So the toolkit waits here
+// instead, and each time a while passes with nothing mapped it asks the window manager for the
+// frame extents the window will get (a question a client may ask before its window is mapped,
+// and harmless to one that does not know it). That wakes a sleeping manager, which then handles
+// the map request waiting ahead of the question. The MapNotify stays queued for freeglut.
+void waitUntilMapped(Display* display, Window window) {
+    const int nudgeAfterMilliseconds = 100;
+    const Atom askExtents = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    std::pair<Window, bool> wanted(window, false);
+    for (;;) {
+        XEvent event;
+        XCheckIfEvent(display, &event, noteMapNotify, reinterpret_cast<XPointer>(&wanted));
+        if (wanted.second) return;
+        pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+        const int ready = poll(&connection, 1, nudgeAfterMilliseconds);
+        if (ready < 0 && errno != EINTR) return;  // freeglut's own wait meets the same fault
+        if (ready != 0) continue;
+        XEvent question = {};
+        question.xclient.type = ClientMessage;
+        question.xclient.window = window;
+        question.xclient.message_type = askExtents;
+        question.xclient.format = 32;
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &question);
+    }
+}
+
 void toolkitIdle() {
     if (programIdle != NULL) programIdle();
     followDesktop();
@@ -188,6 +230,7 @@ extern "C" int XMapWindow(Display* display, Window window) {
     // Once the server has the window and its class, a start beside this one may look for it.
     XSync(display, False);
     setOwnWindow(window);
+    waitUntilMapped(display, window);
     return result;
 }
 
