@@ -111,6 +111,15 @@ make_machine() {
     mkdir -p "$(dirname "$machine")"
     cp -a "$base" "$machine"
     cp /etc/resolv.conf "$machine/etc/resolv.conf"
+    # This machine's own trust for the network (a proxy's authority, say), as with its apt
+    # sources: the machines reach the network the way this one does. ca-certificates takes them
+    # in when it is installed.
+    local authority
+    for authority in /usr/local/share/ca-certificates/*.crt; do
+        [ -f "$authority" ] || continue
+        mkdir -p "$machine/usr/local/share/ca-certificates"
+        cp "$authority" "$machine/usr/local/share/ca-certificates/"
+    done
     # Its root a mount point of its own, as a container's or a machine's is.
     mount --bind "$machine" "$machine" && mounted+=("$machine")
     mount -t proc proc "$machine/proc" && mounted+=("$machine/proc")
@@ -134,10 +143,12 @@ step() {
     start=$(date +%s)
     if [ "$user" = root ]; then
         chroot "$machine" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-            HOME=/root LANG=C.UTF-8 TERM=dumb bash -c "$command" >"$log" 2>&1 </dev/null || status=$?
+            HOME=/root LANG=C.UTF-8 TERM=dumb ${NODE_EXTRA_CA_CERTS:+NODE_EXTRA_CA_CERTS=$NODE_EXTRA_CA_CERTS} \
+            bash -c "$command" >"$log" 2>&1 </dev/null || status=$?
     else
         chroot "$machine" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 TERM=dumb \
-            /usr/sbin/runuser -l "$user" -c "$command" >"$log" 2>&1 </dev/null || status=$?
+            ${NODE_EXTRA_CA_CERTS:+NODE_EXTRA_CA_CERTS=$NODE_EXTRA_CA_CERTS} \
+            /usr/sbin/runuser -l "$user" -w NODE_EXTRA_CA_CERTS -c "$command" >"$log" 2>&1 </dev/null || status=$?
     fi
     local seconds=$(($(date +%s) - start)) verdict="passed"
     if [ "$status" -ne 0 ]; then
