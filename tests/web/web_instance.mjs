@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { close, ended, exitCode, frameMismatch, launch, loopWaiting, open, passes, screenshot, shutdown, site } from './support/harness.mjs';
+import { close, ended, exitCode, frameMismatch, launch, loopWaiting, open, passes, screenshot, shutdown, site, until } from './support/harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -46,6 +46,34 @@ test('a second page ends with 0 without drawing; the first runs on and is told',
   assert.equal(await frameMismatch(first, 2), '', 'and goes on drawing');
   assert.ok(first.messages.includes(told), `the first is told: ${first.messages.join(' | ')}`);
   assert.deepEqual([...first.errors, ...second.errors], []);
+  await context.close();
+});
+
+// A browser slow to answer about locks: every question waits a while before it is asked, so
+// that two pages starting together both ask before either has its answer. (Firefox runs this
+// before the page has its lock manager, and then answers at its own pace.)
+function slowLocks() {
+  if (typeof LockManager === 'undefined') return;
+  for (const method of ['query', 'request']) {
+    const asked = LockManager.prototype[method];
+    LockManager.prototype[method] = function (...args) {
+      return new Promise((resolve) => setTimeout(resolve, 300)).then(() => asked.apply(this, args));
+    };
+  }
+}
+
+test('two pages started at the same moment make one running copy', async () => {
+  const context = await browser.createBrowserContext();
+  const url = site('together');
+  const pages = await Promise.all([0, 1].map(() => open(browser, url, { context, before: slowLocks })));
+  // Each either ends or comes to wait at the frame gate, its loop started.
+  for (const page of pages) {
+    await until(page, 'the start to end or its loop to run', () =>
+      document.documentElement.dataset.exitCode !== undefined || window.frameGate.waiting > 0);
+  }
+  const codes = await Promise.all(pages.map((page) => exitCode(page)));
+  assert.deepEqual([...codes].sort(), [0, null], `one ends with 0 and one runs, not: ${codes.join(', ')}`);
+  assert.deepEqual(pages.flatMap((page) => page.errors), []);
   await context.close();
 });
 

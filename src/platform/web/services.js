@@ -75,8 +75,10 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  // Any page holding the class's lock is a running window of it. The handle is opaque; its lowest
-  // bit stays clear, since SetForegroundWindow takes that bit as a flag.
+  // Any page holding the class's lock is a running window of it. A page that finds none takes
+  // the lock in the same step and keeps it until it ends, so that a page starting at the same
+  // moment finds this one rather than nothing. The handle is opaque; its lowest bit stays clear,
+  // since SetForegroundWindow takes that bit as a flag.
   FindWindowW__deps: ['$ostrelServices'],
   FindWindowW: function (className, windowName) {
     var name = ostrelServices.wide(className);
@@ -85,12 +87,21 @@ mergeInto(LibraryManager.library, {
         ostrelServices.resume(wakeUp, 0);
         return;
       }
-      navigator.locks.query().then(function (state) {
-        var held = state.held.some(function (lock) {
-          return lock.name === name;
+      navigator.locks.request(name, {ifAvailable: true}, function (lock) {
+        if (!lock) {
+          ostrelServices.resume(wakeUp, 2);
+          return null;
+        }
+        var release;
+        var held = new Promise(function (resolve) {
+          release = resolve;
         });
-        ostrelServices.resume(wakeUp, held ? 2 : 0);
-      }, function () {
+        ostrelPage.stops.push(function () {
+          release();
+        });
+        ostrelServices.resume(wakeUp, 0);
+        return held;
+      }).catch(function () {
         ostrelServices.resume(wakeUp, 0);
       });
     });

@@ -195,7 +195,8 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // The window class's lock, held until the page ends or closes.
+    // The window class's lock, held until the page ends or closes (already held by this page
+    // when its own start looked for the class).
     holdWindowClass: function () {
       if (!navigator.locks) return;
       var release;

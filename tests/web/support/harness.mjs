@@ -106,7 +106,8 @@ export async function launch({ noWebGL = false } = {}) {
 // A page of its own for a case, at that viewport, its console noted. gated: frames held. Each
 // page has a browser context of its own, and so its own origin's locks, unless it is given the
 // context to share with another page (a second start).
-export async function open(browser, url, { width = 240, height = 320, scale = 1, gated = true, context = null } = {}) {
+// before: a function run in the page before any of its own scripts, as the frame gate is.
+export async function open(browser, url, { width = 240, height = 320, scale = 1, gated = true, context = null, before = null } = {}) {
   const page = await (context || await browser.createBrowserContext()).newPage();
   page.messages = [];
   page.errors = [];
@@ -114,6 +115,7 @@ export async function open(browser, url, { width = 240, height = 320, scale = 1,
   page.on('pageerror', (failure) => page.errors.push(String(failure.message || failure)));
   await page.setViewport({ width, height, deviceScaleFactor: scale, hasTouch: true });
   if (gated) await page.evaluateOnNewDocument(frameGate);
+  if (before) await page.evaluateOnNewDocument(before);
   await page.goto(url);
   return page;
 }
