@@ -9,9 +9,14 @@
 // (IceWM nests a client three levels down), so every lookup walks the whole tree.
 #include <windows.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -270,7 +275,45 @@ void takeSelection(Display* display, Atom selection) {
     XSetSelectionOwner(display, selection, holder, CurrentTime);
 }
 
+// The same step on this machine, for servers that do not hold other clients back during a grab
+// (the Xwayland of weston and of mutter go on serving them): a file lock per display, in the
+// user's runtime folder, held from the look until the window exists, as the selection is. A start
+// that cannot have the file goes on with the selection alone.
+int startFile = -1;
+
+std::string startFilePath(Display* display) {
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    std::string path = folder != NULL && folder[0] == '/' ? folder : "/tmp";
+    path += "/.GLUT-ES-start-";
+    for (const char* c = DisplayString(display); *c != '\0'; ++c) {
+        path += (*c == '/' ? '_' : *c);
+    }
+    return path;
+}
+
+// Waits at most until giveUp for the lock; -1 when it cannot be had.
+int lockStartFile(Display* display, std::chrono::steady_clock::time_point giveUp) {
+    const int file = open(startFilePath(display).c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (file < 0) return -1;
+    while (flock(file, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > giveUp) {
+            close(file);
+            return -1;
+        }
+        poll(NULL, 0, 10);
+    }
+    return file;
+}
+
+void unlockStartFile() {
+    if (startFile < 0) return;
+    close(startFile);
+    startFile = -1;
+}
+
 void releaseStartLock() {
+    unlockStartFile();
     if (startLock == NULL) return;
     XCloseDisplay(startLock);
     startLock = NULL;
@@ -341,6 +384,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
         return windowClass(display, candidate, &name) && name == wanted;
     };
     const auto giveUp = std::chrono::steady_clock::now() + startPatience;
+    if (startFile < 0 && startLock == NULL) startFile = lockStartFile(display, giveUp);
     for (;;) {
         // Under the grab no other client's request comes between the look and the taking.
         XGrabServer(display);
@@ -360,13 +404,17 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
         XUngrabServer(display);
         XFlush(display);
         if (window != 0) {
+            unlockStartFile();
             connection.keepFor(window);
             return handleOf(window);
         }
         if (taken) connection.holdStartLock();
         if (startingCopy == None) return NULL;
         // Another copy is starting: its window will be there in a moment.
-        if (std::chrono::steady_clock::now() > giveUp) return NULL;
+        if (std::chrono::steady_clock::now() > giveUp) {
+            unlockStartFile();
+            return NULL;
+        }
         awaitDestruction(display, startingCopy);
     }
 }
