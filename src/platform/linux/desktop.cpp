@@ -43,25 +43,6 @@ int popupsBeneathFullScreen = 0;
 // Motif's hints, as window managers read them: flags, functions, decorations, input mode, status.
 const long noDecorations[5] = {2, 0, 0, 0, 0};
 
-// A property of 32-bit items; empty when the window has none of that type.
-std::vector<unsigned long> longs(Display* display, Window window, const char* name, Atom type) {
-    std::vector<unsigned long> values;
-    const Atom property = XInternAtom(display, name, True);
-    if (property == None) return values;
-    Atom actualType;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = NULL;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format,
-                           &count, &after, &data) == Success &&
-        data != NULL && format == 32) {
-        const unsigned long* items = reinterpret_cast<unsigned long*>(data);
-        values.assign(items, items + count);
-    }
-    if (data != NULL) XFree(data);
-    return values;
-}
-
 bool holds(const std::vector<unsigned long>& values, Atom atom) {
     for (unsigned long value : values) {
         if (value == atom) return true;
@@ -102,8 +83,8 @@ bool coversTheScreen() {
 void keepFullScreen() {
     const Window root = DefaultRootWindow(watch);
     const Atom fullScreen = XInternAtom(watch, "_NET_WM_STATE_FULLSCREEN", False);
-    if (!holds(longs(watch, root, "_NET_SUPPORTED", XA_ATOM), fullScreen)) return;
-    if (holds(longs(watch, toolkitWindow, "_NET_WM_STATE", XA_ATOM), fullScreen)) return;
+    if (!holds(longProperty(watch, root, "_NET_SUPPORTED", XA_ATOM), fullScreen)) return;
+    if (holds(longProperty(watch, toolkitWindow, "_NET_WM_STATE", XA_ATOM), fullScreen)) return;
     if (coversTheScreen()) return;
     XEvent event;
     std::memset(&event, 0, sizeof event);

@@ -157,18 +157,10 @@ bool windowClass(Display* display, Window window, std::string* className) {
 
 // A 32-bit property of one value; false when the window does not have it.
 bool cardinal(Display* display, Window window, const char* name, Atom type, unsigned long* value) {
-    const Atom property = XInternAtom(display, name, True);
-    if (property == None) return false;
-    Atom actualType;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = NULL;
-    const bool found = XGetWindowProperty(display, window, property, 0, 1, False, type,
-                                          &actualType, &format, &count, &after, &data) == Success &&
-                       data != NULL && format == 32 && count == 1;
-    if (found) *value = *reinterpret_cast<unsigned long*>(data);
-    if (data != NULL) XFree(data);
-    return found;
+    const std::vector<unsigned long> values = longProperty(display, window, name, type);
+    if (values.size() != 1) return false;
+    *value = values.front();
+    return true;
 }
 
 // ICCCM's WM_STATE: what the window manager made of a client.
@@ -343,6 +335,24 @@ unsigned long ownWindow = 0;
 }  // namespace
 
 const char westonWindowManager[] = "Weston WM";
+
+std::vector<unsigned long> longProperty(Display* display, Window window, const char* name, Atom type) {
+    std::vector<unsigned long> values;
+    const Atom property = XInternAtom(display, name, True);
+    if (property == None) return values;
+    Atom actualType;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = NULL;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format,
+                           &count, &after, &data) == Success &&
+        data != NULL && format == 32) {
+        const unsigned long* items = reinterpret_cast<unsigned long*>(data);
+        values.assign(items, items + count);
+    }
+    if (data != NULL) XFree(data);
+    return values;
+}
 
 std::string windowManagerName(Display* display) {
     unsigned long check = 0;
