@@ -193,7 +193,7 @@ void installToolkitErrorHandler() {
     glutInitErrorFunc(showFatalError);
 }
 
-extern "C" void __wrap_glutInit(int* argc, char** argv) {
+void x11_glutInit(int* argc, char** argv) {
     (void)argc;
     clearDeadWindowManagerCheck();
     int count = 1;
@@ -202,7 +202,7 @@ extern "C" void __wrap_glutInit(int* argc, char** argv) {
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
 }
 
-extern "C" int __wrap_glutCreateWindow(const char* title) {
+int x11_glutCreateWindow(const char* title) {
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
     creatingWindow = true;
@@ -211,7 +211,7 @@ extern "C" int __wrap_glutCreateWindow(const char* title) {
     return window;
 }
 
-extern "C" void __wrap_glutIdleFunc(void (*callback)(void)) {
+void x11_glutIdleFunc(void (*callback)(void)) {
     programIdle = callback;
     __real_glutIdleFunc(callback != NULL ? toolkitIdle : NULL);
 }
