@@ -174,6 +174,8 @@ std::vector<std::string> childEnvironment(const std::string& displayName,
     };
     for (char** variable = environ; *variable != nullptr; ++variable) {
         if (std::strncmp(*variable, "DISPLAY=", 8) == 0) continue;
+        // A Wayland compositor the tests run in would take the program from the test's X server.
+        if (std::strncmp(*variable, "WAYLAND_DISPLAY=", 16) == 0) continue;
         if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) == 0) continue;
         if (replaced(*variable)) continue;
         environment.push_back(*variable);
