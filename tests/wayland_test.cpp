@@ -221,12 +221,24 @@ TEST_P(Wayland, UpQuits) {
     expectCleanExit(*program, 0);
 }
 
-// The compositor's close, where it has a command for it.
+// The compositor's close, where it has one a test can give: sway's command, mutter's Alt+F4.
 TEST_P(Wayland, CloseQuits) {
-    if (std::string(GetParam().compositor) != "sway") GTEST_SKIP() << "no close command";
+    const std::string compositor = GetParam().compositor;
+    if (compositor != "sway" && compositor != "mutter") GTEST_SKIP() << "no close command";
     std::unique_ptr<Process> program = startAndWaitForScene();
     ASSERT_NE(program, nullptr);
-    ASSERT_TRUE(manager->command("[app_id=\"GLUT|ES\"] kill"));
+    if (compositor == "sway") {
+        ASSERT_TRUE(manager->command("[app_id=\"GLUT|ES\"] kill"));
+    } else {
+        Display* display = screen.display();
+        const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
+        const KeyCode f4 = XKeysymToKeycode(display, XK_F4);
+        XTestFakeKeyEvent(display, alt, True, 0);
+        XTestFakeKeyEvent(display, f4, True, 0);
+        XTestFakeKeyEvent(display, f4, False, 0);
+        XTestFakeKeyEvent(display, alt, False, 0);
+        XFlush(display);
+    }
     expectCleanExit(*program, 0);
 }
 
@@ -328,7 +340,8 @@ TEST_P(Wayland, LostCompositorEndsWithTheToolkitsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Compositors, Wayland,
                          ::testing::Values(Case{"weston", 1}, Case{"weston", 2}, Case{"sway", 1},
-                                           Case{"sway", 2}, Case{"phoc", 2}),
+                                           Case{"sway", 2}, Case{"phoc", 2}, Case{"mutter", 1},
+                                           Case{"mutter", 2}),
                          nameOf);
 
 }  // namespace

@@ -317,6 +317,10 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         arguments.push_back("--scale=" + std::to_string(settings.scale));
     }
     if (name == "mutter" && !settings.xwayland) arguments.push_back("--no-x11");
+    if (name == "mutter" && settings.scale != 1) {
+        arguments.insert(arguments.begin(),
+                         "MUTTER_DEBUG_DUMMY_MONITOR_SCALES=" + std::to_string(settings.scale));
+    }
     // A HOME of its own for what it writes; and no accessibility bus, which a GTK window manager
     // would otherwise start, to outlive it.
     process_ = std::make_unique<Process>(
