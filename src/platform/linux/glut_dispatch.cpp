@@ -3,12 +3,11 @@
 // The executable is linked with --wrap for every GLUT call the program makes (glut_api.h), so
 // the program's calls stay exactly as they are: each comes here first and goes on to the Wayland
 // toolkit (wayland/) or to freeglut, through the X11 toolkit's adaptation where it has one
-// (x11_glut*, toolkit.cpp) and straight to freeglut's own (__real_glut*) where it has none.
+// (x11_glut*, x11/toolkit.cpp) and straight to freeglut's own (__real_glut*) where it has none.
 #include <glut_api.h>
 
-#include "own_window.h"
 #include "wayland_toolkit.h"
-#include "window_system_choice.h"
+#include "window_system.h"
 
 extern "C" {
 void __real_glutInitDisplayMode(unsigned int mode);
@@ -23,11 +22,6 @@ void __real_glutSwapBuffers(void);
 void __real_glutPostRedisplay(void);
 }
 
-// The X11 toolkit's adaptations of freeglut (toolkit.cpp).
-void x11_glutInit(int* argc, char** argv);
-int x11_glutCreateWindow(const char* title);
-void x11_glutIdleFunc(void (*callback)(void));
-
 extern "C" {
 
 void __wrap_glutInit(int* argc, char** argv) {
@@ -39,11 +33,7 @@ void __wrap_glutInitDisplayMode(unsigned int mode) {
 }
 
 int __wrap_glutCreateWindow(const char* title) {
-    if (!onWayland()) return x11_glutCreateWindow(title);
-    const int window = wayland_glutCreateWindow(title);
-    // A Wayland start that also looked on an X display holds that display's start lock too.
-    abandonOwnWindow();
-    return window;
+    return onWayland() ? wayland_glutCreateWindow(title) : x11_glutCreateWindow(title);
 }
 
 void __wrap_glutDisplayFunc(void (*callback)(void)) {

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <poll.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,7 +13,7 @@
 #include <string>
 
 #include "input.h"
-#include "wayland_toolkit.h"
+#include "session.h"
 #include "utf8.h"
 
 namespace {
@@ -105,48 +104,22 @@ std::string connectionLost(wl_display* display) {
     return text;
 }
 
-// Where libwayland will connect: WAYLAND_DISPLAY (a path, or a name in XDG_RUNTIME_DIR), else
-// wayland-0 there; empty when there is no socket at that place.
-std::string socketPath() {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (name == nullptr || name[0] == '\0') name = "wayland-0";
-    std::string path = name;
-    if (path[0] != '/') {
-        const char* folder = std::getenv("XDG_RUNTIME_DIR");
-        if (folder == nullptr || folder[0] != '/') return "";
-        path = std::string(folder) + "/" + path;
-    }
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) return "";
-    return path;
-}
-
 }  // namespace
 
 Client* connectedClient() {
     return connected;
 }
 
-bool waylandCompositorAnswers() {
-    if (connected != nullptr) return true;
-    // libwayland complains on standard error where it finds no runtime folder; a session with
-    // none, or no socket in it, has no compositor, and the program is an X client without a word.
-    if (std::getenv("WAYLAND_SOCKET") == nullptr && socketPath().empty()) return false;
-    wl_display* display = wl_display_connect(nullptr);
-    if (display == nullptr) return false;
-    connected = new Client;
-    connected->display = display;
-    return true;
-}
-
 Client& client() {
     if (connected != nullptr && connected->registry != nullptr) return *connected;
-    if (!waylandCompositorAnswers()) {
+    wl_display* display = answeringCompositor();
+    if (display == nullptr) {
         const char* name = std::getenv("WAYLAND_DISPLAY");
         fatalError((std::string("failed to open Wayland display '") +
                     (name != nullptr ? name : "wayland-0") + "'").c_str());
     }
-    wl_display* display = connected->display;
+    if (connected == nullptr) connected = new Client;
+    connected->display = display;
     connected->registry = wl_display_get_registry(display);
     wl_registry_add_listener(connected->registry, &registryListener, connected);
     // The globals, then what the outputs and the seat say of themselves.

@@ -14,6 +14,7 @@
 #include "picture.h"
 #include "surface_scale.h"
 #include "window.h"
+#include "window_system.h"
 
 namespace {
 
@@ -158,9 +159,9 @@ void key(void*, uint32_t keysym, double, double) {
 
 }  // namespace
 
-bool showMessageBox(const std::string& caption, const std::string& text) {
+void waylandShowMessageBox(const std::string& caption, const std::string& text) {
     Client* c = connectedClient();
-    if (c == nullptr || c->lost) return false;
+    if (c == nullptr || c->lost || c->registry == nullptr) return;
     layOut(text);
     box.scaled = createScaledSurface(scaleChanged, nullptr);
     box.shellSurface = xdg_wm_base_get_xdg_surface(c->shell, box.scaled->surface);
@@ -185,7 +186,6 @@ bool showMessageBox(const std::string& caption, const std::string& text) {
     destroyPicture(&box.picture);
     box = Box();
     wl_display_flush(c->display);
-    return true;
 }
 
 wl_surface* messageBoxSurface() {

@@ -3,11 +3,9 @@
 #ifndef OSTREL_WAYLAND_MESSAGE_BOX_H
 #define OSTREL_WAYLAND_MESSAGE_BOX_H
 
-#include <string>
-
-// Shows the box and returns once it is answered (a tap or click on OK, Enter, Escape, or the
-// compositor's close). False, at once, when no box can be shown (the connection is lost).
-bool showMessageBox(const std::string& caption, const std::string& text);
+// waylandShowMessageBox (window_system.h) is defined here: it shows the box and returns once it
+// is answered (a tap or click on OK, Enter, Escape, or the compositor's close), or at once when
+// no box can be shown (no connection to a compositor, or a lost one).
 
 // The box on the screen now, or nullptr: a start beside this one brings it forward too.
 struct wl_surface* messageBoxSurface();

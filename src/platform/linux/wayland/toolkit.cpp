@@ -6,11 +6,6 @@
 // X's, so the device's Up arrow and application buttons (F1 to F4) mean the same on both.
 #include "wayland_toolkit.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <cwchar>
-#include <string>
 
 #include <glut_api.h>
 #include <xkbcommon/xkbcommon.h>
@@ -19,7 +14,7 @@
 #include "instance.h"
 #include "menu.h"
 #include "message_box.h"
-#include "utf8.h"
+#include "start_lock.h"
 #include "window.h"
 
 namespace {
@@ -31,8 +26,6 @@ void (*idleCallback)(void) = nullptr;
 bool menuOnLeftButton = false;
 bool redisplay = false;
 
-// The running copy a start found, until it is asked to come forward.
-int runningCopy = -1;
 
 // keysym, GLUT special key
 const struct {
@@ -63,12 +56,6 @@ void windowKey(uint32_t keysym, int x, int y) {
     }
 }
 
-std::string toUtf8(LPCWSTR text) {
-    std::string bytes;
-    if (text == nullptr || !encodeUtf8(text, wcslen(text), &bytes)) bytes = "?";
-    return bytes;
-}
-
 }  // namespace
 
 void wayland_glutInit(int* argc, char** argv) {
@@ -85,6 +72,7 @@ int wayland_glutCreateWindow(const char* title) {
     createWindow(title != nullptr ? title : "", {windowPressed, windowKey});
     // From here on a start beside this one finds the window.
     holdInstanceSocket();
+    releaseStartLock();
     return 1;
 }
 
@@ -145,33 +133,4 @@ void wayland_glutSwapBuffers(void) {
 
 void wayland_glutPostRedisplay(void) {
     redisplay = true;
-}
-
-int wayland_MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-    (void)owner;  // every box belongs to the program's window
-    (void)type;   // OK only
-    const std::string title = toUtf8(caption);
-    const std::string message = toUtf8(text);
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
-    std::fflush(stderr);
-    showMessageBox(title, message);
-    return IDOK;
-}
-
-bool waylandFindRunningCopy() {
-    lockSessionStart();
-    runningCopy = connectToRunningCopy();
-    if (runningCopy < 0) return false;
-    unlockSessionStart();
-    return true;
-}
-
-void waylandBringRunningCopyForward() {
-    if (runningCopy < 0) return;
-    askToComeForward(runningCopy);
-    runningCopy = -1;
-}
-
-void waylandEndStartLock() {
-    unlockSessionStart();
 }
