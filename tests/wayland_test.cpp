@@ -297,11 +297,18 @@ TEST_P(Wayland, BoxesShowInOrderAndTheProgramEndsWithOne) {
     pressKey(screen.display(), XK_Return);
 
     ASSERT_TRUE(program->waitForOutput("Error: Error loading textures\n", 10)) << program->output();
+    // The first box goes before the second comes, though a compositor may show both in one
+    // picture; the second is what shows once the first has had the time to go.
+    waitUntil(2, [&] { return patchOf(screenPixels(), faceColour).count == 0; });
     box = waitForFace(200 * 80 * scale * scale, 10);
     ASSERT_TRUE(box) << "no second box";
     EXPECT_TRUE(program->running());
     // The OK button is the lower middle of the box.
-    const Patch button = patchOf(screenPixels(), buttonColour);
+    Patch button;
+    waitUntil(5, [&] {
+        button = patchOf(screenPixels(), buttonColour);
+        return button.count > 0;
+    });
     ASSERT_GT(button.count, 0) << "no OK button";
     click(screen.display(), button.box.x + button.box.width / 2, button.box.y + button.box.height / 2);
     manager->restPointer();

@@ -20,12 +20,14 @@ namespace {
 
 const char toolkitClass[] = "GLUT|ES";
 
-// Logical sizes: the margin, the font's dot, the space between lines, the widest box, the OK
-// button's size.
+// Logical sizes: the margin, the font's dot, the space between lines, the widest box, the space
+// it leaves on each side of a narrower output, the narrowest box, the OK button's size.
 const int margin = 16;
 const int dotSize = 2;
 const int lineGap = 8;
 const int widest = 440;
+const int outputSide = 8;
+const int narrowest = 200;
 const int buttonWidth = 112;
 const int buttonHeight = 44;
 
@@ -69,13 +71,22 @@ int lineHeight() {
     return textHeightInDots() * dotSize + lineGap;
 }
 
+// The widest box the output has room for, in logical units.
+int widestBox() {
+    int room = widest;
+    for (const Output* output : client().outputs) {
+        if (output->width > 0) room = std::min(room, output->width / std::max(1, output->scale) - 2 * outputSide);
+    }
+    return std::max(room, narrowest);
+}
+
 void layOut(const std::string& text) {
-    const size_t columns = static_cast<size_t>((widest - 2 * margin) / (glyphAdvanceDots() * dotSize));
+    const size_t columns = static_cast<size_t>((widestBox() - 2 * margin) / (glyphAdvanceDots() * dotSize));
     box.lines = wrap(text, columns);
     int textWidth = 0;
     for (const std::string& line : box.lines) textWidth = std::max(textWidth, textWidthInDots(line) * dotSize);
     box.width = std::max(buttonWidth, textWidth) + 2 * margin;
-    box.width = std::max(box.width, 240);
+    box.width = std::min(std::max(box.width, narrowest), widestBox());
     box.height = margin + static_cast<int>(box.lines.size()) * lineHeight() + margin + buttonHeight + margin;
 }
 

@@ -9,6 +9,7 @@
 #include "window.h"
 
 #include <EGL/egl.h>
+#include <GLES/gl.h>
 #include <wayland-egl.h>
 
 #include <cstdlib>
@@ -185,6 +186,12 @@ void createWindow(const char* title, const WindowInput& input) {
     wl_surface_set_opaque_region(window.scaled->surface, opaque);
     wl_region_destroy(opaque);
     createContext();
+    // The window is on the screen when glutCreateWindow returns, black until the program draws:
+    // a compositor shows a surface only once it has a buffer, and a box the program shows before
+    // its first frame belongs to a window that is there.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    swapWindowBuffers();
     addInputTarget({window.scaled->surface, nullptr, press, nullptr, key});
 }
 
