@@ -352,3 +352,101 @@ INSTANTIATE_TEST_SUITE_P(Compositors, Wayland,
                          nameOf);
 
 }  // namespace
+
+namespace {
+
+// One copy across window systems: weston with its Xwayland, where a copy runs as a Wayland
+// client or as an X client of the Xwayland, and a start of the other kind finds it.
+class WaylandBesideX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        manager = std::make_unique<WindowManager>(windowManagerKind("weston"), screen, logicalWidth,
+                                                  logicalHeight);
+        ASSERT_TRUE(manager->ok()) << "weston did not start:\n" << manager->problem();
+        ASSERT_FALSE(manager->waylandDisplay().empty());
+        folder.placeImages(frameBase(), frameOverlay());
+    }
+
+    // A Wayland start, which also has the X display a session with Xwayland names.
+    std::unique_ptr<Process> waylandStart() {
+        return std::make_unique<Process>(folder.program(), std::vector<std::string>{},
+                                         manager->clientDisplayName(), manager->waylandEnvironment());
+    }
+
+    // An X11 start in the same session: no compositor answers it (weston's socket has a name of
+    // its own, not wayland-0), so it is an X client of the Xwayland.
+    std::unique_ptr<Process> x11Start() {
+        return std::make_unique<Process>(folder.program(), std::vector<std::string>{},
+                                         manager->clientDisplayName(),
+                                         std::vector<std::string>{"XDG_RUNTIME_DIR=" + manager->runtimeFolder()});
+    }
+
+    bool sceneShows(std::string* report) {
+        return waitForScene(screen.display(), DefaultRootWindow(screen.display()), logicalWidth,
+                            logicalHeight, 20, report) >= 0;
+    }
+
+    VirtualScreen screen{screenWidthFor(windowManagerKind("weston"), logicalWidth), logicalHeight};
+    std::unique_ptr<WindowManager> manager;
+    ProgramFolder folder;
+};
+
+TEST_F(WaylandBesideX11, AnX11StartFindsTheWaylandCopy) {
+    std::unique_ptr<Process> first = waylandStart();
+    std::string report;
+    ASSERT_TRUE(sceneShows(&report)) << report << "\n" << first->output();
+    std::unique_ptr<Process> second = x11Start();
+    EXPECT_EQ(second->waitExit(10), std::optional<int>(0)) << second->output();
+    EXPECT_TRUE(windowsOfClass(manager->clients(), "GLUT|ES").empty()) << "the X11 start made a window";
+    EXPECT_TRUE(first->running()) << first->output();
+    pressKey(screen.display(), XK_Up);
+    EXPECT_EQ(first->waitExit(10), std::optional<int>(0)) << first->output();
+}
+
+TEST_F(WaylandBesideX11, AWaylandStartFindsTheX11Copy) {
+    std::unique_ptr<Process> first = x11Start();
+    ASSERT_TRUE(waitUntil(20, [&] { return !clientsOfClass(manager->clients(), "GLUT|ES").empty(); }))
+        << "no X11 window; the program said:\n" << first->output();
+    std::unique_ptr<Process> second = waylandStart();
+    EXPECT_EQ(second->waitExit(10), std::optional<int>(0)) << second->output();
+    EXPECT_TRUE(first->running()) << first->output();
+    first->signal(SIGTERM);
+    first->waitExit(10);
+}
+
+// A Wayland start and an X11 start at the same moment, both ways round, make one copy.
+TEST_F(WaylandBesideX11, AWaylandStartAndAnX11StartAtOnceMakeOneCopy) {
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::unique_ptr<Process>> starts;
+        if (round % 2 == 0) {
+            starts.push_back(waylandStart());
+            starts.push_back(x11Start());
+        } else {
+            starts.push_back(x11Start());
+            starts.push_back(waylandStart());
+        }
+        std::optional<int> codes[2];
+        waitUntil(20, [&] {
+            for (int i = 0; i < 2; ++i) codes[i] = starts[static_cast<size_t>(i)]->waitExit(0);
+            return codes[0].has_value() || codes[1].has_value();
+        });
+        const int ended = codes[0].has_value() + codes[1].has_value();
+        EXPECT_EQ(ended, 1) << "round " << round << ": " << starts[0]->output() << starts[1]->output();
+        for (int i = 0; i < 2; ++i) {
+            if (codes[i]) {
+                EXPECT_EQ(codes[i], std::optional<int>(0)) << starts[static_cast<size_t>(i)]->output();
+            }
+        }
+        sleepFor(0.5);
+        EXPECT_EQ(starts[0]->running() + starts[1]->running(), 1) << "round " << round;
+        for (auto& start : starts) {
+            if (start->running()) {
+                start->signal(SIGTERM);
+                start->waitExit(10);
+            }
+        }
+    }
+}
+
+}  // namespace

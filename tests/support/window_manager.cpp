@@ -343,11 +343,12 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         ready_ = checked && process_->signal(SIGSTOP) && windowManagerHoldsRoot(screen.name());
         return;
     }
+    // A compositor's own Wayland socket.
+    const std::string wanted = name == "weston"   ? "ostrel-weston"
+                               : name == "mutter" ? "ostrel-mutter"
+                                                  : "";
     if (kind.runs != Runs::onTheScreen && !settings.xwayland) {
         // Its clients are Wayland clients: it is ready once its socket is there.
-        const std::string wanted = name == "weston"   ? "ostrel-weston"
-                                   : name == "mutter" ? "ostrel-mutter"
-                                                      : "";
         ready_ = waitUntil(20, [&] {
             waylandDisplay_ = waylandSocketIn(runtime, wanted);
             return !waylandDisplay_.empty() || !process_->running();
@@ -396,7 +397,10 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         return windowManagerHoldsRoot(clientDisplayName_) &&
                (!kind.freedesktop || supportingCheckPresent(clients_));
     });
-    if (ready_ && kind.runs == Runs::asACompositor) restPointerAt(screen.display(), width, height, true);
+    if (ready_ && kind.runs == Runs::asACompositor) {
+        waylandDisplay_ = waylandSocketIn(runtime, wanted);
+        restPointerAt(screen.display(), width, height, true);
+    }
 }
 
 std::vector<std::string> WindowManager::waylandEnvironment() const {
