@@ -40,6 +40,7 @@ struct TouchCompositor::State {
     int width, height, scale;
     std::map<wl_resource*, Surface*> surfaces;  // by wl_surface
     std::vector<wl_resource*> touches;
+    std::vector<wl_resource*> outputs;
     int roles = 0;
     uint32_t serial = 0;
 
@@ -115,7 +116,14 @@ const struct wl_surface_interface surfaceImplementation = {
         if (surface->attached && surface->pendingBuffer != nullptr) {
             takeBuffer(surface, surface->pendingBuffer);
             surface->seen.bufferScale = surface->pendingScale;
-            ++surface->seen.frames;
+            // Shown from its first buffer on: it is on the one output, as a compositor says.
+            if (surface->seen.frames++ == 0) {
+                for (wl_resource* output : surface->state->outputs) {
+                    if (wl_resource_get_client(output) == wl_resource_get_client(resource)) {
+                        wl_surface_send_enter(resource, output);
+                    }
+                }
+            }
         }
         surface->pendingBuffer = nullptr;
         surface->attached = false;
@@ -302,7 +310,16 @@ void bindSeat(wl_client* client, void* data, uint32_t version, uint32_t id) {
 void bindOutput(wl_client* client, void* data, uint32_t version, uint32_t id) {
     State* state = static_cast<State*>(data);
     wl_resource* resource = wl_resource_create(client, &wl_output_interface, static_cast<int>(version), id);
-    wl_resource_set_implementation(resource, &outputImplementation, data, nullptr);
+    wl_resource_set_implementation(resource, &outputImplementation, data, [](wl_resource* gone) {
+        std::vector<wl_resource*>& outputs = stateOf(gone)->outputs;
+        for (auto it = outputs.begin(); it != outputs.end(); ++it) {
+            if (*it == gone) {
+                outputs.erase(it);
+                break;
+            }
+        }
+    });
+    state->outputs.push_back(resource);
     wl_output_send_geometry(resource, 0, 0, 60, 120, WL_OUTPUT_SUBPIXEL_UNKNOWN, "test", "touch",
                             WL_OUTPUT_TRANSFORM_NORMAL);
     wl_output_send_mode(resource, WL_OUTPUT_MODE_CURRENT, state->width * state->scale,
