@@ -5,6 +5,9 @@
 //   WinMain              The device's GUI entry takes a wide command line; desktop Windows calls
 //                        that one wWinMain. The platform's entry (entry.cpp) is the wWinMain and
 //                        calls the program's WinMain, which this name turns into deviceWinMain.
+//   FindWindowW          Two starts at once on the device make one window; on Windows both
+//                        lookups may find none, so the lookup is made under a lock across
+//                        processes (find_window.cpp).
 //   SetForegroundWindow  The device brings a window forward whole: from an icon, and with its
 //                        owned windows when the handle's lowest bit is set. Desktop Windows has
 //                        no such flag, and there a handle with that bit set need not name the
@@ -24,10 +27,12 @@
 #include "code_page.h"
 
 #define WinMain deviceWinMain
+#define FindWindowW deviceFindWindowW
 #define SetForegroundWindow deviceSetForegroundWindow
 #define MessageBoxW deviceMessageBoxW
 #define wcstombs deviceWcstombs
 
+HWND WINAPI deviceFindWindowW(LPCWSTR className, LPCWSTR windowName);
 BOOL WINAPI deviceSetForegroundWindow(HWND window);
 int WINAPI deviceMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
