@@ -4,7 +4,7 @@
 //
 // What the program relies on of each service, and what every platform provides beside them, is
 // written in src/platform/include/device_services.h; on Windows the system's <windows.h> declares
-// the names themselves, and these four are the ones where it means something else.
+// the names themselves, and these five are the ones where it means something else.
 //
 //   WinMain              The device's GUI entry takes a wide command line; desktop Windows calls
 //                        that one wWinMain. The platform's entry (entry.cpp) is the wWinMain and
