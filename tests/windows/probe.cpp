@@ -18,7 +18,7 @@
 //                     "owned" is given, and prints its answer
 //   probe start-lock  whether a start of the toolkit holds the start lock now: "held" or "free"
 //   probe hold-start MS  takes the start lock, prints "ready", holds it for MS milliseconds,
-//                     then lets it go and prints "let go"
+//                     then prints "let go" and lets it go
 //   probe display WxH changes the primary display's resolution (ChangeDisplaySettingsExW)
 //   probe resources PATH  what the executable at PATH carries: its manifest (one line), its
 //                     version information, its first icon's sides and, at 32 x 32 and 48 x 48,
@@ -220,9 +220,11 @@ int holdStartLock(const std::string& milliseconds) {
     std::printf("ready\n");
     std::fflush(stdout);
     Sleep(hold);
+    // Said first, so that whoever reads it cannot see the lock's next holder before it.
+    std::printf("let go\n");
+    std::fflush(stdout);
     ReleaseMutex(lock);
     CloseHandle(lock);
-    std::printf("let go\n");
     return 0;
 }
 

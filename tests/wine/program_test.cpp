@@ -229,18 +229,18 @@ TEST_F(WindowsProgram, AStartWaitsWhileAnotherHoldsTheStartLock) {
     const struct {
         int milliseconds;
         bool windowWhileHeld;
-    } holds[] = {{5000, false}, {40000, true}};
+    } holds[] = {{8000, false}, {40000, true}};
     for (const auto& hold : holds) {
         SCOPED_TRACE(std::to_string(hold.milliseconds) + " ms");
         Process holder(wineProgram(), {probeProgram(), "hold-start", std::to_string(hold.milliseconds)},
                        screen.name(), prefix.environment());
         ASSERT_TRUE(holder.waitForOutput("ready", startSeconds)) << holder.output();
         const std::unique_ptr<Process> program = start(folder);
+        EXPECT_EQ(ask("start-lock")["start-lock"], "held");
         // Well within both holds: no window while the lock is held.
         sleepFor(3);
-        EXPECT_TRUE(holder.running()) << holder.output();
+        EXPECT_FALSE(holder.waitForOutput("let go", 0)) << holder.output();
         EXPECT_EQ(ostrelWindows(screen.display()), 0u) << "a window while another start holds the lock";
-        EXPECT_EQ(ask("start-lock")["start-lock"], "held");
         const std::optional<Window> window = waitForWindowTitled(screen.display(), "Ostrel", startSeconds);
         EXPECT_TRUE(window) << "no window; the program said:\n" << program->output();
         EXPECT_EQ(holder.waitForOutput("let go", 0), !hold.windowWhileHeld) << holder.output();
