@@ -34,13 +34,21 @@ async function said(page) {
   return { text: line.text, shown: !line.hidden && inside && light > 20 };
 }
 
-test('without ostrel.js on the server, the page says it cannot start', async () => {
-  const page = await open(browser, site('no-program', { missing: ['ostrel.js'] }), { gated: false });
-  const text = 'Ostrel cannot start: its program, ostrel.js, could not be loaded from the server.';
-  await until(page, 'the page to say it cannot start', (wanted) => document.getElementById('status').textContent === wanted, text);
-  assert.deepEqual(await said(page), { text, shown: true });
-  await close(page);
-});
+// The part of the program missing on the server, and what the page says.
+const missingParts = [
+  ['ostrel.js', 'Ostrel cannot start: its program, ostrel.js, could not be loaded from the server.'],
+  ['ostrel.wasm', 'Ostrel cannot start: its program, ostrel.wasm, could not be loaded or compiled ' +
+                 '(both async and sync fetching of the wasm failed).'],
+];
+
+for (const [part, text] of missingParts) {
+  test(`without ${part} on the server, the page says it cannot start`, async () => {
+    const page = await open(browser, site(`no-${part.replace('.', '-')}`, { missing: [part] }), { gated: false });
+    await until(page, 'the page to say it cannot start', (wanted) => document.getElementById('status').textContent === wanted, text);
+    assert.deepEqual(await said(page), { text, shown: true });
+    await close(page);
+  });
+}
 
 // What comes while the images are late, and what it does once the program runs.
 const early = {

@@ -285,12 +285,13 @@ mergeInto(LibraryManager.library, {
   glTexImage2D: function (target, level, internalFormat, width, height, border, format, type, pixels) {
     var gl = ostrelGL.gl;
     var bytes = ostrelGL.pixelBytes(format, type);
-    var maximum = ostrelGL.largestSide;
-    if (target !== 0x0DE1 || internalFormat !== format || bytes === 0 || border !== 0) return;
-    if (level < 0 || (maximum >> level) === 0) return;
-    if (width > (maximum >> level) || height > (maximum >> level)) {
+    if (target !== 0x0DE1 || internalFormat !== format || bytes === 0 || border !== 0 || level < 0) return;
+    // The largest side at this level; not known while the context has been lost since the start.
+    var largest = ostrelGL.largestSide ? ostrelGL.largestSide >> level : Infinity;
+    if (largest === 0) return;
+    if (width > largest || height > largest) {
       return ostrelGL.fatal('an image of ' + width + ' x ' + height + ' pixels is larger than the largest texture ' +
-                            'this browser takes, ' + (maximum >> level) + ' x ' + (maximum >> level));
+                            'this browser takes, ' + largest + ' x ' + largest);
     }
     // ES 1.1 takes power-of-two sides only (0 included: an empty level).
     if ((width !== 0 && !ostrelGL.isPowerOfTwo(width)) || (height !== 0 && !ostrelGL.isPowerOfTwo(height))) return;

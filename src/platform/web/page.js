@@ -22,6 +22,7 @@ var ostrelPage = {
   images: ['vurn.tga', 'rockchecker.tga'],
   // The program's folder as the C runtime sees it (files.js): bytes by full path.
   files: {},
+  started: false,
   ended: false,
   // What to stop when the program ends: the loop, the listeners, the lock, the channel.
   stops: [],
@@ -101,6 +102,7 @@ Module['preRun'] = [function () {
 // only asleep in a box or the loop, for the program's end. The program ends through exit alone.
 Module['noInitialRun'] = true;
 Module['onRuntimeInitialized'] = function () {
+  ostrelPage.started = true;
   ostrelPage.say(null);
   try {
     _main(0, 0);
@@ -112,6 +114,9 @@ Module['quit'] = function (code, toThrow) {
   ostrelPage.end(code);
   throw toThrow;
 };
+// Before the program has started, the only thing that can stop it is its WebAssembly: not on the
+// server, or not compiled by this browser.
 Module['onAbort'] = function (what) {
-  ostrelPage.end(1, 'Ostrel has stopped on an internal error: ' + what);
+  ostrelPage.end(1, ostrelPage.started ? 'Ostrel has stopped on an internal error: ' + what
+    : 'Ostrel cannot start: its program, ostrel.wasm, could not be loaded or compiled (' + what + ').');
 };
