@@ -13,10 +13,12 @@ namespace {
 wl_display* answering = nullptr;
 
 // Where libwayland will connect: WAYLAND_DISPLAY (a path, or a name in XDG_RUNTIME_DIR), else
-// wayland-0 there; empty when there is no socket at that place.
+// wayland-0 there; empty when there is no socket at that place. An empty WAYLAND_DISPLAY names
+// no socket, for libwayland too: it is how a user asks for X11 in a Wayland session.
 std::string socketPath() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (name == nullptr || name[0] == '\0') name = "wayland-0";
+    if (name == nullptr) name = "wayland-0";
+    if (name[0] == '\0') return "";
     std::string path = name;
     if (path[0] != '/') {
         const char* folder = std::getenv("XDG_RUNTIME_DIR");
