@@ -1,8 +1,11 @@
-// The toolkit's touch handling, with real wl_touch events from a small compositor of the test's
-// own (no compositor from Debian sends touch here): a tap opens the menu at the tap, grabbed with
-// the tap's serial and drawn at the output's scale, and a tap on "Quit" ends the program with 0.
-// The window's buffer is the output's pixels, and shows the scene at that size.
+// The toolkit under a small compositor of the test's own, for what no compositor from Debian does
+// here: real wl_touch events (a tap opens the menu at the tap, grabbed with the tap's serial and
+// drawn at the output's scale, and a tap on "Quit" ends the program with 0), a fractional scale
+// (none of them offers wp_fractional_scale_v1), and a configure that takes full screen away from
+// the active window. The window's buffer is the output's pixels, and shows the scene at that size.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <optional>
 #include <string>
@@ -92,6 +95,80 @@ TEST(WaylandTouch, TapOpensTheMenuAtTheTapAndATapOnQuitQuits) {
     });
     EXPECT_EQ(code, std::optional<int>(0)) << program.output();
     EXPECT_EQ(sanitizerReport(program.output()), "");
+}
+
+// Starts the program and waits for its window's second frame (the first is the black one the
+// window is created with).
+void startAndWaitForFrames(TouchCompositor& compositor, Process& program) {
+    ASSERT_TRUE(compositor.serveUntil(20, [&] {
+        return !program.running() || (compositor.toplevel() != nullptr && compositor.toplevel()->frames >= 2);
+    })) << program.output();
+    ASSERT_TRUE(program.running()) << program.output();
+}
+
+// At a scale of 1.5 the buffer has 1.5 times the window's size in pixels, shown at the window's
+// size through the viewport, and the scene is drawn at that size; the menu likewise.
+TEST(WaylandTouch, FractionalScaleGivesTheBufferThePanelsPixels) {
+    const int fractional = 180;  // 1.5, in 120ths
+    TouchCompositor compositor(logicalWidth, logicalHeight, 2, fractional);
+    ASSERT_TRUE(compositor.ok());
+    ProgramFolder folder;
+    folder.placeImages(frameBase(), frameOverlay());
+    Process program(folder.program(), {}, "", compositor.clientEnvironment());
+    startAndWaitForFrames(compositor, program);
+    // A frame drawn after the scale came.
+    const int frames = compositor.toplevel()->frames;
+    compositor.serveUntil(5, [&] { return compositor.toplevel()->frames > frames + 1; });
+    const SurfaceSeen& window = *compositor.toplevel();
+    EXPECT_EQ(window.bufferWidth, logicalWidth * fractional / 120);
+    EXPECT_EQ(window.bufferHeight, logicalHeight * fractional / 120);
+    EXPECT_EQ(window.bufferScale, 1);
+    EXPECT_EQ(window.viewportWidth, logicalWidth);
+    EXPECT_EQ(window.viewportHeight, logicalHeight);
+    std::string report;
+    EXPECT_GE(sceneOffset(window, &report), 0) << report;
+
+    ASSERT_NE(compositor.tap("toplevel", 30, 40), 0u);
+    ASSERT_TRUE(compositor.serveUntil(10, [&] {
+        return compositor.popup() != nullptr && compositor.popup()->frames > 0;
+    })) << "no menu";
+    const SurfaceSeen& menu = *compositor.popup();
+    EXPECT_EQ(menu.bufferWidth, (menu.width * fractional + 60) / 120);
+    EXPECT_EQ(menu.bufferHeight, (menu.height * fractional + 60) / 120);
+    EXPECT_EQ(menu.viewportWidth, menu.width);
+    EXPECT_EQ(menu.viewportHeight, menu.height);
+    program.signal(SIGTERM);
+    compositor.serveUntil(10, [&] { return program.waitExit(0).has_value(); });
+}
+
+// Full screen is asked for at creation, and again whenever the window is made active without it
+// (a compositor that took it away when another window was focused); not while it is inactive.
+TEST(WaylandTouch, FullScreenIsAskedForAgainOnEveryActivation) {
+    TouchCompositor compositor(logicalWidth, logicalHeight, 1);
+    ASSERT_TRUE(compositor.ok());
+    ProgramFolder folder;
+    folder.placeImages(frameBase(), frameOverlay());
+    Process program(folder.program(), {}, "", compositor.clientEnvironment());
+    startAndWaitForFrames(compositor, program);
+    EXPECT_EQ(compositor.toplevel()->fullScreenRequests, 1);
+
+    compositor.configureToplevel(false, false);
+    compositor.serveUntil(0.5, [] { return false; });
+    EXPECT_EQ(compositor.toplevel()->fullScreenRequests, 1) << "asked while inactive";
+
+    for (int activation = 1; activation <= 2; ++activation) {
+        compositor.configureToplevel(false, true);
+        EXPECT_TRUE(compositor.serveUntil(5, [&] {
+            return compositor.toplevel()->fullScreenRequests == 1 + activation;
+        })) << "activation " << activation << ": " << compositor.toplevel()->fullScreenRequests
+            << " requests";
+    }
+    compositor.configureToplevel(true, true);
+    compositor.serveUntil(0.5, [] { return false; });
+    EXPECT_EQ(compositor.toplevel()->fullScreenRequests, 3) << "asked while full screen";
+    EXPECT_TRUE(program.running()) << program.output();
+    program.signal(SIGTERM);
+    compositor.serveUntil(10, [&] { return program.waitExit(0).has_value(); });
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <wayland-server.h>
 
+#include "fractional-scale-v1-server.h"
+#include "viewporter-server.h"
 #include "xdg-shell-server.h"
 
 namespace {
@@ -20,6 +22,7 @@ struct Surface {
     wl_resource* pendingBuffer = nullptr;
     bool attached = false;
     int pendingScale = 1;
+    int pendingViewportWidth = -1, pendingViewportHeight = -1;
     std::vector<wl_resource*> frameCallbacks;
     wl_resource* shellSurface = nullptr;
     wl_resource* role = nullptr;
@@ -37,7 +40,7 @@ struct Positioner {
 struct TouchCompositor::State {
     wl_display* display = nullptr;
     std::string runtime, socket;
-    int width, height, scale;
+    int width, height, scale, fractionalScale;
     std::map<wl_resource*, Surface*> surfaces;  // by wl_surface
     std::vector<wl_resource*> touches;
     std::vector<wl_resource*> outputs;
@@ -116,6 +119,8 @@ const struct wl_surface_interface surfaceImplementation = {
         if (surface->attached && surface->pendingBuffer != nullptr) {
             takeBuffer(surface, surface->pendingBuffer);
             surface->seen.bufferScale = surface->pendingScale;
+            surface->seen.viewportWidth = surface->pendingViewportWidth;
+            surface->seen.viewportHeight = surface->pendingViewportHeight;
             // Shown from its first buffer on: it is on the one output, as a compositor says.
             if (surface->seen.frames++ == 0) {
                 for (wl_resource* output : surface->state->outputs) {
@@ -197,7 +202,9 @@ const struct xdg_toplevel_interface toplevelImplementation = {
     [](wl_client*, wl_resource*, int32_t, int32_t) {},
     [](wl_client*, wl_resource*) {},
     [](wl_client*, wl_resource*) {},
-    [](wl_client*, wl_resource*, wl_resource*) {},
+    [](wl_client*, wl_resource* r, wl_resource*) {
+        if (surfaceOf(r) != nullptr) ++surfaceOf(r)->seen.fullScreenRequests;
+    },
     [](wl_client*, wl_resource*) {},
     [](wl_client*, wl_resource*) {}};
 
@@ -267,6 +274,38 @@ const struct xdg_wm_base_interface shellImplementation = {
     },
     [](wl_client*, wl_resource*, uint32_t) {}};
 
+// A viewport and a fractional scale name their surface; a viewport's destination is the
+// surface's pending state until its commit.
+const struct wp_viewport_interface viewportImplementation = {
+    destroyResource,
+    [](wl_client*, wl_resource*, wl_fixed_t, wl_fixed_t, wl_fixed_t, wl_fixed_t) {},
+    [](wl_client*, wl_resource* r, int32_t width, int32_t height) {
+        wl_resource* surfaceResource = static_cast<wl_resource*>(wl_resource_get_user_data(r));
+        Surface* surface = surfaceOf(surfaceResource);
+        surface->pendingViewportWidth = width;
+        surface->pendingViewportHeight = height;
+    }};
+
+const struct wp_viewporter_interface viewporterImplementation = {
+    destroyResource,
+    [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource* surface) {
+        wl_resource* viewport = wl_resource_create(client, &wp_viewport_interface,
+                                                   wl_resource_get_version(resource), id);
+        wl_resource_set_implementation(viewport, &viewportImplementation, surface, nullptr);
+    }};
+
+const struct wp_fractional_scale_v1_interface fractionalImplementation = {destroyResource};
+
+const struct wp_fractional_scale_manager_v1_interface fractionalManagerImplementation = {
+    destroyResource,
+    [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource*) {
+        wl_resource* fractional = wl_resource_create(client, &wp_fractional_scale_v1_interface,
+                                                     wl_resource_get_version(resource), id);
+        wl_resource_set_implementation(fractional, &fractionalImplementation, nullptr, nullptr);
+        wp_fractional_scale_v1_send_preferred_scale(
+            fractional, static_cast<uint32_t>(stateOf(resource)->fractionalScale));
+    }};
+
 const struct wl_touch_interface touchImplementation = {destroyResource};
 
 const struct wl_seat_interface seatImplementation = {
@@ -307,6 +346,17 @@ void bindSeat(wl_client* client, void* data, uint32_t version, uint32_t id) {
     wl_seat_send_capabilities(resource, WL_SEAT_CAPABILITY_TOUCH);
 }
 
+void bindViewporter(wl_client* client, void* data, uint32_t version, uint32_t id) {
+    wl_resource* resource = wl_resource_create(client, &wp_viewporter_interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(resource, &viewporterImplementation, data, nullptr);
+}
+
+void bindFractionalScale(wl_client* client, void* data, uint32_t version, uint32_t id) {
+    wl_resource* resource = wl_resource_create(client, &wp_fractional_scale_manager_v1_interface,
+                                               static_cast<int>(version), id);
+    wl_resource_set_implementation(resource, &fractionalManagerImplementation, data, nullptr);
+}
+
 void bindOutput(wl_client* client, void* data, uint32_t version, uint32_t id) {
     State* state = static_cast<State*>(data);
     wl_resource* resource = wl_resource_create(client, &wl_output_interface, static_cast<int>(version), id);
@@ -330,6 +380,20 @@ void bindOutput(wl_client* client, void* data, uint32_t version, uint32_t id) {
     }
 }
 
+void sendToplevelConfigure(State* state, Surface* surface, bool fullScreen, bool activated) {
+    wl_array states;
+    wl_array_init(&states);
+    if (fullScreen) {
+        *static_cast<uint32_t*>(wl_array_add(&states, sizeof(uint32_t))) = XDG_TOPLEVEL_STATE_FULLSCREEN;
+    }
+    if (activated) {
+        *static_cast<uint32_t*>(wl_array_add(&states, sizeof(uint32_t))) = XDG_TOPLEVEL_STATE_ACTIVATED;
+    }
+    xdg_toplevel_send_configure(surface->role, state->width, state->height, &states);
+    wl_array_release(&states);
+    xdg_surface_send_configure(surface->shellSurface, ++state->serial);
+}
+
 // A new surface with a role is configured at once: the toplevel full screen and active, a popup
 // where its positioner anchors it.
 void configureNewRoles(State* state) {
@@ -337,12 +401,9 @@ void configureNewRoles(State* state) {
         Surface* surface = entry.second;
         if (surface->role == nullptr || surface->configureSent) continue;
         if (surface->seen.role == "toplevel") {
-            wl_array states;
-            wl_array_init(&states);
-            *static_cast<uint32_t*>(wl_array_add(&states, sizeof(uint32_t))) = XDG_TOPLEVEL_STATE_FULLSCREEN;
-            *static_cast<uint32_t*>(wl_array_add(&states, sizeof(uint32_t))) = XDG_TOPLEVEL_STATE_ACTIVATED;
-            xdg_toplevel_send_configure(surface->role, state->width, state->height, &states);
-            wl_array_release(&states);
+            sendToplevelConfigure(state, surface, true, true);
+            surface->configureSent = true;
+            continue;
         } else {
             xdg_popup_send_configure(surface->role, surface->seen.anchorX, surface->seen.anchorY,
                                      surface->seen.width, surface->seen.height);
@@ -354,10 +415,12 @@ void configureNewRoles(State* state) {
 
 }  // namespace
 
-TouchCompositor::TouchCompositor(int width, int height, int scale) : state_(new State) {
+TouchCompositor::TouchCompositor(int width, int height, int scale, int fractionalScale)
+    : state_(new State) {
     state_->width = width;
     state_->height = height;
     state_->scale = scale;
+    state_->fractionalScale = fractionalScale;
     std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-touch-XXXXXX").string();
     if (mkdtemp(&pattern[0]) == nullptr) return;
     state_->runtime = pattern;
@@ -375,6 +438,18 @@ TouchCompositor::TouchCompositor(int width, int height, int scale) : state_(new 
     wl_global_create(state_->display, &xdg_wm_base_interface, 2, state_.get(), bindShell);
     wl_global_create(state_->display, &wl_seat_interface, 5, state_.get(), bindSeat);
     wl_global_create(state_->display, &wl_output_interface, 2, state_.get(), bindOutput);
+    if (fractionalScale > 0) {
+        wl_global_create(state_->display, &wp_viewporter_interface, 1, state_.get(), bindViewporter);
+        wl_global_create(state_->display, &wp_fractional_scale_manager_v1_interface, 1, state_.get(),
+                         bindFractionalScale);
+    }
+}
+
+void TouchCompositor::configureToplevel(bool fullScreen, bool activated) {
+    Surface* surface = state_->latest("toplevel");
+    if (surface == nullptr || surface->role == nullptr) return;
+    sendToplevelConfigure(state_.get(), surface, fullScreen, activated);
+    wl_display_flush_clients(state_->display);
 }
 
 TouchCompositor::~TouchCompositor() {

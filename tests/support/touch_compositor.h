@@ -23,12 +23,18 @@ struct SurfaceSeen {
     // A popup's positioner: its size, and the anchor rectangle on its parent.
     int width = 0, height = 0, anchorX = 0, anchorY = 0, anchorWidth = 0, anchorHeight = 0;
     uint32_t grabSerial = 0;  // 0: no grab asked for
+    // A toplevel's requests to be full screen.
+    int fullScreenRequests = 0;
+    // The viewport's destination committed with the latest buffer; -1 without one.
+    int viewportWidth = -1, viewportHeight = -1;
 };
 
 class TouchCompositor {
 public:
-    // One output of width x height logical units at that integer scale.
-    TouchCompositor(int width, int height, int scale);
+    // One output of width x height logical units at that integer scale; with a fractional scale
+    // (in 120ths, 0 for none), wp_fractional_scale_v1 and wp_viewporter too, the fractional one
+    // preferred for every surface.
+    TouchCompositor(int width, int height, int scale, int fractionalScale = 0);
     ~TouchCompositor();
     TouchCompositor(const TouchCompositor&) = delete;
     TouchCompositor& operator=(const TouchCompositor&) = delete;
@@ -43,6 +49,9 @@ public:
     // The latest toplevel and popup surfaces that still exist; nullptr when there is none.
     const SurfaceSeen* toplevel() const;
     const SurfaceSeen* popup() const;
+
+    // Configures the latest toplevel again, at the output's size, with these states.
+    void configureToplevel(bool fullScreen, bool activated);
 
     // A touch point's down and up at (x, y) of the latest surface with that role, in its
     // logical units; the serial of the down. 0 when there is no such surface or no touch.
