@@ -334,6 +334,22 @@ TEST_P(Wayland, ProgramKilledDuringABoxLeavesNothing) {
     expectCleanExit(*next, 0);
 }
 
+// Without OpenGL ES (EGL finds no driver) the toolkit shows its own box, and the program ends
+// with 1 once it is answered.
+TEST_P(Wayland, NoOpenGlEsShowsTheToolkitsBoxAndEndsWithOne) {
+    std::vector<std::string> environment = manager->waylandEnvironment();
+    environment.push_back("__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json");
+    Process program(folder.program(), {}, "", environment);
+    ASSERT_TRUE(program.waitForOutput("GLUT|ES: ", 20)) << program.output();
+    const int scale = GetParam().scale;
+    ASSERT_TRUE(waitForFace(200 * 60 * scale * scale, 10)) << "no box; the program said:\n" << program.output();
+    sleepFor(0.3);
+    EXPECT_TRUE(program.running()) << "the program did not wait for its box";
+    pressKey(screen.display(), XK_Escape);
+    expectCleanExit(program, 1);
+    EXPECT_EQ(program.output(), "GLUT|ES: failed to initialise EGL on the Wayland display\n");
+}
+
 // The compositor goes away under the program: the toolkit's message, and exit code 1.
 TEST_P(Wayland, LostCompositorEndsWithTheToolkitsMessage) {
     std::unique_ptr<Process> program = startAndWaitForScene();

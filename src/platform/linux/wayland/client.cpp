@@ -104,6 +104,13 @@ std::string connectionLost(wl_display* display) {
     return text;
 }
 
+// The compositor ended the connection or went away: nothing more can be shown, and the toolkit's
+// message goes to standard error alone.
+[[noreturn]] void connectionGone(wl_display* display) {
+    connected->lost = true;
+    fatalError(connectionLost(display).c_str());
+}
+
 }  // namespace
 
 Client* connectedClient() {
@@ -124,7 +131,7 @@ Client& client() {
     wl_registry_add_listener(connected->registry, &registryListener, connected);
     // The globals, then what the outputs and the seat say of themselves.
     if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
-        fatalError(connectionLost(display).c_str());
+        connectionGone(display);
     }
     if (connected->compositor == nullptr || connected->shell == nullptr || connected->shm == nullptr) {
         fatalError("the Wayland compositor offers no xdg_wm_base, wl_compositor or wl_shm");
@@ -143,20 +150,20 @@ Output* outputOf(wl_output* output) {
 bool handleEvents(int extra, bool wait) {
     wl_display* display = connected->display;
     while (wl_display_prepare_read(display) != 0) {
-        if (wl_display_dispatch_pending(display) < 0) fatalError(connectionLost(display).c_str());
+        if (wl_display_dispatch_pending(display) < 0) connectionGone(display);
     }
     if (wl_display_flush(display) < 0 && errno != EAGAIN) {
         wl_display_cancel_read(display);
-        fatalError(connectionLost(display).c_str());
+        connectionGone(display);
     }
     pollfd ready[2] = {{wl_display_get_fd(display), POLLIN, 0}, {extra, POLLIN, 0}};
     const int count = poll(ready, extra >= 0 ? 2 : 1, wait ? -1 : 0);
     if (count > 0 && (ready[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
-        if (wl_display_read_events(display) < 0) fatalError(connectionLost(display).c_str());
+        if (wl_display_read_events(display) < 0) connectionGone(display);
     } else {
         wl_display_cancel_read(display);
     }
-    if (wl_display_dispatch_pending(display) < 0) fatalError(connectionLost(display).c_str());
+    if (wl_display_dispatch_pending(display) < 0) connectionGone(display);
     return count > 0 && extra >= 0 && (ready[1].revents & POLLIN) != 0;
 }
 
@@ -164,8 +171,6 @@ void fatalError(const char* text) {
     std::wstring message, caption;
     if (!decodeUtf8(text, std::strlen(text), &message)) message = L"failed";
     caption = L"GLUT|ES";
-    // The box needs the compositor that is gone: its line on standard error is all there is.
-    if (connected != nullptr) connected->lost = true;
     MessageBoxW(NULL, message.c_str(), caption.c_str(), MB_OK);
     std::exit(1);
 }

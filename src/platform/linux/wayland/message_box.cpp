@@ -172,7 +172,9 @@ void key(void*, uint32_t keysym, double, double) {
 
 void waylandShowMessageBox(const std::string& caption, const std::string& text) {
     Client* c = connectedClient();
-    if (c == nullptr || c->lost || c->registry == nullptr) return;
+    if (c == nullptr || c->lost || c->shell == nullptr || c->compositor == nullptr || c->shm == nullptr) {
+        return;
+    }
     layOut(text);
     box.scaled = createScaledSurface(scaleChanged, nullptr);
     box.shellSurface = xdg_wm_base_get_xdg_surface(c->shell, box.scaled->surface);

@@ -37,6 +37,7 @@ struct State {
     int width = 0, height = 0;              // logical
     int pixelWidth = 0, pixelHeight = 0;    // the buffer's
     bool resized = true, needsDrawing = false;
+    bool shown = false;  // a buffer was committed
     WindowInput input = {nullptr, nullptr};
 } window;
 
@@ -210,7 +211,7 @@ bool windowNeedsDrawing() {
 }
 
 void swapWindowBuffers() {
-    eglSwapBuffers(window.eglDisplay, window.eglSurface);
+    if (eglSwapBuffers(window.eglDisplay, window.eglSurface)) window.shown = true;
 }
 
 wl_surface* windowSurface() {
@@ -221,8 +222,9 @@ xdg_surface* windowShellSurface() {
     return window.shellSurface;
 }
 
+// phoc 0.24 goes down when a client with a toplevel whose parent never had a buffer goes away.
 xdg_toplevel* windowToplevel() {
-    return window.toplevel;
+    return window.shown ? window.toplevel : nullptr;
 }
 
 int windowScale() {

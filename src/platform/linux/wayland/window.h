@@ -28,7 +28,8 @@ bool windowNeedsDrawing();
 
 void swapWindowBuffers();
 
-// The window's surface and toplevel, or nullptr before it exists.
+// The window's surface and toplevel, or nullptr before it exists; the toplevel is given only once
+// it is on the screen (has had a buffer), as a parent for a box.
 wl_surface* windowSurface();
 xdg_surface* windowShellSurface();
 xdg_toplevel* windowToplevel();
