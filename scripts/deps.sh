@@ -53,7 +53,7 @@ packages_record="xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base x11-utils=cmd/xwininf
   imagemagick=cmd/identify webp=cmd/img2webp"
 packages_fuzz="clang=cmd/clang libclang-rt-dev"
 packages_bench="libbenchmark-dev=pc/benchmark libstb-dev=pc/stb xvfb=cmd/Xvfb xauth=cmd/xauth
-  x11-utils=cmd/xdpyinfo xdotool=cmd/xdotool"
+  x11-utils=cmd/xdpyinfo xdotool=cmd/xdotool weston=cmd/weston xwayland=cmd/Xwayland"
 # The check of what a newcomer meets (scripts/fresh-machine.sh).
 packages_fresh_machine="debootstrap=cmd/debootstrap git=cmd/git"
 # The Windows build (mingw-w64, Khronos' GL ES headers, and the build machine's compiler and GL ES
