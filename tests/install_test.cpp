@@ -119,6 +119,7 @@ void expectLauncherEntry(const std::string& path) {
 void expectInstalledTree(const std::string& prefix) {
     const std::string folder = prefix + "/lib/ostrel";
     EXPECT_TRUE(fs::is_regular_file(folder + "/ostrel"));
+    EXPECT_TRUE(fs::is_regular_file(folder + "/ostrel-wayland.so"));
     for (const char* image : {"vurn.tga", "rockchecker.tga"}) {
         SCOPED_TRACE(image);
         EXPECT_EQ(readFile(folder + "/" + image), readFile(source + "/data/" + image));
@@ -217,13 +218,16 @@ TEST(Install, MakesADebianPackageThatDpkgInstalls) {
                               "Section: graphics\n", "Description: "}) {
         EXPECT_NE(info.find(field), std::string::npos) << field << " in\n" << info;
     }
-    // The libraries the program links, the two it loads by name, and the font its boxes need.
-    for (const char* needed : {"libglut", "libgles1", "libx11-6", "libsdl2-2.0-0", "libgl1-mesa-dri",
-                               "xfonts-75dpi | xfonts-100dpi | fonts-urw-base35"}) {
+    // The libraries the program and its Wayland toolkit link, the two it loads by name, and the
+    // font its boxes need.
+    for (const char* needed : {"libglut", "libgles1", "libx11-6", "libwayland-client0",
+                               "libwayland-egl1", "libegl1", "libxkbcommon0", "libsdl2-2.0-0",
+                               "libgl1-mesa-dri", "xfonts-75dpi | xfonts-100dpi | fonts-urw-base35"}) {
         EXPECT_NE(info.find(needed, info.find("Depends: ")), std::string::npos) << needed << " in\n" << info;
     }
     const std::string contents = run("/usr/bin/dpkg-deb", {"-c", deb});
     for (const char* file : {"./usr/bin/ostrel -> ../lib/ostrel/ostrel", "./usr/lib/ostrel/ostrel\n",
+                             "./usr/lib/ostrel/ostrel-wayland.so\n",
                              "./usr/lib/ostrel/vurn.tga\n", "./usr/lib/ostrel/rockchecker.tga\n",
                              "./usr/share/applications/ostrel.desktop\n",
                              "./usr/share/icons/hicolor/48x48/apps/ostrel.png\n",

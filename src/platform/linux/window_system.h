@@ -31,6 +31,10 @@ void x11_glutInit(int* argc, char** argv);
 int x11_glutCreateWindow(const char* title);
 void x11_glutIdleFunc(void (*callback)(void));
 
+// The X11 toolkit's fatal error: its box with that text (UTF-8), then exit code 1
+// (x11/toolkit.cpp).
+[[noreturn]] void x11FatalError(const char* text);
+
 // True when the program runs on a Wayland compositor; asked once (wayland/client.cpp).
 bool onWayland();
 
@@ -43,5 +47,8 @@ BOOL waylandSetForegroundWindow(HWND window);
 
 // The Wayland toolkit's box (wayland/message_box.cpp), as x11ShowMessageBox.
 void waylandShowMessageBox(const std::string& caption, const std::string& text);
+
+// The Wayland toolkit's fatal error, as x11FatalError (wayland/client.cpp).
+[[noreturn]] void waylandFatalError(const char* text);
 
 #endif
