@@ -488,7 +488,10 @@ TEST_F(Program, AnImageLargerThanTheLargestTextureShowsTheToolkitsBoxAndExitsOne
         large.placeImages(image.base ? picture : frameBase(), image.base ? frameOverlay() : picture);
         Process program(large.program(), {}, screen.name());
         const std::optional<Window> box = waitForWindowTitled(screen.display(), "GLUT|ES", 20);
-        ASSERT_TRUE(box) << "no box; the program said:\n" << program.output();
+        if (!box) {
+            ADD_FAILURE() << "no box; the program said:\n" << program.output();
+            continue;
+        }
         EXPECT_TRUE(program.running()) << "gone before OK";
         pressOk(*box);
         expectCleanExit(program, 1);
