@@ -46,7 +46,7 @@ packages_test="libc6-dbg libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb
   openbox=cmd/openbox icewm=cmd/icewm fluxbox=cmd/fluxbox xfwm4=cmd/xfwm4 twm=cmd/twm
   dbus-daemon=cmd/dbus-run-session dbus-x11=cmd/dbus-launch
   i3-wm=cmd/i3 i3status=cmd/i3status sway=cmd/sway weston=cmd/weston xwayland=cmd/Xwayland
-  mutter=cmd/mutter x11-xserver-utils=cmd/xhost util-linux=cmd/setpriv"
+  mutter=cmd/mutter x11-xserver-utils=cmd/xhost util-linux=cmd/setpriv strace=cmd/strace"
 packages_x11="x11-utils=cmd/xdpyinfo"
 packages_record="xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base x11-utils=cmd/xwininfo xdotool=cmd/xdotool
   imagemagick=cmd/identify webp=cmd/img2webp"
@@ -149,4 +149,23 @@ need_packages() {
         echo "system's packages; README.md lists what the build needs and how to build by hand."
     } >&2
     exit 1
+}
+
+# Holds the build folder for this script while it builds there: a second command in the same
+# checkout waits until the first one's build is done instead of building over it. The lock is
+# on the folder itself, which so holds no file of it. Where there is no flock (util-linux),
+# builds are not held back.
+build_folder_lock=""
+hold_build_folder() {
+    mkdir -p "$1"
+    command -v flock >/dev/null 2>&1 || return 0
+    exec {build_folder_lock}<"$1"
+    if ! flock -n "$build_folder_lock"; then
+        echo "== waiting for another command that is building in $1/"
+        flock "$build_folder_lock"
+    fi
+}
+release_build_folder() {
+    [ -z "$build_folder_lock" ] || exec {build_folder_lock}>&-
+    build_folder_lock=""
 }

@@ -346,6 +346,9 @@ WindowManager::~WindowManager() {
     }
     if (ownClients_) XCloseDisplay(clients_);
     process_.reset();
+    // A compositor's Xwayland, ended with it, may leave its lock and socket behind (as nobody,
+    // for sway, in a /tmp whose files only their owner may remove).
+    if (kind_.runs == Runs::asACompositor) removeServerLeftovers(clientDisplayName_);
     if (setAuthority_) {
         if (hadAuthority_) {
             setenv("XAUTHORITY", previousAuthority_.c_str(), 1);

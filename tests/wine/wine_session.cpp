@@ -88,38 +88,6 @@ std::string WinePrefix::setRegistry(const std::string& key, const std::string& n
 WindowsFolder::WindowsFolder(const std::string& folderName)
     : ProgramFolder(folderName, OSTREL_WINDOWS_PROGRAM) {}
 
-ScreenWithoutGl::ScreenWithoutGl(int width, int height) {
-    // Xvfb picks a free display number and writes it to its output (-displayfd 1) once it
-    // accepts connections.
-    const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    server_ = std::make_unique<Process>(
-        OSTREL_XVFB,
-        std::vector<std::string>{"-displayfd", "1", "-screen", "0", size, "-nolisten", "tcp",
-                                 "-noreset", "-extension", "GLX"},
-        "");
-    std::string number;
-    waitUntil(20, [&] {
-        std::istringstream lines(server_->output());
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) number = line;
-        }
-        return !number.empty() || !server_->running();
-    });
-    if (number.empty()) return;
-    name_ = ":" + number;
-    display_ = XOpenDisplay(name_.c_str());
-}
-
-ScreenWithoutGl::~ScreenWithoutGl() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-    if (server_ && server_->running()) {
-        // Asked to end, the server removes its lock and socket; the process's own end kills.
-        kill(server_->pid(), SIGTERM);
-        server_->waitExit(10);
-    }
-}
-
 std::string wineProgram() {
     return OSTREL_WINE;
 }
