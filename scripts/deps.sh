@@ -42,7 +42,7 @@ packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0"
 # for memory glibc keeps match by name.
 packages_test="libc6-dbg libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
   x11-utils=cmd/xwininfo xdotool=cmd/xdotool imagemagick=cmd/identify webp=cmd/img2webp
-  dpkg-dev=cmd/dpkg-shlibdeps file=cmd/file desktop-file-utils=cmd/desktop-file-validate
+  dpkg-dev=cmd/dpkg-shlibdeps file=cmd/file desktop-file-utils=cmd/desktop-file-validate lintian=cmd/lintian
   openbox=cmd/openbox icewm=cmd/icewm fluxbox=cmd/fluxbox xfwm4=cmd/xfwm4 twm=cmd/twm
   dbus-daemon=cmd/dbus-run-session dbus-x11=cmd/dbus-launch
   i3-wm=cmd/i3 i3status=cmd/i3status sway=cmd/sway weston=cmd/weston xwayland=cmd/Xwayland

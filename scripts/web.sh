@@ -172,6 +172,8 @@ run() {
     fi
     if [ "$headless" = 1 ] || [ -z "${DISPLAY:-}" ]; then
         headless=1
+        # Headless Chromium looks at a display it is given, and an unreachable one costs it WebGL.
+        unset DISPLAY
         # Checked before anything is built.
         mkdir -p "$out" 2>/dev/null && [ -d "$out" ] && [ -w "$out" ] ||
             usage_error "--out: cannot write pictures into $out"

@@ -45,10 +45,9 @@ process.on('SIGTERM', () => stop(143));
 let code = 1;
 try {
   const { puppeteer } = await drivers(wanted.driver);
-  browser = await show(puppeteer, profile);
+  browser = await show(puppeteer, profile, wanted.url);
   const closed = new Promise((resolve) => browser.once('disconnected', () => resolve(null)));
-  const [page] = await browser.pages();
-  await page.goto(wanted.url);
+  const page = await (await browser.waitForTarget((target) => target.type() === 'page')).page();
   // The page's own word, once it has one; null while the program runs or when the browser goes.
   const ended = (async () => {
     for (;;) {
