@@ -183,7 +183,7 @@ for attempt in 0 1 2 3 4 5 6 7; do
     [ -z "$number" ] || break
     wait "$server" 2>/dev/null || true
     server=""
-    grep -q -i "already active\|in use" "$work/xvfb.log" || break
+    grep -q -i "already active\|already running\|in use" "$work/xvfb.log" || break
 done
 if [ -z "$number" ]; then
     echo "The virtual screen did not start:" >&2

@@ -42,7 +42,7 @@ function xServerOn(number, size, cleanups) {
     });
     x.on('error', reject);
     ended.then(() => {
-      if (/already active|in use/i.test(complaint)) resolve(null);
+      if (/already active|already running|in use/i.test(complaint)) resolve(null);
       else reject(new Error(`Xvfb ended before it was ready: ${complaint.trim()}`));
     });
   });
@@ -78,15 +78,18 @@ export async function xServer(cleanups, size = '1280x1024') {
   throw new Error('no free display number for Xvfb');
 }
 
-// Chromium on the user's display, for a person to use: not headless, with the profile folder
-// given (a browser of its own), drawing with the GPU where Chromium takes it and with SwiftShader
-// where it blocklists the display's GL (an Xvfb, a virtual machine without a GPU). Its sandbox
-// refuses to run as root, the one case it is left out in.
-export async function show(puppeteer, profile) {
-  const args = ['--enable-unsafe-swiftshader', '--no-first-run', '--no-default-browser-check'];
+// Chromium on the user's display showing the page, for a person to use: not headless, with the
+// profile folder given (a browser of its own), drawing with the GPU where Chromium takes it and
+// with SwiftShader where it blocklists the display's GL (an Xvfb, a virtual machine without a
+// GPU). Its sandbox refuses to run as root, the one case it is left out in. The page opens as an
+// application window (no address bar to take the keys), and none of the driver's own settings
+// for automated tests apply.
+export async function show(puppeteer, profile, url) {
+  const args = [`--app=${url}`, '--enable-unsafe-swiftshader', '--no-first-run', '--no-default-browser-check',
+                `--user-data-dir=${profile}`];
   if (process.getuid() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: false, args,
-                            userDataDir: profile, defaultViewport: null, protocolTimeout: 60000 });
+  return puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: false, args, ignoreDefaultArgs: true,
+                            defaultViewport: null, protocolTimeout: 60000 });
 }
 
 // kind: 'chromium' or 'firefox'; folder: where its profile and home go; noWebGL: started without;
