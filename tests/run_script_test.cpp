@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -201,6 +203,31 @@ TEST(RunCommand, TakesRelativePathsFromTheCallersFolder) {
     EXPECT_NE(run.output().find("still:     " + caller + "/mine/ostrel.png"), std::string::npos)
         << run.output();
     EXPECT_TRUE(std::filesystem::is_regular_file(caller + "/mine/ostrel.webp"));
+}
+
+// Interrupted while the program runs, or ended with kill, the command ends the program and its
+// virtual screen and removes its frames and every other file of its own.
+TEST(RunCommand, InterruptedItLeavesNothingBehind) {
+    ProgramFolder folder;
+    folder.placeImages(frameBase(), frameOverlay());
+    placeProbe(folder);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string temporary = folder.path() + "/tmp-" + std::to_string(signal);
+        std::filesystem::create_directory(temporary);
+        Process run("/bin/bash", {script, "--program", folder.program(), "--seconds", "60",
+                                  "--out", folder.path() + "/pictures"}, "", {"TMPDIR=" + temporary});
+        ASSERT_TRUE(run.waitForOutput("== running for 60 s", 120)) << run.output();
+        ASSERT_FALSE(std::filesystem::is_empty(temporary)) << "the command keeps its files elsewhere";
+        run.signal(signal);
+        EXPECT_EQ(run.waitExit(30), std::optional<int>(128 + signal)) << run.output();
+        EXPECT_EQ(describeProcesses(run.alive()), "") << "still running after the command ended";
+        std::string left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(temporary)) {
+            left += entry.path().string() + "\n";
+        }
+        EXPECT_EQ(left, "") << "left behind";
+    }
 }
 
 // Two first runs at once in a fresh clone: the second waits for the first one's build instead of

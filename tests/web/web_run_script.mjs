@@ -138,6 +138,25 @@ test('a display that cannot be reached is said so and the page recorded headless
   assert.ok(fs.statSync(path.join(out, 'ostrel.webp')).size > 0, 'the animation is there');
 });
 
+test('interrupted while it records, it stops its browser and server and leaves no file behind', async () => {
+  const temporary = path.join(scratch, 'interrupted-tmp');
+  fs.mkdirSync(temporary);
+  const child = spawn('/bin/bash', [script, 'run', '--headless', '--page', folder('interrupted'), '--out',
+                                    path.join(scratch, 'interrupted-out'), '--driver', settings.driver],
+                      { env: { ...process.env, DISPLAY: '', TMPDIR: temporary }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (data) => { output += data; });
+  child.stderr.on('data', (data) => { output += data; });
+  const ended = new Promise((resolve) => child.on('exit', (status, signal) => resolve(status ?? signal)));
+  const until = Date.now() + 60000;
+  while (!output.includes('== recording') && Date.now() < until) await new Promise((resolve) => setTimeout(resolve, 100));
+  assert.match(output, /== recording/);
+  child.kill('SIGTERM');
+  assert.equal(await ended, 143, output);
+  const left = fs.readdirSync(temporary, { recursive: true });
+  assert.deepEqual(left, [], `left in ${temporary}: ${left.join(', ')}\n${output}`);
+});
+
 test('a busy port is said in a line, without a traceback', async () => {
   const busy = net.createServer();
   await new Promise((resolve) => busy.listen(0, '127.0.0.1', resolve));
