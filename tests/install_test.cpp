@@ -245,7 +245,8 @@ TEST(Install, MakesADebianPackageThatDpkgInstalls) {
 
     // As Debian wants a package: lintian finds no error and warns of nothing (the overrides it
     // ships say why for what they keep).
-    Process lintian("lintian", {"--fail-on", "error,warning", "--tag-display-limit", "0", deb}, "");
+    Process lintian("lintian", {"--fail-on", "error,warning", "--tag-display-limit", "0", deb}, "",
+                    {"TMPDIR=" + work.path()});
     EXPECT_EQ(lintian.waitExit(240), std::optional<int>(0)) << lintian.output();
 
     // dpkg installs it into a root of the test's own, its dependencies checked against the

@@ -108,6 +108,7 @@ private:
     std::string notStarted_;
     bool ready_ = false;
     std::string clientDisplayName_;
+    std::string servicesDisplayName_;  // mutter's second display, for its own services
     Display* clients_ = nullptr;
     bool ownClients_ = false;
     // XAUTHORITY as it was before this window manager set it.

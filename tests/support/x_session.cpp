@@ -68,7 +68,10 @@ VirtualScreen::VirtualScreen(int width, int height, const std::vector<std::strin
         }
         close(ready[0]);
         if (got <= 0) {
+            // A server that found the number taken (by a server of another file system's /tmp,
+            // whose socket names it shares) may leave its socket behind.
             server_.reset();
+            removeServerLeftovers(name);
             continue;
         }
         name_ = name;
@@ -106,7 +109,11 @@ void removeServerLeftovers(const std::string& displayName) {
         // A lock is written with its server's process id; one without is still being written.
         long pid = 0;
         if (!(file >> pid) || pid <= 0) return;
-        if (kill(static_cast<pid_t>(pid), 0) != 0 ? errno != ESRCH : !zombie(static_cast<pid_t>(pid))) return;
+        // A server ended with its compositor may take a moment longer to go.
+        const auto ended = [pid] {
+            return kill(static_cast<pid_t>(pid), 0) != 0 ? errno == ESRCH : zombie(static_cast<pid_t>(pid));
+        };
+        if (!waitUntil(5, ended)) return;
     }
     unlink(("/tmp/.X11-unix/X" + number).c_str());
     unlink(lock.c_str());

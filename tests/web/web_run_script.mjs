@@ -28,7 +28,7 @@ function webShOn(display, user, home, ...args) {
   const env = { ...process.env, DISPLAY: display, HOME: home, TMPDIR: home };
   const command = user === null ? ['/bin/bash', script, ...args]
     : ['setpriv', `--reuid=${user}`, `--regid=${user === 'nobody' ? 'nogroup' : user}`, '--clear-groups',
-       '/bin/bash', script, ...args];
+       '/bin/bash', readable.script, ...args];
   const child = spawn(command[0], command.slice(1), { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stdout.on('data', (data) => { output += data; });
@@ -63,6 +63,26 @@ async function pressUntilEnded(run, display, key) {
             String(Number(at.Y) + Number(at.HEIGHT) / 2), 'key', key);
   }
 }
+
+// What another user runs: the command and the driver copied where every user may read them (the
+// checkout may be in root's home, as on a fresh machine).
+const readable = {
+  get script() {
+    const root = path.join(scratch, 'checkout');
+    if (!fs.existsSync(root)) {
+      const checkout = path.join(path.dirname(script), '..');
+      for (const part of ['scripts', 'tests/web/support', 'tests/web/package.json', 'tests/web/package-lock.json']) {
+        fs.cpSync(path.join(checkout, part), path.join(root, part), { recursive: true });
+      }
+    }
+    return path.join(root, 'scripts', 'web.sh');
+  },
+  get driver() {
+    const copy = path.join(scratch, 'driver');
+    if (!fs.existsSync(copy)) fs.cpSync(settings.driver, copy, { recursive: true });
+    return copy;
+  },
+};
 
 // A folder every user may read, and in it a HOME of that user's own.
 function homeOf(user, name) {
@@ -99,7 +119,7 @@ for (const [who, user] of [[asRoot ? 'as root' : 'as the user', null], ['as anot
       while (!xClient(display, 'xdotool', 'search', '--onlyvisible', '--class', 'chromium') && Date.now() < until) {
         await new Promise((resolve) => setTimeout(resolve, 200));
       }
-      const run = webShOn(display, user, home, 'run', '--page', page, '--driver', settings.driver);
+      const run = webShOn(display, user, home, 'run', '--page', page, '--driver', user === null ? settings.driver : readable.driver);
       const result = await pressUntilEnded(run, display, 'Up');
       assert.equal(result.status, 0, result.output);
       assert.match(result.output, /page: Ostrel has ended with exit code 0\./);

@@ -1,6 +1,7 @@
 #include "wine_session.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
@@ -64,6 +65,23 @@ WinePrefix::~WinePrefix() {
     if (!environment_.empty()) {
         Process end(OSTREL_WINESERVER, {"-k"}, "", environment_);
         end.waitExit(30);
+        Process gone(OSTREL_WINESERVER, {"-w"}, "", environment_);
+        gone.waitExit(30);
+        // The server's folder for this prefix, which it leaves in /tmp (named by the prefix's
+        // device and inode, in a folder of the user's wine servers).
+        struct stat prefix;
+        if (stat((fs::path(path_) / "prefix").c_str(), &prefix) == 0) {
+            char name[64];
+            std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(prefix.st_dev),
+                          static_cast<unsigned long long>(prefix.st_ino));
+            std::error_code ignored;
+            for (const fs::directory_entry& entry : fs::directory_iterator("/tmp", ignored)) {
+                const std::string folder = entry.path().filename();
+                if (folder.rfind("wine-", 0) != 0 && folder.rfind(".wine-", 0) != 0) continue;
+                fs::remove_all(entry.path() / name, ignored);
+                fs::remove(entry.path(), ignored);  // only when empty
+            }
+        }
     }
     if (!path_.empty()) {
         std::error_code error;
