@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string makeTemporaryFolder(const std::string& stem) {
-    std::string pattern = (fs::temp_directory_path() / (stem + "-XXXXXX")).string();
+// A fresh folder in that one.
+std::string makeTemporaryFolder(const fs::path& in, const std::string& stem) {
+    std::string pattern = (in / (stem + "-XXXXXX")).string();
     if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
     return pattern;
 }
@@ -37,7 +38,9 @@ WinePrefix::WinePrefix() {
         problem_ = "no wine prefix at " + from.string() + " (made by the wine_prefix test)";
         return;
     }
-    path_ = makeTemporaryFolder("ostrel-wine");
+    // Beside the template, on its file system, where its files can be linked (a /tmp of its own,
+    // such as a tmpfs, cannot hold links to them).
+    path_ = makeTemporaryFolder(from.parent_path(), "copy");
     const fs::path to = fs::path(path_) / "prefix";
     // Below the top the prefix holds Windows' system files, which wine only reads: linked. The
     // registry files at the top are rewritten by the prefix's server: copied.
