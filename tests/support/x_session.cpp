@@ -76,7 +76,10 @@ VirtualScreen::VirtualScreen(int width, int height, const std::vector<std::strin
         }
         name_ = name;
         display_ = XOpenDisplay(name_.c_str());
-        if (display_ == nullptr) server_.reset();
+        if (display_ == nullptr) {
+            server_.reset();
+            removeServerLeftovers(name);
+        }
     }
     if (display_ != nullptr) XSetErrorHandler(ignoreErrors);
 }
