@@ -61,7 +61,7 @@ build() {
     fi
     rm -f "$log"
     release_build_folder
-    echo "== built $build/: index.html ostrel.js ostrel.wasm vurn.tga rockchecker.tga manifest.webmanifest icon-48.png icon-128.png"
+    echo "== built $build/: index.html ostrel.js ostrel.wasm vurn.tga rockchecker.tga manifest.webmanifest icon-48.png icon-128.png icon-192.png icon-512.png"
 }
 
 server_pid=""
