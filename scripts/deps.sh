@@ -66,8 +66,10 @@ packages_windows_test="googletest libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb
 # drivers come from npm).
 packages_web="emscripten=cmd/emcc nodejs=cmd/node cmake=cmd/cmake ninja-build=cmd/ninja g++=cmd/g++
   libgles-dev=pc/glesv1_cm"
-packages_web_run="python3=cmd/python3 chromium=cmd/chromium webp=cmd/img2webp npm=cmd/npm"
-packages_web_test="npm=cmd/npm chromium=cmd/chromium firefox-esr=cmd/firefox-esr xvfb=cmd/Xvfb
+# chromium-sandbox: Chromium's setuid sandbox, for a user where user namespaces are not to be
+# had (a chroot), without which Chromium does not start there.
+packages_web_run="python3=cmd/python3 chromium=cmd/chromium chromium-sandbox webp=cmd/img2webp npm=cmd/npm"
+packages_web_test="npm=cmd/npm chromium=cmd/chromium chromium-sandbox firefox-esr=cmd/firefox-esr xvfb=cmd/Xvfb
   xauth=cmd/xauth"
 
 # True when the entry's own check finds it.
