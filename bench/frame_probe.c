@@ -12,8 +12,12 @@
  * the frames of a program whose swaps the probe cannot see, the Windows build under wine, whose
  * X driver reaches glXSwapBuffers through a handle of its own. Under wine the probe sits in every
  * process of the session; with $PROBE_DRAWN_ONLY set, only a process that presented a frame
- * writes its line, and the first present also makes the $PROBE_FIRST_FRAME marker. */
+ * writes its line, and the first present also makes the $PROBE_FIRST_FRAME marker.
+ *
+ * rasteriser_threads is the number of Mesa's rasteriser threads (named llvmpipe-N) at the first
+ * frame, present or swap. */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -32,6 +36,26 @@ static double cpuFirstSwap, cpuLastSwap;
 static long swaps, uploadCount;
 static double firstPresent, lastPresent, cpuFirstPresent, cpuLastPresent;
 static long presents;
+static long rasteriserThreads = -1;
+
+/* The threads of this process whose name begins with "llvmpipe-". */
+static long countRasteriserThreads(void) {
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == NULL) return -1;
+    long count = 0;
+    struct dirent* task;
+    while ((task = readdir(tasks)) != NULL) {
+        if (task->d_name[0] == '.') continue;
+        char path[300], name[64] = "";
+        snprintf(path, sizeof path, "/proc/self/task/%s/comm", task->d_name);
+        FILE* comm = fopen(path, "r");
+        if (comm == NULL) continue;
+        if (fgets(name, sizeof name, comm) != NULL && strncmp(name, "llvmpipe-", 9) == 0) ++count;
+        fclose(comm);
+    }
+    closedir(tasks);
+    return count;
+}
 static const char* captureFolder;  /* where captured frames go, or NULL */
 static void captureFrame(void);
 static void finishCapture(void);
@@ -109,12 +133,12 @@ __attribute__((destructor)) static void finish(void) {
             "upload_end=%.1f upload_time=%.1f first_swap=%.1f last_swap=%.1f swaps=%ld cpu=%.1f "
             "cpu_first_swap=%.1f cpu_last_swap=%.1f objects_first_frame=%ld objects_exit=%ld "
             "presents=%ld first_present=%.1f last_present=%.1f cpu_first_present=%.1f "
-            "cpu_last_present=%.1f\n",
+            "cpu_last_present=%.1f rasteriser_threads=%ld\n",
             loaded - t0, initStart - t0, initEnd - t0, createStart - t0, createEnd - t0,
             uploadCount >= 2 ? uploads[1] - t0 : 0.0, uploadTime, firstSwap - t0, lastSwap - t0,
             swaps, cpu, cpuFirstSwap, cpuLastSwap, objectsAtFirstFrame, mappedObjects(), presents,
             presents > 0 ? firstPresent - t0 : 0.0, presents > 0 ? lastPresent - t0 : 0.0,
-            cpuFirstPresent, cpuLastPresent);
+            cpuFirstPresent, cpuLastPresent, rasteriserThreads);
     fclose(out);
 }
 
@@ -148,6 +172,7 @@ void glTexImage2D(unsigned target, int level, int internal, int width, int heigh
 }
 
 static void markFirstFrame(void) {
+    if (rasteriserThreads < 0) rasteriserThreads = countRasteriserThreads();
     const char* marker = getenv("PROBE_FIRST_FRAME");
     if (marker != NULL) {
         FILE* f = fopen(marker, "w");

@@ -423,7 +423,10 @@ frame_loop frames2 0,1 program plain
 # reaches glXSwapBuffers through a handle of its own, past the probe, so both builds' frames are
 # counted as Mesa presents them (the probe's presents); the probe sits in every process of the
 # wine session, and only the one that drew writes its line. The bench keeps a wine prefix of its
-# own, made once, and one wine server for the section.
+# own, made once, and one wine server for the section. The Linux build chooses how many threads
+# Mesa's rasteriser draws with, which the Windows build cannot do for the Mesa beneath wine; so
+# the Windows build runs a second time with the Linux build's number, to show what wine itself
+# adds to a frame.
 echo "== Windows build under wine: 240 x 320, $rounds rounds of $frame_seconds s each, against the Linux build"
 present_fps() { awk '{for (i = 1; i <= NF; ++i) {split($i, kv, "="); v[kv[1]] = kv[2]}
     print (v["presents"] - 1) / ((v["last_present"] - v["first_present"]) / 1e6)}' "$1"; }
@@ -437,21 +440,28 @@ if [ ! -e "$prefix/system.reg" ]; then
     "${wine_env[@]}" wineboot -i >>"$work/launch.log" 2>&1
 fi
 wine_session=$prefix
+# A server still ending from the last wine command first, then one that stays for the section.
+"${wine_env[@]}" wineserver -w
 "${wine_env[@]}" wineserver -p
 launch_command 0 - "$work/warm" "${wine_env[@]}" PROBE_DRAWN_ONLY=1 wine "$windows_program"
+launch "$program" 0 "$work/wine-threads" "$work/warm"
+linux_threads=$(phase "$work/wine-threads" rasteriser_threads)
+[ "$linux_threads" -ge 0 ] 2>/dev/null || linux_threads=0
 for round in $(seq "$rounds"); do
     note_load wine
-    for contender in $(in_turn "$round" windows linux); do
+    for contender in $(in_turn "$round" windows linux same); do
         case $contender in
             windows) launch_command "$frame_seconds" "$work/wine-windows" "$work/warm" "${wine_env[@]}" \
                          PROBE_DRAWN_ONLY=1 wine "$windows_program" ;;
             linux) launch "$program" "$frame_seconds" "$work/wine-linux" "$work/warm" ;;
+            same) launch_command "$frame_seconds" "$work/wine-same" "$work/warm" "${wine_env[@]}" \
+                      PROBE_DRAWN_ONLY=1 LP_NUM_THREADS="$linux_threads" wine "$windows_program" ;;
         esac
     done
 done
 "${wine_env[@]}" wineserver -k || true
 wine_session=""
-for contender in windows linux; do
+for contender in windows linux same; do
     [ "$(wc -l <"$work/wine-$contender")" = "$rounds" ] || {
         echo "bench/run.sh: the $contender build under wine's section left no measurement in some rounds" >&2
         exit 1
@@ -460,13 +470,16 @@ for contender in windows linux; do
     present_cpu "$work/wine-$contender" >"$work/cpu-wine-$contender-240x320"
 done
 {
-    echo "| Windows build under wine, 240 x 320 | frames/s Windows | frames/s Linux | Windows / Linux, frames/s | CPU us/frame Windows | CPU us/frame Linux | Windows / Linux, CPU us/frame |"
-    echo "|---|---|---|---|---|---|---|"
-    printf "| %s | %s | %s | %s | %s | %s | %s |\n" "$(basename "$windows_program") under wine" \
-        "$(figure fps wine windows 240x320)" "$(figure fps wine linux 240x320)" \
-        "$(ratio fps wine windows linux 240x320)" \
-        "$(figure cpu wine windows 240x320)" "$(figure cpu wine linux 240x320)" \
-        "$(ratio cpu wine windows linux 240x320)"
+    echo "| Windows build under wine, 240 x 320 | rasteriser threads | frames/s Windows | frames/s Linux | Windows / Linux, frames/s | CPU us/frame Windows | CPU us/frame Linux | Windows / Linux, CPU us/frame |"
+    echo "|---|---|---|---|---|---|---|---|"
+    for contender in windows:"as each chooses" same:"both the Linux build's"; do
+        printf "| %s | %s | %s | %s | %s | %s | %s | %s |\n" "$(basename "$windows_program") under wine" \
+            "${contender#*:} ($(phase "$work/wine-${contender%%:*}" rasteriser_threads | median) and $linux_threads)" \
+            "$(figure fps wine "${contender%%:*}" 240x320)" "$(figure fps wine linux 240x320)" \
+            "$(ratio fps wine "${contender%%:*}" linux 240x320)" \
+            "$(figure cpu wine "${contender%%:*}" 240x320)" "$(figure cpu wine linux 240x320)" \
+            "$(ratio cpu wine "${contender%%:*}" linux 240x320)"
+    done
     load_line wine
 } >"$work/table-wine.md"
 
@@ -486,6 +499,8 @@ done
     done
     printf "| frames a second, Windows build under wine / Linux build, 240 x 320 | %s | at least 0.95 |\n" \
         "$(ratio fps wine windows linux 240x320)"
+    printf "| the same, both with the Linux build's rasteriser threads | %s | |\n" \
+        "$(ratio fps wine same linux 240x320)"
 } >"$work/table-summary.md"
 
 {
