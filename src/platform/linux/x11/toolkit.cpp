@@ -182,10 +182,13 @@ void waitUntilMapped(Display* display, Window window) {
     }
 }
 
+// What the desktop did comes first: making the menus takes a while, and a focus change read only
+// after it may no longer be true (the window's activation at its map, read once the user has
+// gone to another window, would take the whole screen back from that one).
 void toolkitIdle() {
     if (programIdle != NULL) programIdle();
-    if (!menusMade) makeWaitingMenus();
     followDesktop();
+    if (!menusMade) makeWaitingMenus();
 }
 
 // What has to be done before freeglut's start: a dead window manager's leftover goes before
