@@ -10,8 +10,9 @@ usage() {
     cat <<'EOF'
 Usage: scripts/run.sh [options]
 
-Builds build/ostrel and runs it. With a reachable display (DISPLAY) it runs there until you
-quit: tap (left click) and choose "Quit", or press the Up key.
+Builds build/ostrel and runs it. With a reachable display (a Wayland compositor at
+WAYLAND_DISPLAY, or an X display at DISPLAY) it runs there until you quit: tap (left click) and
+choose "Quit", or press the Up key.
 
 Without a display it starts a private virtual screen (Xvfb), runs the program full-screen on it
 for a few seconds, quits it with the Up key as a user would, and prints where the pictures went:
@@ -87,6 +88,13 @@ fi
 display_reachable() {
     command -v xdpyinfo >/dev/null 2>&1 && xdpyinfo >/dev/null 2>&1
 }
+# A compositor's socket at WAYLAND_DISPLAY (a path, or a name in XDG_RUNTIME_DIR).
+wayland_reachable() {
+    local socket=${WAYLAND_DISPLAY:-}
+    [ -n "$socket" ] || return 1
+    case $socket in /*) ;; *) socket=${XDG_RUNTIME_DIR:-/nonexistent}/$socket ;; esac
+    [ -S "$socket" ]
+}
 # The probe that records the frames: the one of the program's own build, else the checkout's.
 probe=""
 if [ -n "$program" ] && [ -f "$(dirname "$program")/bench/libframe_probe.so" ]; then
@@ -96,11 +104,15 @@ fi
 # whole list is named in one go: the virtual screen's tools too while it cannot yet be told
 # whether the display can be reached.
 groups="run"
-if [ "$headless" = 0 ] && [ -n "${DISPLAY:-}" ]; then
+wayland=0
+if [ "$headless" = 0 ] && wayland_reachable; then
+    wayland=1
+elif [ "$headless" = 0 ] && [ -n "${DISPLAY:-}" ]; then
     groups="$groups x11"
     command -v xdpyinfo >/dev/null 2>&1 || groups="$groups record"
 else
     groups="$groups record"
+    headless=1
 fi
 [ -n "$program" ] && { [ -n "$probe" ] || [ "$headless" = 0 ]; } || groups="$groups build"
 # Where the pictures go, checked before anything is installed or built.
@@ -110,14 +122,13 @@ check_out() {
         usage_error "--out: cannot write pictures into $out"
     fi
 }
-case " $groups " in *" x11 "*) ;; *) check_out ;; esac
+[ "$headless" = 0 ] || check_out
 need_packages $groups
-if [ "$headless" = 0 ] && [ -n "${DISPLAY:-}" ]; then
-    if ! display_reachable; then
-        echo "Cannot reach the display $DISPLAY; running on a virtual screen instead." >&2
-        headless=1
-    fi
-else
+where="the display ${DISPLAY:-}"
+if [ "$wayland" = 1 ]; then
+    where="the Wayland display $WAYLAND_DISPLAY"
+elif [ "$headless" = 0 ] && ! display_reachable; then
+    echo "Cannot reach the display $DISPLAY; running on a virtual screen instead." >&2
     headless=1
 fi
 
@@ -125,7 +136,7 @@ if [ "$headless" = 1 ]; then
     check_out
     need_packages record
 elif [ -n "$virtual_only" ]; then
-    echo "Running on the display $DISPLAY: ignoring$virtual_only, which apply to a virtual screen only (use --headless)." >&2
+    echo "Running on $where: ignoring$virtual_only, which apply to a virtual screen only (use --headless)." >&2
 fi
 
 if [ -z "$program" ] || { [ "$headless" = 1 ] && [ -z "$probe" ]; }; then
@@ -146,7 +157,7 @@ if [ -z "$program" ] || { [ "$headless" = 1 ] && [ -z "$probe" ]; }; then
 fi
 
 if [ "$headless" = 0 ]; then
-    echo "== running $program on $DISPLAY (tap and choose Quit, or press Up, to end it)"
+    echo "== running $program on $where (tap and choose Quit, or press Up, to end it)"
     exec "$program"
 fi
 
@@ -197,10 +208,11 @@ mkdir "$work/frames"
 # The probe keeps the last frames the program draws and writes them out when it exits. The loader
 # splits LD_PRELOAD at spaces and colons, so it names the probe alone and finds it through
 # LD_LIBRARY_PATH, which a folder with spaces does not break. A program built with
-# AddressSanitizer accepts a library loaded before its runtime only when told so.
+# AddressSanitizer accepts a library loaded before its runtime only when told so. An empty
+# WAYLAND_DISPLAY keeps it an X client of the virtual screen in a Wayland session.
 mkdir "$work/preload"
 ln -s "$probe" "$work/preload/libframe_probe.so"
-PROBE_CAPTURE="$work/frames" LD_PRELOAD=libframe_probe.so \
+WAYLAND_DISPLAY= PROBE_CAPTURE="$work/frames" LD_PRELOAD=libframe_probe.so \
     LD_LIBRARY_PATH="$work/preload${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     "$program" >"$work/program.log" 2>&1 &
