@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scene_reference.h"
+#include "window_manager.h"
 #include "x_session.h"
 
 namespace {
@@ -72,6 +73,23 @@ void expectRunsFromAnotherFolder(const std::string& command, const std::string& 
     ASSERT_TRUE(window) << program.output();
     std::string report;
     EXPECT_GE(waitForScene(screen.display(), *window, 240, 320, 10, &report), 0) << report;
+    pressKey(screen.display(), XK_Up);
+    EXPECT_EQ(program.waitExit(30), std::optional<int>(0)) << program.output();
+}
+
+// The same on a Wayland compositor with no X display, where the program loads its Wayland
+// toolkit from the folder it was installed to.
+void expectRunsOnWaylandFromAnotherFolder(const std::string& command) {
+    VirtualScreen screen(screenWidthFor(windowManagerKind("weston"), 240), 320);
+    ASSERT_TRUE(screen.ok());
+    WindowManagerSettings settings;
+    settings.xwayland = false;
+    WindowManager weston(windowManagerKind("weston"), screen, 240, 320, settings);
+    ASSERT_TRUE(weston.ok()) << "weston did not start:\n" << weston.problem();
+    Process program("/bin/sh", {"-c", "cd / && exec '" + command + "'"}, "", weston.waylandEnvironment());
+    std::string report;
+    EXPECT_GE(waitForScene(screen.display(), DefaultRootWindow(screen.display()), 240, 320, 30, &report), 0)
+        << report << "\nthe program said:\n" << program.output();
     pressKey(screen.display(), XK_Up);
     EXPECT_EQ(program.waitExit(30), std::optional<int>(0)) << program.output();
 }
@@ -211,6 +229,7 @@ TEST(Install, PutsTheProgramItsImagesACommandADesktopEntryAndIcons) {
     run(cmake, {"--install", build, "--prefix", prefix});
     expectInstalledTree(prefix);
     expectRunsFromAnotherFolder(prefix + "/bin/ostrel", prefix + "/lib/ostrel");
+    expectRunsOnWaylandFromAnotherFolder(prefix + "/bin/ostrel");
 }
 
 TEST(Install, MakesADebianPackageThatDpkgInstalls) {
@@ -265,6 +284,7 @@ TEST(Install, MakesADebianPackageThatDpkgInstalls) {
                           "--log=/dev/null", "--install", deb});
     expectInstalledTree(root + "/usr", "/usr");
     expectRunsFromAnotherFolder(root + "/usr/bin/ostrel", root + "/usr/lib/ostrel");
+    expectRunsOnWaylandFromAnotherFolder(root + "/usr/bin/ostrel");
 }
 
 }  // namespace
