@@ -141,7 +141,7 @@ void expectInstalledTree(const std::string& prefix, std::string installedAs = ""
     if (installedAs.empty()) installedAs = prefix;
     const std::string folder = prefix + "/lib/ostrel";
     EXPECT_TRUE(fs::is_regular_file(folder + "/ostrel"));
-    EXPECT_TRUE(fs::is_regular_file(folder + "/ostrel-wayland.so"));
+    EXPECT_TRUE(fs::is_regular_file(folder + "/wayland/ostrel-wayland.so"));
     for (const char* image : {"vurn.tga", "rockchecker.tga"}) {
         SCOPED_TRACE(image);
         EXPECT_EQ(readFile(folder + "/" + image), readFile(source + "/data/" + image));
@@ -256,7 +256,7 @@ TEST(Install, MakesADebianPackageThatDpkgInstalls) {
     }
     const std::string contents = run("/usr/bin/dpkg-deb", {"-c", deb});
     for (const char* file : {"./usr/bin/ostrel -> ../lib/ostrel/ostrel", "./usr/lib/ostrel/ostrel\n",
-                             "./usr/lib/ostrel/ostrel-wayland.so\n",
+                             "./usr/lib/ostrel/wayland/ostrel-wayland.so\n",
                              "./usr/lib/ostrel/vurn.tga\n", "./usr/lib/ostrel/rockchecker.tga\n",
                              "./usr/share/applications/ostrel.desktop\n",
                              "./usr/share/icons/hicolor/48x48/apps/ostrel.png\n",

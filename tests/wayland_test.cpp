@@ -521,7 +521,7 @@ TEST_F(WaylandBesideX11, OnlyTheCopyThatDrawsLoadsWayland) {
 // Without its Wayland toolkit beside it, the program is an X client where an X display is named,
 // and where none is, it says what is missing and ends with 1.
 TEST_F(WaylandBesideX11, WithoutItsWaylandToolkit) {
-    std::filesystem::remove(folder.path() + "/ostrel-wayland.so");
+    std::filesystem::remove(folder.path() + "/wayland/ostrel-wayland.so");
     {
         SCOPED_TRACE("an X display named");
         std::unique_ptr<Process> start = waylandStart();
@@ -537,7 +537,7 @@ TEST_F(WaylandBesideX11, WithoutItsWaylandToolkit) {
         Process start(folder.program(), {}, "", manager->waylandEnvironment());
         EXPECT_EQ(start.waitExit(10), std::optional<int>(1)) << start.output();
         const std::string expected = "GLUT|ES: cannot load the Wayland toolkit: " + folder.path() +
-                                     "/ostrel-wayland.so: cannot open shared object file: No such file or directory\n";
+                                     "/wayland/ostrel-wayland.so: cannot open shared object file: No such file or directory\n";
         EXPECT_EQ(start.output(), expected);
     }
 }

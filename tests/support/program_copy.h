@@ -8,8 +8,8 @@
 #include "tga_files.h"
 
 // A folder under a fresh temporary one, holding a copy of the built program (or of builtProgram,
-// under its own file name) and of the Wayland toolkit's module where one lies beside it; the whole
-// temporary folder goes with the object. Throws
+// under its own file name) and of the Wayland toolkit's module (wayland/) where the build has
+// one; the whole temporary folder goes with the object. Throws
 // std::filesystem::filesystem_error when the folder or the copy cannot be made.
 class ProgramFolder {
 public:

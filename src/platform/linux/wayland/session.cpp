@@ -22,7 +22,7 @@
 #include "utf8.h"
 #include "window_system.h"
 
-const char waylandToolkitFile[] = "ostrel-wayland.so";
+const char waylandToolkitFile[] = "wayland/ostrel-wayland.so";
 
 namespace {
 

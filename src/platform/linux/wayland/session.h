@@ -10,7 +10,8 @@
 
 #include <string>
 
-// The module's file name, in the program's own folder.
+// The module's file, under the program's own folder. A folder of its own: a shared object right
+// under P/lib would have the Debian package run ldconfig for a library no other program loads.
 extern const char waylandToolkitFile[];
 
 // The module's full path: the program's folder and waylandToolkitFile; empty when the program's

@@ -1,4 +1,4 @@
-// The Wayland toolkit as a module of its own (ostrel-wayland.so, beside the program): the one
+// The Wayland toolkit as a module of its own (wayland/ostrel-wayland.so in the program's folder): the one
 // entry point it exports, and the table of its calls the program reaches through it.
 //
 // The program loads it where a compositor answers (toolkit_loader.cpp); the module reaches back
