@@ -8,11 +8,11 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, test } from 'node:test';
 
-import { PNG, scratch, settings, shutdown, site, tool } from './support/harness.mjs';
+import { PNG, scratch, settings, shutdown, site, tool } from '../../support/web/harness.mjs';
 
 after(async () => { await shutdown(null); });
 
-const script = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'scripts', 'web.sh');
+const script = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..', 'scripts', 'web.sh');
 
 function webSh(...args) {
   const run = spawnSync('/bin/bash', [script, ...args], { encoding: 'utf8', env: { ...process.env, DISPLAY: '' } });

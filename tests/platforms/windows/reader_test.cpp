@@ -1,6 +1,6 @@
 // The TGA reader on Windows' own services: the program's folder from GetModuleFileNameW cut at
 // its last backslash, files read in binary mode, and each failure's box as MessageBoxW receives
-// it. The reader's rules themselves are tested on Linux (tests/tga_reader_test.cpp); these are
+// it. The reader's rules themselves are tested on Linux (tests/program/tga_reader_test.cpp); these are
 // the parts that only Windows can get wrong.
 #include <gtest/gtest.h>
 
