@@ -71,7 +71,7 @@ const readable = {
     const root = path.join(scratch, 'checkout');
     if (!fs.existsSync(root)) {
       const checkout = path.join(path.dirname(script), '..');
-      for (const part of ['scripts', 'tests/web/support', 'tests/web/package.json', 'tests/web/package-lock.json']) {
+      for (const part of ['scripts', 'tests/support/web']) {
         fs.cpSync(path.join(checkout, part), path.join(root, part), { recursive: true });
       }
     }
