@@ -115,11 +115,7 @@ TEST_F(Program, OpensOneFullScreenWindowShowingTheScene) {
     ASSERT_NE(window, 0u);
     EXPECT_EQ(windowTitle(screen.display(), window), "Ostrel");
     EXPECT_EQ(windowClass(screen.display(), window), "GLUT|ES");
-    const Geometry g = geometry(screen.display(), window);
-    EXPECT_EQ(g.x, 0);
-    EXPECT_EQ(g.y, 0);
-    EXPECT_EQ(g.width, screenWidth);
-    EXPECT_EQ(g.height, screenHeight);
+    EXPECT_TRUE(coversTheScreen(screen.display(), window, screenWidth, screenHeight));
     EXPECT_EQ(windowsOfClass(screen.display(), "GLUT|ES").size(), 1u);
 
     // The frame on screen is the scene at one of the overlay's ten offsets.
@@ -309,11 +305,7 @@ TEST_F(Program, ToolkitOptionsOnTheCommandLineChangeNothing) {
         const Window window = start(program);
         if (window == 0) continue;
         EXPECT_TRUE(viewable(screen.display(), window));
-        const Geometry g = geometry(screen.display(), window);
-        EXPECT_EQ(g.x, 0);
-        EXPECT_EQ(g.y, 0);
-        EXPECT_EQ(g.width, screenWidth);
-        EXPECT_EQ(g.height, screenHeight);
+        EXPECT_TRUE(coversTheScreen(screen.display(), window, screenWidth, screenHeight));
         EXPECT_TRUE(program.running()) << program.output();
         requestClose(screen.display(), window);
         expectCleanExit(program, 0);
@@ -337,11 +329,7 @@ TEST_F(Program, AnIconicOptionUnderAWindowManagerChangesNothing) {
         << describeWindows(screen.display());
     EXPECT_TRUE(program.running()) << program.output();
     if (!window) return;
-    const Geometry g = geometry(screen.display(), *window);
-    EXPECT_EQ(g.x, 0);
-    EXPECT_EQ(g.y, 0);
-    EXPECT_EQ(g.width, screenWidth);
-    EXPECT_EQ(g.height, screenHeight);
+    EXPECT_TRUE(coversTheScreen(screen.display(), *window, screenWidth, screenHeight));
 }
 
 // A start while the window manager is still starting, as when a session starts both at once: the

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { close, ended, launch, loopWaiting, open, release, screenshot, shutdown, site, until } from './support/harness.mjs';
+import { close, ended, launch, loopWaiting, open, release, screenshot, shutdown, site, until } from '../../support/web/harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });

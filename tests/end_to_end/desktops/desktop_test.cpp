@@ -106,31 +106,6 @@ void pressKeys(Display* display, const std::string& keys) {
     XFlush(display);
 }
 
-// A window of another program, in one colour no pixel of the scene has, asking to be placed
-// where it is.
-const unsigned long coverColour = 0x00FF00;
-
-Window createCover(Display* display, int x, int y, int width, int height) {
-    const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, width,
-                                             height, 0, 0, coverColour);
-    XSizeHints* hints = XAllocSizeHints();
-    hints->flags = USPosition | USSize;
-    hints->x = x;
-    hints->y = y;
-    hints->width = width;
-    hints->height = height;
-    XSetWMNormalHints(display, cover, hints);
-    XFree(hints);
-    std::string name = "cover";
-    std::string className = "Cover";
-    XClassHint classHint = {&name[0], &className[0]};
-    XSetClassHint(display, cover, &classHint);
-    XStoreName(display, cover, "cover");
-    XMapRaised(display, cover);
-    XSync(display, False);
-    return cover;
-}
-
 // The part of the picture the cover shows in, and a spot that shows something else below the
 // top 40 rows (weston's panel), when there is one.
 struct CoverSeen {
@@ -236,11 +211,7 @@ TEST_P(FreedesktopDesktop, PictureCoversTheScreenExactly) {
     std::string report;
     EXPECT_GE(waitForSceneOnScreen(screen.display(), &report), 0)
         << "the screen is not the scene at any offset; " << report;
-    const Geometry at = geometry(clients(), window);
-    EXPECT_EQ(at.x, 0);
-    EXPECT_EQ(at.y, 0);
-    EXPECT_EQ(at.width, screenWidth);
-    EXPECT_EQ(at.height, screenHeight);
+    EXPECT_TRUE(coversTheScreen(clients(), window, screenWidth, screenHeight));
     EXPECT_TRUE(program->running()) << program->output();
     EXPECT_EQ(supportingCheck(clients()), check) << "the window manager's check is gone";
 }
@@ -254,7 +225,7 @@ TEST_P(FreedesktopDesktop, FullScreenComesBackAfterAnotherWindowWasFocused) {
     std::string report;
     ASSERT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
 
-    const Window cover = createCover(clients(), 40, 150, 160, 120);
+    const Window cover = createCover(clients(), {40, 150, 160, 120});
     CoverSeen seen;
     // Focused by hand: clicked where it shows, or chosen with the window manager's own command.
     const bool shown = waitUntil(10, [&] {
@@ -277,11 +248,7 @@ TEST_P(FreedesktopDesktop, FullScreenComesBackAfterAnotherWindowWasFocused) {
     EXPECT_GE(waitForSceneOnScreen(screen.display(), &report), 0)
         << "the screen is not the scene at any offset; " << report;
     EXPECT_EQ(lookForCover(screen.display()).coverPixels, 0) << "the other window still shows";
-    const Geometry at = geometry(clients(), window);
-    EXPECT_EQ(at.x, 0);
-    EXPECT_EQ(at.y, 0);
-    EXPECT_EQ(at.width, screenWidth);
-    EXPECT_EQ(at.height, screenHeight);
+    EXPECT_TRUE(coversTheScreen(clients(), window, screenWidth, screenHeight));
     EXPECT_TRUE(program->running()) << program->output();
 }
 

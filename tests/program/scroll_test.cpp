@@ -18,12 +18,6 @@
 
 namespace {
 
-uint32_t bits(float value) {
-    uint32_t pattern;
-    std::memcpy(&pattern, &value, sizeof pattern);
-    return pattern;
-}
-
 const GLfloat initialCoords[8] = {3, 0, 3, 3, 0, 0, 0, 3};
 
 void restart() {

@@ -1,11 +1,10 @@
 // The TGA reader on Windows' own services: the program's folder from GetModuleFileNameW cut at
 // its last backslash, files read in binary mode, and each failure's box as MessageBoxW receives
-// it. The reader's rules themselves are tested on Linux (tests/tga_reader_test.cpp); these are
-// the parts that only Windows can get wrong.
+// it. The reader's rules themselves are tested on Linux (tests/program/tga_reader_test.cpp);
+// these are the parts that only Windows can get wrong.
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <path_separator.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -57,15 +56,22 @@ Picture textModeTraps(int width, int height) {
     return picture;
 }
 
-TEST(ReaderOnWindows, ModulePathIsADrivePathOfBackslashes) {
-    WCHAR path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
-    ASSERT_GT(length, 3u);
-    EXPECT_EQ(path[1], L':') << "not a drive path";
-    EXPECT_EQ(path[2], L'\\');
-    EXPECT_EQ(wcschr(path, L'/'), nullptr);
-    EXPECT_EQ(PATH_SEPARATOR, L'\\');
-    EXPECT_EQ(programFolder().back(), '\\');
+// The program's folder is the module path cut at its last backslash, Windows' separator, and a
+// name that holds a folder, written with that separator, reaches the file in it.
+TEST(ReaderOnWindows, FindsAFileInAFolderBesideTheProgram) {
+    const std::string folder = programFolder() + "images";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL) || GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::string name = "images\\" + std::string(fixtureName);
+    const Picture picture = distinctPicture(4, 3, 3);
+    writeFile(programFolder() + name, encodeTga(picture));
+    const std::vector<uint8_t> expected = paddedRows(picture);
+    const Loaded loaded = load(name.c_str(), expected.size());
+    removeFile(programFolder() + name);
+    EXPECT_TRUE(RemoveDirectoryA(folder.c_str()));
+    EXPECT_TRUE(loaded.ok);
+    for (const RecordedBox& box : loaded.boxes) ADD_FAILURE() << "a box: " << ::testing::PrintToString(box.text);
+    EXPECT_EQ(loaded.pixels, expected);
+    EXPECT_EQ(loaded.handlesLeftOpen, 0);
 }
 
 // Files the reader takes from the program's folder, and what it must upload.

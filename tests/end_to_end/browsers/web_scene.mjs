@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { close, frameMismatch, launch, loopWaiting, open, passes, settings, setViewport, shutdown, site } from './support/harness.mjs';
+import { close, frameMismatch, launch, loopWaiting, open, passes, settings, setViewport, shutdown, site } from '../../support/web/harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });

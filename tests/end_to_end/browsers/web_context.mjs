@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { box, close, ended, exitCode, frameMismatch, launch, loopWaiting, open, passes, shutdown, site, until } from './support/harness.mjs';
+import { box, close, ended, exitCode, frameMismatch, launch, loopWaiting, open, passes, shutdown, site, until } from '../../support/web/harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });

@@ -9,12 +9,12 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, test } from 'node:test';
 
-import { xServer } from './support/browsers.mjs';
-import { PNG, scratch, settings, shutdown, site, tool } from './support/harness.mjs';
+import { xServer } from '../../support/web/browsers.mjs';
+import { PNG, scratch, settings, shutdown, site, tool } from '../../support/web/harness.mjs';
 
 after(async () => { await shutdown(null); });
 
-const script = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'scripts', 'web.sh');
+const script = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..', 'scripts', 'web.sh');
 
 function webSh(...args) {
   const run = spawnSync('/bin/bash', [script, ...args], { encoding: 'utf8', env: { ...process.env, DISPLAY: '' } });
@@ -71,7 +71,7 @@ const readable = {
     const root = path.join(scratch, 'checkout');
     if (!fs.existsSync(root)) {
       const checkout = path.join(path.dirname(script), '..');
-      for (const part of ['scripts', 'tests/web/support', 'tests/web/package.json', 'tests/web/package-lock.json']) {
+      for (const part of ['scripts', 'tests/support/web']) {
         fs.cpSync(path.join(checkout, part), path.join(root, part), { recursive: true });
       }
     }

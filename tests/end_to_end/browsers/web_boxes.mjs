@@ -9,7 +9,7 @@ import { after, before, test } from 'node:test';
 
 import path from 'node:path';
 
-import { box, close, ended, exitCode, launch, open, scratch, shutdown, site, tool, until } from './support/harness.mjs';
+import { box, close, ended, exitCode, launch, open, scratch, shutdown, site, tool, until } from '../../support/web/harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });

@@ -1,27 +1,24 @@
-// The scene on a real OpenGL ES-CM 1.1 context: the projection bit for bit, the state initScene
-// leaves, and whole frames against the independent reference.
+// The scene on a real OpenGL ES-CM 1.1 context: the projection bit for bit, what the state
+// initScene sets does to a frame (culling, depth, clear values), and whole frames against the
+// independent reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gl_context.h"
 #include "message_box_recorder.h"
 #include "scene.h"
 #include "scene_reference.h"
+#include "scroll_cycle.h"
 #include "tga_files.h"
 #include "textures.h"
 #include "toolkit_recorder.h"
 
 namespace {
-
-uint32_t bits(float value) {
-    uint32_t pattern;
-    std::memcpy(&pattern, &value, sizeof pattern);
-    return pattern;
-}
 
 std::vector<float> currentMatrix(GLenum which) {
     std::vector<float> m(16);
@@ -141,37 +138,6 @@ RenderState queryState() {
     return s;
 }
 
-TEST_F(Scene, InitSceneSetsTheFixedState) {
-    GlContext context(16, 16);
-    ASSERT_TRUE(context.ok());
-    // Clear values that differ from what initScene sets, so that setting them shows.
-    glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
-    glClearDepthf(0.25f);
-    placeImages(frameBase(), frameOverlay());
-    ASSERT_TRUE(initScene());
-    EXPECT_TRUE(recordedBoxes().empty());
-    const RenderState s = queryState();
-    EXPECT_TRUE(s.texture2d);
-    EXPECT_TRUE(s.depthTest);
-    EXPECT_TRUE(s.cullFace);
-    EXPECT_TRUE(s.blend);
-    EXPECT_TRUE(s.vertexArray);
-    EXPECT_TRUE(s.texCoordArray);
-    EXPECT_EQ(s.depthFunc, GL_LEQUAL);
-    EXPECT_EQ(s.shadeModel, GL_SMOOTH);
-    EXPECT_EQ(s.blendSrc, GL_SRC_ALPHA);
-    EXPECT_EQ(s.blendDst, GL_ONE_MINUS_SRC_ALPHA);
-    for (float c : s.clearColour) EXPECT_EQ(c, 0.0f);
-    EXPECT_EQ(s.clearDepth, 1.0f);
-    EXPECT_EQ(s.vertexSize, 2);
-    EXPECT_EQ(s.vertexType, GL_FLOAT);
-    EXPECT_EQ(s.vertexStride, 0);
-    EXPECT_EQ(s.vertexPointer, static_cast<const GLvoid*>(quadVertices));
-    EXPECT_EQ(integerState(GL_CULL_FACE_MODE), GL_BACK);
-    EXPECT_EQ(integerState(GL_FRONT_FACE), GL_CCW);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-}
-
 TEST_F(Scene, FailedLoadShowsTwoBoxesAndSetsNoState) {
     const struct {
         const char* name;
@@ -250,6 +216,101 @@ TEST_F(Scene, FramesMatchTheReference) {
         const std::vector<uint8_t> frame = drawFrame(c.width, c.height);
         EXPECT_EQ(toolkitCalls().swapBuffers, 1);
         EXPECT_EQ(compareFrame(frame, c.base, c.overlay, 0.0, c.width, c.height), "");
+    }
+}
+
+// Clear values left by whatever ran before do not show: the space beyond the quad is black and
+// the quad passes the depth test against the cleared depth buffer (a clear depth below the
+// quad's would hide it).
+TEST_F(Scene, ClearValuesSetBeforeDoNotShow) {
+    GlContext context(400, 240);
+    ASSERT_TRUE(context.ok());
+    glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
+    glClearDepthf(0.25f);
+    placeImages(frameBase(), frameOverlay());
+    ASSERT_TRUE(initScene());
+    EXPECT_TRUE(recordedBoxes().empty());
+    const std::vector<uint8_t> frame = drawFrame(400, 240);
+    EXPECT_EQ(compareFrame(frame, frameBase(), frameOverlay(), 0.0, 400, 240), "");
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Only the quad's front is drawn: in a mirrored projection, which turns the strip's winding
+// clockwise on the screen, the frame is the clear colour alone, while the same frame unmirrored
+// shows the quad.
+TEST_F(Scene, QuadSeenFromBehindIsNotDrawn) {
+    GlContext context(240, 320);
+    ASSERT_TRUE(context.ok());
+    placeImages(frameBase(), frameOverlay());
+    ASSERT_TRUE(initScene());
+    const struct {
+        const char* name;
+        float mirror;
+        bool drawn;
+    } views[] = {{"from the front", 1, true}, {"from behind", -1, false}};
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.name);
+        reshape(240, 320);
+        glMatrixMode(GL_PROJECTION);
+        glScalef(view.mirror, 1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        display();
+        const std::vector<uint8_t> frame = readPixels(240, 320);
+        int lit = 0;
+        std::pair<int, int> firstLit{-1, -1};
+        for (int y = 0; y < 320; ++y) {
+            for (int x = 0; x < 240; ++x) {
+                const uint8_t* p = &frame[(static_cast<size_t>(y) * 240 + x) * 4];
+                if (p[0] + p[1] + p[2] == 0) continue;
+                if (lit++ == 0) firstLit = {x, y};
+            }
+        }
+        if (view.drawn) {
+            EXPECT_EQ(lit, 240 * 320) << "the quad fills the portrait window";
+        } else {
+            EXPECT_EQ(lit, 0) << "expected 000000 everywhere, first lit pixel at (" << firstLit.first
+                              << ", " << firstLit.second << ")";
+        }
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// What lies behind the quad is hidden by it: a larger quad drawn after the frame, one unit
+// further away, shows only beyond the quad's sides, and the quad's own pixels stay as they were.
+TEST_F(Scene, WhatLiesBehindTheQuadIsHidden) {
+    GlContext context(400, 240);
+    ASSERT_TRUE(context.ok());
+    placeImages(frameBase(), frameOverlay());
+    ASSERT_TRUE(initScene());
+    const std::vector<uint8_t> before = drawFrame(400, 240);
+    glLoadIdentity();
+    glTranslatef(0, 0, -3);
+    glScalef(4, 4, 1);
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glFinish();
+    const std::vector<uint8_t> after = readPixels(400, 240);
+    // The quad spans cot(22.5) / 2 of the height on either side of the centre.
+    const double halfWidth = (1 + std::sqrt(2.0)) / 2 * 240 / 2;
+    const int left = static_cast<int>(200 - halfWidth) + 3, right = static_cast<int>(200 + halfWidth) - 3;
+    int changed = 0;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = left; x <= right; ++x) {
+            const size_t at = (static_cast<size_t>(y) * 400 + x) * 4;
+            if (std::equal(&before[at], &before[at] + 3, &after[at])) continue;
+            if (changed++ == 0) {
+                ADD_FAILURE() << "at (" << x << ", " << y << "): expected " << int(before[at]) << " "
+                              << int(before[at + 1]) << " " << int(before[at + 2]) << ", observed "
+                              << int(after[at]) << " " << int(after[at + 1]) << " " << int(after[at + 2]);
+            }
+        }
+    }
+    EXPECT_EQ(changed, 0) << "pixels of the quad changed by what lies behind it";
+    for (int y = 0; y < 240; y += 20) {
+        for (int x : {0, 399}) {
+            const uint8_t* p = &after[(static_cast<size_t>(y) * 400 + x) * 4];
+            EXPECT_GT(p[0] + p[1] + p[2], 0) << "(" << x << ", " << y << "): the quad behind does not show";
+        }
     }
 }
 

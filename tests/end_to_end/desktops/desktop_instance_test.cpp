@@ -31,7 +31,6 @@ namespace {
 const int screenWidth = 240;
 const int screenHeight = 320;
 const char toolkitClass[] = "GLUT|ES";
-const unsigned long coverColour = 0x00FF00;  // pure green: no pixel of the scene has it
 // How long to wait for a window manager or the program, at most, on a busy machine.
 const double patience = 20;
 
@@ -145,32 +144,6 @@ Window focusedWindow(Display* display) {
 
 // --- Acting as a user and a pager would -----------------------------------------------------
 
-// A window of another program, filling the screen in one colour. It asks to be placed where it
-// is, so that no window manager waits for the user to place it.
-Window createCover(Display* display, bool dialog = false) {
-    const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
-                                             screenWidth, screenHeight, 0, 0, coverColour);
-    XSizeHints* hints = XAllocSizeHints();
-    hints->flags = USPosition | USSize;
-    hints->width = screenWidth;
-    hints->height = screenHeight;
-    XSetWMNormalHints(display, cover, hints);
-    XFree(hints);
-    std::string name = "cover";
-    std::string className = "Cover";
-    XClassHint classHint = {&name[0], &className[0]};
-    XSetClassHint(display, cover, &classHint);
-    XStoreName(display, cover, "cover");
-    if (dialog) {
-        const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-        XChangeProperty(display, cover, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
-                        32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
-    }
-    XMapRaised(display, cover);
-    XSync(display, False);
-    return cover;
-}
-
 // Brings another window forward, as a click on it would.
 void activate(Display* display, Window window) {
     XRaiseWindow(display, window);
@@ -257,7 +230,7 @@ protected:
             EXPECT_TRUE(waitUntil(patience, [&] { return showsThePicture(nullptr); }))
                 << "the program's picture never showed";
         }
-        const Window cover = createCover(display());
+        const Window cover = createCover(display(), {0, 0, screenWidth, screenHeight});
         if (onTheScreen()) {
             activate(display(), cover);
             EXPECT_TRUE(waitUntil(patience, [&] { return seenOnTop(display(), cover) && !seenOnTop(display(), window); }))
@@ -396,7 +369,7 @@ TEST_P(SecondStartWithBox, BringsTheFirstsBoxAlongAboveItsWindow) {
     // The other window is there first, so that the box has to find its own program's window
     // among others. It is a dialog, which tiling window managers float as they float the box:
     // a tiled window could never come over the box.
-    const Window cover = createCover(display(), true);
+    const Window cover = createCover(display(), {0, 0, screenWidth, screenHeight}, true);
     ProgramFolder broken("broken");
     broken.placeImages(frameBase(), std::nullopt);
     Process first(broken.program(), {}, manager->clientDisplayName());
@@ -490,7 +463,7 @@ TEST_P(SecondStartAcrossDesktops, SwitchesToTheFirstsDesktop) {
                !viewable(display(), window);
     })) << "the desktop did not change";
     // Another program fills the other desktop.
-    const Window cover = createCover(display());
+    const Window cover = createCover(display(), {0, 0, screenWidth, screenHeight});
     sendToRoot(display(), cover, "_NET_WM_DESKTOP", elsewhere, 2);
     activate(display(), cover);
     ASSERT_TRUE(waitUntil(patience, [&] { return seenOnTop(display(), cover); })) << "no cover";

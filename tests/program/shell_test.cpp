@@ -1,6 +1,7 @@
-// The entry and the start-up sequence, with the toolkit, the window lookup and the scene replaced
-// at link time by recorders: the single-instance check, the argument vector and the exact order
-// of the start-up calls. The real program under a real X server is tested in program_test.
+// The entry and the start-up sequence, with the toolkit (tests/support's recorder), the window
+// lookup and the scene replaced at link time: the single-instance check, the argument vector and
+// the exact order of the start-up calls. The real program under a real X server is tested in
+// tests/end_to_end.
 #include <gtest/gtest.h>
 
 #include <glut_api.h>
@@ -18,26 +19,16 @@
 #include "tga_files.h"
 #include "scroll.h"
 #include "shell.h"
+#include "toolkit_recorder.h"
 
 namespace {
 
-std::vector<std::string> calls;
-std::vector<std::string> arguments;
-int argumentCount = -1;
 HWND runningWindow = NULL;
 std::vector<ULONG_PTR> raised;
 bool sceneLoads = true;
 
-void (*displayCallback)(void);
-void (*reshapeCallback)(int, int);
-void (*specialCallback)(int, int, int);
-void (*idleCallback)(void);
-void (*menuCallback)(int);
-
 void reset() {
-    calls.clear();
-    arguments.clear();
-    argumentCount = -1;
+    resetToolkitCalls();
     runningWindow = NULL;
     raised.clear();
     sceneLoads = true;
@@ -45,10 +36,11 @@ void reset() {
 
 }  // namespace
 
-// The stand-ins.
+// The stand-ins for the window lookup and the scene; the toolkit's are the recorder's.
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
-    calls.push_back("FindWindowW " + std::string(className == std::wstring(L"GLUT|ES") ? "GLUT|ES" : "?") +
-                    (windowName == NULL ? " any title" : " a title"));
+    toolkitCalls().log.push_back("FindWindowW " +
+                                 std::string(className == std::wstring(L"GLUT|ES") ? "GLUT|ES" : "?") +
+                                 (windowName == NULL ? " any title" : " a title"));
     return runningWindow;
 }
 BOOL SetForegroundWindow(HWND window) {
@@ -56,51 +48,12 @@ BOOL SetForegroundWindow(HWND window) {
     return TRUE;
 }
 bool initScene() {
-    calls.push_back("initScene");
+    toolkitCalls().log.push_back("initScene");
     return sceneLoads;
 }
 void display() {}
 void reshape(int, int) {}
 void idle() {}
-
-extern "C" {
-void glutInit(int* argc, char** argv) {
-    calls.push_back("glutInit");
-    argumentCount = *argc;
-    for (int i = 0; i < *argc; ++i) arguments.push_back(argv[i]);
-}
-void glutInitDisplayMode(unsigned int mode) { calls.push_back("glutInitDisplayMode " + std::to_string(mode)); }
-int glutCreateWindow(const char* title) {
-    calls.push_back(std::string("glutCreateWindow ") + title);
-    return 1;
-}
-void glutDisplayFunc(void (*callback)(void)) {
-    calls.push_back("glutDisplayFunc");
-    displayCallback = callback;
-}
-void glutReshapeFunc(void (*callback)(int, int)) {
-    calls.push_back("glutReshapeFunc");
-    reshapeCallback = callback;
-}
-void glutSpecialFunc(void (*callback)(int, int, int)) {
-    calls.push_back("glutSpecialFunc");
-    specialCallback = callback;
-}
-void glutIdleFunc(void (*callback)(void)) {
-    calls.push_back("glutIdleFunc");
-    idleCallback = callback;
-}
-int glutCreateMenu(void (*callback)(int)) {
-    calls.push_back("glutCreateMenu");
-    menuCallback = callback;
-    return 1;
-}
-void glutAddMenuEntry(const char* label, int value) {
-    calls.push_back(std::string("glutAddMenuEntry ") + label + " " + std::to_string(value));
-}
-void glutAttachMenu(int button) { calls.push_back("glutAttachMenu " + std::to_string(button)); }
-void glutMainLoop(void) { calls.push_back("glutMainLoop"); }
-}
 
 namespace {
 
@@ -110,7 +63,7 @@ TEST(Shell, AnotherToolkitWindowIsBroughtForwardAndNothingStarts) {
     runningWindow = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x200003) << 1);
     wchar_t line[] = L"";
     EXPECT_EQ(WinMain(NULL, NULL, line, SW_SHOW), 0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"FindWindowW GLUT|ES any title"}));
+    EXPECT_EQ(toolkitCalls().log, (std::vector<std::string>{"FindWindowW GLUT|ES any title"}));
     ASSERT_EQ(raised.size(), 1u);
     EXPECT_EQ(raised[0], (static_cast<ULONG_PTR>(0x200003) << 1) | 1);
 }
@@ -134,13 +87,13 @@ TEST(Shell, StartUpRunsInItsExactOrder) {
         "glutAttachMenu 0",
         "glutMainLoop",
     };
-    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(toolkitCalls().log, expected);
     EXPECT_TRUE(raised.empty());
-    EXPECT_EQ(displayCallback, &display);
-    EXPECT_EQ(reshapeCallback, &reshape);
-    EXPECT_EQ(specialCallback, &specialKey);
-    EXPECT_EQ(idleCallback, &idle);
-    EXPECT_EQ(menuCallback, &menuSelect);
+    EXPECT_EQ(toolkitCalls().display, &display);
+    EXPECT_EQ(toolkitCalls().reshape, &reshape);
+    EXPECT_EQ(toolkitCalls().special, &specialKey);
+    EXPECT_EQ(toolkitCalls().idle, &idle);
+    EXPECT_EQ(toolkitCalls().menu, &menuSelect);
 }
 
 TEST(Shell, FailedSceneReturnsOneBeforeAnyCallback) {
@@ -148,7 +101,7 @@ TEST(Shell, FailedSceneReturnsOneBeforeAnyCallback) {
     sceneLoads = false;
     wchar_t line[] = L"";
     EXPECT_EQ(WinMain(NULL, NULL, line, SW_SHOW), 1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"FindWindowW GLUT|ES any title", "glutInit",
+    EXPECT_EQ(toolkitCalls().log, (std::vector<std::string>{"FindWindowW GLUT|ES any title", "glutInit",
                                                "glutInitDisplayMode 18", "glutCreateWindow Ostrel",
                                                "initScene"}));
 }
@@ -172,7 +125,8 @@ TEST(Shell, CommandLineBecomesOneArgumentWhole) {
         reset();
         std::wstring line = c.line;
         EXPECT_EQ(WinMain(NULL, NULL, &line[0], SW_SHOW), 0);
-        EXPECT_EQ(argumentCount, c.argc);
+        const std::vector<std::string>& arguments = toolkitCalls().arguments;
+        EXPECT_EQ(toolkitCalls().argumentCount, c.argc);
         EXPECT_EQ(arguments.size(), static_cast<size_t>(c.argc));
         if (arguments.size() != static_cast<size_t>(c.argc)) continue;
         EXPECT_EQ(arguments[0], executablePath());
@@ -196,7 +150,9 @@ const int stillRunning = 77;
 const int madeCalls = 78;
 
 void afterwards() {
-    std::exit(calls.empty() ? stillRunning : madeCalls);
+    const ToolkitCalls& calls = toolkitCalls();
+    const bool none = calls.log.empty() && calls.swapBuffers == 0 && calls.postRedisplay == 0;
+    std::exit(none ? stillRunning : madeCalls);
 }
 
 TEST(Shell, OtherKeysChangeNothing) {
