@@ -455,7 +455,8 @@ TEST_F(Program, RunsWithoutProc) {
     // is root (root needs none, and a chroot allows none).
     std::vector<std::string> arguments = {"--mount"};
     if (geteuid() != 0) arguments.insert(arguments.begin(), {"--user", "--map-root-user"});
-    arguments.insert(arguments.end(), {"sh", "-c", "mount -t tmpfs none /proc && exec \"$0\"", folder.program()});
+    arguments.insert(arguments.end(), {"sh", "-c", "mount -t tmpfs none /proc && exec \"$@\"", "sh"});
+    for (const std::string& word : programCommand(folder.program())) arguments.push_back(word);
     Process program("unshare", arguments, screen.name());
     const Window window = start(program);
     ASSERT_NE(window, 0u);
