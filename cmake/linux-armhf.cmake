@@ -10,5 +10,5 @@ set(OSTREL_CROSS_LOADER /lib/ld-linux-armhf.so.3)
 # Under qemu 7.2, Mesa's llvmpipe draws one flat colour where the textures should be when it
 # uses NEON, and the right picture without it. The tests run on a CPU model without NEON whose
 # floating point is the VFPv3-D16 that Debian's armhf asks for, so Mesa's code does without.
-set(OSTREL_CROSS_QEMU_OPTIONS -cpu cortex-r5f)
+set(OSTREL_CROSS_QEMU_CPU cortex-r5f)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -17,6 +17,10 @@ set(CMAKE_LIBRARY_ARCHITECTURE ${OSTREL_CROSS_MULTIARCH})
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${OSTREL_CROSS_MULTIARCH}/pkgconfig:/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 
+# The CPU model, kept for scripts/cross-package.sh, which runs the installed program as the
+# tests run theirs.
+set(OSTREL_CROSS_QEMU_CPU "${OSTREL_CROSS_QEMU_CPU}" CACHE INTERNAL "qemu's CPU model for the target's programs")
+
 # Where the kernel runs the target's programs itself (i386 on amd64, or a binfmt_misc entry for
 # qemu), they run as they are: the target's loader answers. Elsewhere they run under qemu, with
 # the CPU model the toolchain file names, if any.
@@ -28,8 +32,13 @@ if(NOT OSTREL_CROSS_LOADER_RAN EQUAL 0)
     message(FATAL_ERROR "${OSTREL_CROSS_QEMU} is missing (Debian package qemu-user-static): "
                         "the tests run the ${OSTREL_CROSS_DEB_ARCH} programs under it")
   endif()
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${OSTREL_CROSS_EMULATOR} ${OSTREL_CROSS_QEMU_OPTIONS})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${OSTREL_CROSS_EMULATOR})
+  if(OSTREL_CROSS_QEMU_CPU)
+    list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -cpu ${OSTREL_CROSS_QEMU_CPU})
+  endif()
 endif()
+
+set(OSTREL_CROSS_RUNS_UNDER "${CMAKE_CROSSCOMPILING_EMULATOR}" CACHE INTERNAL "how the target's programs run here")
 
 # The Debian package is made for the target's architecture.
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${OSTREL_CROSS_DEB_ARCH})

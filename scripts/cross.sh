@@ -53,7 +53,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/linux-$arch.cmake"
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_WERROR=ON -DOSTREL_TESTS=ON >/dev/null
 cmake --build "$build"
 echo "== built in $(($(date +%s) - start)) s"
-emulator=$(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' "$build/CMakeCache.txt" | tr ';' ' ')
+emulator=$(sed -n 's/^OSTREL_CROSS_RUNS_UNDER:[A-Z]*=//p' "$build/CMakeCache.txt" | tr ';' ' ')
 echo "   its programs run ${emulator:+under $emulator}${emulator:-as they are: this kernel runs $arch programs}"
 
 if [ "$action" = test ]; then

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Run by scripts/cross.sh package ARCH once the cross build is made: packs the build as a Debian
+# package for ARCH, installs it with apt-get in a minimal Debian of that architecture, which brings
+# only what the package declares, and starts the installed program there on a virtual screen of
+# this machine's: first as it is (its window covers the screen and shows the two pictures, and the
+# Up key ends it with 0), then with its overlay image removed (the two message boxes, each answered
+# with Return, and the exit code 1).
+#
+#   scripts/cross-package.sh ARCH BUILD
+#
+# The minimal system is made once with debootstrap in /var/tmp/ostrel-cross and copied for every
+# run. Where this kernel cannot run ARCH's programs, the system's own programs (debootstrap's
+# second stage, dpkg, apt-get, the program) run under qemu's user-mode emulator through PRoot,
+# which starts every program they start in turn under it too; otherwise in a plain chroot.
+set -euo pipefail
+[ $# -eq 2 ] || { echo "Usage: scripts/cross-package.sh ARCH BUILD (run by scripts/cross.sh package ARCH)" >&2; exit 2; }
+arch=$1
+build=$(cd "$2" && pwd)
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+if [ "$(id -u)" -ne 0 ]; then
+    echo "scripts/cross.sh package needs root: it runs debootstrap and a chroot. Try: sudo scripts/cross.sh package $arch" >&2
+    exit 1
+fi
+case $arch in
+    arm64) qemu=qemu-aarch64-static loader=/lib/ld-linux-aarch64.so.1 ;;
+    armhf) qemu=qemu-arm-static loader=/lib/ld-linux-armhf.so.3 ;;
+    i386) qemu=qemu-i386-static loader=/lib/ld-linux.so.2 ;;
+    *) echo "no package check for $arch" >&2; exit 2 ;;
+esac
+# The CPU model the build's tests run on (cmake/linux-armhf.cmake), so that Mesa draws right.
+qemu_cpu=$(sed -n 's/^OSTREL_CROSS_QEMU_CPU:[A-Z]*=//p' "$build/CMakeCache.txt")
+need_packages cross_package
+
+. /etc/os-release
+release=${VERSION_CODENAME:?this machine\'s /etc/os-release names no release}
+sources=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Identifier: Packages' |
+          awk -v release="$release" '$2 == release || index($2, release "-") == 1' | sort -u)
+mirror=$(awk -v release="$release" '$2 == release {print $1; exit}' <<<"$sources")
+[ -n "$mirror" ] || { echo "This machine's apt sources name no mirror for $release." >&2; exit 1; }
+
+dir=/var/tmp/ostrel-cross
+base=$dir/base-$release-$arch
+machine=$dir/run-$arch
+logs=$dir/logs-$arch
+mkdir -p "$logs"
+
+# A command inside a system of ARCH, as root, with this machine's /dev, /proc and /sys and the
+# virtual screens' sockets.
+inside() {
+    local root=$1
+    shift
+    if "$loader" --version >/dev/null 2>&1; then
+        chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
+    else
+        env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 ${qemu_cpu:+QEMU_CPU=$qemu_cpu} \
+            proot -q "$qemu" -r "$root" -b /dev -b /proc -b /sys -b /tmp/.X11-unix -w / "$@"
+    fi
+}
+
+echo "== the Debian package for $arch"
+(cd "$build" && cpack -G DEB >"$logs/cpack.log" 2>&1) || { tail -n 20 "$logs/cpack.log" >&2; exit 1; }
+deb=$build/ostrel_1.0.0_$arch.deb
+[ -f "$deb" ] || { echo "cpack made no $deb; its log: $logs/cpack.log" >&2; exit 1; }
+echo "   $deb: Architecture: $(dpkg-deb -f "$deb" Architecture)"
+echo "   Depends: $(dpkg-deb -f "$deb" Depends)"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || { echo "the package is not for $arch" >&2; exit 1; }
+
+if [ ! -e "$base/.complete" ]; then
+    echo "== making a minimal Debian $release for $arch in $base (once; later runs reuse it)"
+    rm -rf --one-file-system "$base.new"
+    start=$(date +%s)
+    debootstrap --foreign --arch="$arch" --variant=minbase "$release" "$base.new" "$mirror" \
+        >"$logs/debootstrap.log" 2>&1 || { tail -n 20 "$logs/debootstrap.log" >&2; exit 1; }
+    inside "$base.new" env DEBOOTSTRAP_DIR=/debootstrap /debootstrap/debootstrap --second-stage \
+        >>"$logs/debootstrap.log" 2>&1 || { tail -n 20 "$logs/debootstrap.log" >&2; exit 1; }
+    # The archive's keys by name: under PRoot the keyring's links in trusted.gpg.d are not made.
+    awk '{print "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]", $1, $2, $3}' \
+        <<<"$sources" >"$base.new/etc/apt/sources.list"
+    # apt's downloads run as the user _apt, whose programs PRoot cannot start: they run as root.
+    if ! "$loader" --version >/dev/null 2>&1; then
+        echo 'APT::Sandbox::User "root";' >"$base.new/etc/apt/apt.conf.d/90ostrel-proot"
+    fi
+    mv "$base.new" "$base"
+    touch "$base/.complete"
+    echo "   made in $(($(date +%s) - start)) s"
+fi
+
+echo "== installing the package in a copy of it (log: $logs/install.log)"
+rm -rf --one-file-system "$machine"
+cp -a "$base" "$machine"
+cp /etc/resolv.conf "$machine/etc/resolv.conf"
+cp "$deb" "$machine/tmp/"
+start=$(date +%s)
+inside "$machine" sh -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq /tmp/${deb##*/}" \
+    >"$logs/install.log" 2>&1 || { tail -n 20 "$logs/install.log" >&2; exit 1; }
+echo "   installed in $(($(date +%s) - start)) s: $(grep -c '^Setting up' "$logs/install.log" || true) packages set up"
+
+# This machine's virtual screen; the program inside connects to its socket.
+work=$(mktemp -d)
+server=""
+finish() {
+    [ -z "$server" ] || kill "$server" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap finish EXIT
+Xvfb -displayfd 3 -screen 0 240x320x24 -nolisten tcp 3>"$work/ready" >"$work/xvfb.log" 2>&1 &
+server=$!
+for _ in $(seq 100); do [ -s "$work/ready" ] && break; sleep 0.1; done
+[ -s "$work/ready" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+display=:$(cat "$work/ready")
+export DISPLAY=$display
+
+echo "== the installed program on $arch: the scene"
+inside "$machine" env DISPLAY="$display" ostrel >"$work/scene.log" 2>&1 &
+program=$!
+window=""
+for _ in $(seq 600); do
+    window=$(xwininfo -root -tree 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "Ostrel": \(.*"GLUT\|ES"\)' |
+             awk '{print $1; exit}' || true)
+    [ -n "$window" ] && break
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "no window of class GLUT|ES; the program said:"; cat "$work/scene.log"; exit 1; }
+sleep 3
+# What a person sees: the screen's colours, read back. One flat colour is what a broken driver
+# shows; the two pictures blended give thousands.
+import -window root "$work/scene.png"
+colours=$(identify -format '%k' "$work/scene.png")
+geometry=$(xwininfo -id "$window" | sed -n 's/^ *-geometry *//p')
+echo "   window $window, $geometry, $colours colours on the screen"
+cp "$work/scene.png" "$logs/scene.png"
+xdotool key --window "$window" Up
+status=0
+for _ in $(seq 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$program" 2>/dev/null; then kill "$program"; fi
+wait "$program" || status=$?
+echo "   the Up key ended it with $status"
+[ "$colours" -ge 1000 ] || { echo "the screen shows $colours colours: not the scene (picture: $logs/scene.png)"; exit 1; }
+[ "$status" -eq 0 ] || { echo "expected exit code 0 after the Up key; it said:"; cat "$work/scene.log"; exit 1; }
+
+echo "== the installed program on $arch with its overlay image missing: the boxes"
+rm "$machine/usr/lib/ostrel/rockchecker.tga"
+inside "$machine" env DISPLAY="$display" ostrel 2>"$work/stderr" &
+program=$!
+boxes=0
+for _ in $(seq 1200); do
+    kill -0 "$program" 2>/dev/null || break
+    box=$(xwininfo -root -children 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "Error": \(\)' | head -n 1 || true)
+    if [ -n "$box" ]; then
+        boxes=$((boxes + 1))
+        read -r id _ <<<"$box"
+        sleep 1
+        echo "   box $boxes shown: window $id; standard error so far: $(tr '\n' ' ' <"$work/stderr")"
+        x=$(xwininfo -id "$id" | sed -n 's/^ *Absolute upper-left X: *//p')
+        y=$(xwininfo -id "$id" | sed -n 's/^ *Absolute upper-left Y: *//p')
+        xdotool mousemove $((x + 20)) $((y + 20)) sleep 0.2 key Return
+        for _ in $(seq 100); do xwininfo -id "$id" >/dev/null 2>&1 || break; sleep 0.1; done
+    fi
+    sleep 0.1
+done
+status=0
+if kill -0 "$program" 2>/dev/null; then echo "   the program still runs after 120 s; stopping it"; kill "$program"; fi
+wait "$program" || status=$?
+echo "   exit code $status"
+[ "$boxes" -eq 2 ] || { echo "expected 2 boxes, saw $boxes; standard error:"; cat "$work/stderr"; exit 1; }
+[ "$status" -eq 1 ] || { echo "expected exit code 1"; exit 1; }
+grep -n . "$work/stderr" | grep -A1 -F "Error: Can't Find TGA" | grep -q -F "Error: Error loading textures" ||
+    { echo "expected on standard error: Error: Can't Find TGA, then Error: Error loading textures"; exit 1; }
+rm -rf --one-file-system "$machine"
+echo "The $arch package installs alone, shows the scene, ends with 0 on Up, and shows both boxes."
