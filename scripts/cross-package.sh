@@ -28,7 +28,8 @@ case $arch in
     i386) qemu=qemu-i386-static loader=/lib/ld-linux.so.2 ;;
     *) echo "no package check for $arch" >&2; exit 2 ;;
 esac
-# The CPU model the build's tests run on (cmake/linux-armhf.cmake), so that Mesa draws right.
+# The CPU model the build's tests run their programs on (cmake/linux-armhf.cmake), so that Mesa
+# draws right; the system's own programs run on qemu's default one.
 qemu_cpu=$(sed -n 's/^OSTREL_CROSS_QEMU_CPU:[A-Z]*=//p' "$build/CMakeCache.txt")
 need_packages cross_package
 
@@ -53,7 +54,7 @@ inside() {
     if "$loader" --version >/dev/null 2>&1; then
         chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
     else
-        env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 ${qemu_cpu:+QEMU_CPU=$qemu_cpu} \
+        env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
             proot -q "$qemu" -r "$root" -b /dev -b /proc -b /sys -b /tmp/.X11-unix -w / "$@"
     fi
 }
@@ -81,6 +82,9 @@ if [ ! -e "$base/.complete" ]; then
     if ! "$loader" --version >/dev/null 2>&1; then
         echo 'APT::Sandbox::User "root";' >"$base.new/etc/apt/apt.conf.d/90ostrel-proot"
     fi
+    # Nothing is started as a service here: a package's scripts are told so, as in any chroot.
+    printf '#!/bin/sh\nexit 101\n' >"$base.new/usr/sbin/policy-rc.d"
+    chmod +x "$base.new/usr/sbin/policy-rc.d"
     mv "$base.new" "$base"
     touch "$base/.complete"
     echo "   made in $(($(date +%s) - start)) s"
@@ -112,7 +116,7 @@ display=:$(cat "$work/ready")
 export DISPLAY=$display
 
 echo "== the installed program on $arch: the scene"
-inside "$machine" env DISPLAY="$display" ostrel >"$work/scene.log" 2>&1 &
+inside "$machine" env DISPLAY="$display" ${qemu_cpu:+QEMU_CPU=$qemu_cpu} ostrel >"$work/scene.log" 2>&1 &
 program=$!
 window=""
 for _ in $(seq 600); do
@@ -131,7 +135,7 @@ colours=$(identify -format '%k' "$work/scene.png")
 geometry=$(xwininfo -id "$window" | sed -n 's/^ *-geometry *//p')
 echo "   window $window, $geometry, $colours colours on the screen"
 cp "$work/scene.png" "$logs/scene.png"
-xdotool key --window "$window" Up
+xdotool mousemove 120 160 sleep 0.2 key Up
 status=0
 for _ in $(seq 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$program" 2>/dev/null; then kill "$program"; fi
@@ -142,7 +146,7 @@ echo "   the Up key ended it with $status"
 
 echo "== the installed program on $arch with its overlay image missing: the boxes"
 rm "$machine/usr/lib/ostrel/rockchecker.tga"
-inside "$machine" env DISPLAY="$display" ostrel 2>"$work/stderr" &
+inside "$machine" env DISPLAY="$display" ${qemu_cpu:+QEMU_CPU=$qemu_cpu} ostrel 2>"$work/stderr" &
 program=$!
 boxes=0
 for _ in $(seq 1200); do

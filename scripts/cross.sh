@@ -18,23 +18,28 @@ usage() {
     echo "Usage: scripts/cross.sh build|test|package arm64|armhf|i386"
     sed -n '2,16s/^# \{0,1\}//p' "$0"
 }
+usage_error() {
+    echo "$1 (see scripts/cross.sh --help)" >&2
+    exit 2
+}
 case "${1:-}" in
     -h|--help) usage; exit 0 ;;
     build|test|package) action=$1 ;;
-    "") echo "scripts/cross.sh needs an action and an architecture (see scripts/cross.sh --help)" >&2; exit 2 ;;
-    *) echo "scripts/cross.sh: unknown action: $1 (see scripts/cross.sh --help)" >&2; exit 2 ;;
+    "") usage_error "scripts/cross.sh needs an action and an architecture" ;;
+    *) usage_error "scripts/cross.sh: unknown action: $1" ;;
 esac
 case "${2:-}" in
     arm64|armhf|i386) arch=$2 ;;
-    "") echo "scripts/cross.sh $action needs an architecture: arm64, armhf or i386" >&2; exit 2 ;;
-    *) echo "scripts/cross.sh: no cross build for $2; one of arm64, armhf, i386" >&2; exit 2 ;;
+    "") usage_error "scripts/cross.sh $action needs an architecture: arm64, armhf or i386" ;;
+    *) usage_error "scripts/cross.sh: no cross build for $2; one of arm64, armhf, i386" ;;
 esac
-[ $# -le 2 ] || { echo "scripts/cross.sh takes an action and an architecture only, not: ${*:3}" >&2; exit 2; }
+[ $# -le 2 ] || usage_error "scripts/cross.sh takes an action and an architecture only, not: ${*:3}"
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 
 # The architecture's packages are known to apt only once dpkg takes the architecture.
-if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+# (Without dpkg, need_packages says what is missing.)
+if command -v dpkg >/dev/null && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
     runner=""
     [ "$(id -u)" -eq 0 ] || runner=sudo
     echo "== adding the architecture $arch to dpkg (dpkg --add-architecture $arch)"
@@ -54,7 +59,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/linux-$arch.cmake"
 cmake --build "$build"
 echo "== built in $(($(date +%s) - start)) s"
 emulator=$(sed -n 's/^OSTREL_CROSS_RUNS_UNDER:[A-Z]*=//p' "$build/CMakeCache.txt" | tr ';' ' ')
-echo "   its programs run ${emulator:+under $emulator}${emulator:-as they are: this kernel runs $arch programs}"
+if [ -n "$emulator" ]; then
+    echo "   its programs run under $emulator"
+else
+    echo "   its programs run as they are: this kernel runs $arch programs"
+fi
 
 if [ "$action" = test ]; then
     # The unit tests, the fuzz inputs' replay and the program on Xvfb. The tests of the run
