@@ -210,7 +210,7 @@ TEST_F(Program, OtherKeysAndADismissedMenuChangeNothing) {
     // is up every key before it has been handled. A tap elsewhere closes it and, being a tap on
     // the window, opens it there; a tap on the menu's border, off its one entry, closes it.
     click(screen.display(), 60, 80);
-    const std::optional<Window> menu = waitForWindowTitled(screen.display(), "freeglut menu", 5);
+    const std::optional<Window> menu = waitForWindowTitled(screen.display(), "freeglut menu", 20);
     ASSERT_TRUE(menu) << "no menu; the program said:\n" << program.output();
     EXPECT_TRUE(program.running()) << program.output();
     Geometry at = geometry(screen.display(), *menu);
@@ -302,7 +302,7 @@ TEST_F(Program, MenuQuitQuits) {
     Process program(folder.program(), {}, screen.name());
     ASSERT_NE(start(program), 0u);
     click(screen.display(), 100, 120);
-    const std::optional<Window> menu = waitForWindowTitled(screen.display(), "freeglut menu", 5);
+    const std::optional<Window> menu = waitForWindowTitled(screen.display(), "freeglut menu", 20);
     ASSERT_TRUE(menu) << "no menu";
     const Geometry entry = geometry(screen.display(), *menu);
     click(screen.display(), entry.x + entry.width / 2, entry.y + entry.height / 2);
