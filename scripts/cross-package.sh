@@ -9,9 +9,10 @@
 #   scripts/cross-package.sh ARCH BUILD
 #
 # The minimal system is made once with debootstrap in /var/tmp/ostrel-cross and copied for every
-# run. Where this kernel cannot run ARCH's programs, the system's own programs (debootstrap's
-# second stage, dpkg, apt-get, the program) run under qemu's user-mode emulator through PRoot,
-# which starts every program they start in turn under it too; otherwise in a plain chroot.
+# run. It all runs in a user and mount namespace of its own, whose mounts go with it. Where this
+# kernel cannot run ARCH's programs, qemu's user-mode emulator is registered for them with
+# binfmt_misc in that namespace alone (the kernel keeps one table a user namespace), so that
+# debootstrap's second stage, dpkg, apt-get and the program run in a plain chroot as on ARCH.
 set -euo pipefail
 [ $# -eq 2 ] || { echo "Usage: scripts/cross-package.sh ARCH BUILD (run by scripts/cross.sh package ARCH)" >&2; exit 2; }
 arch=$1
@@ -22,12 +23,18 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "scripts/cross.sh package needs root: it runs debootstrap and a chroot. Try: sudo scripts/cross.sh package $arch" >&2
     exit 1
 fi
+# The emulator, and the ELF header bytes of the architecture's programs with the mask that
+# binfmt_misc compares them under (machine 0xb7 AArch64, 0x28 ARM).
+elf_mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
 case $arch in
-    arm64) qemu=qemu-aarch64-static loader=/lib/ld-linux-aarch64.so.1 ;;
-    armhf) qemu=qemu-arm-static loader=/lib/ld-linux-armhf.so.3 ;;
-    i386) qemu=qemu-i386-static loader=/lib/ld-linux.so.2 ;;
+    arm64) qemu=qemu-aarch64-static loader=/lib/ld-linux-aarch64.so.1
+           elf='\x7fELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00' ;;
+    armhf) qemu=qemu-arm-static loader=/lib/ld-linux-armhf.so.3
+           elf='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x28\x00' ;;
+    i386) qemu=qemu-i386-static loader=/lib/ld-linux.so.2 elf="" ;;
     *) echo "no package check for $arch" >&2; exit 2 ;;
 esac
+
 # The CPU model the build's tests run their programs on (cmake/linux-armhf.cmake), so that Mesa
 # draws right; the system's own programs run on qemu's default one.
 qemu_cpu=$(sed -n 's/^OSTREL_CROSS_QEMU_CPU:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -49,45 +56,79 @@ mkdir -p "$logs"
 # A command inside a system of ARCH, as root, with this machine's /dev, /proc and /sys and the
 # virtual screens' sockets.
 inside() {
-    local root=$1
+    local root=$1 at
     shift
-    if "$loader" --version >/dev/null 2>&1; then
-        chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
-    else
-        env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-            proot -q "$qemu" -r "$root" -b /dev -b /proc -b /sys -b /tmp/.X11-unix -w / "$@"
-    fi
+    for at in dev proc sys tmp/.X11-unix; do
+        mkdir -p "$root/$at"
+        findmnt -rn "$root/$at" >/dev/null || mount --rbind "/$at" "$root/$at"
+    done
+    chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
 }
+unmount() {
+    local at
+    for at in tmp/.X11-unix sys proc dev; do
+        ! findmnt -rn "$1/$at" >/dev/null || umount -R -l "$1/$at"
+    done
+}
+mkdir -p /tmp/.X11-unix
 
-echo "== the Debian package for $arch"
-(cd "$build" && cpack -G DEB >"$logs/cpack.log" 2>&1) || { tail -n 20 "$logs/cpack.log" >&2; exit 1; }
 deb=$build/ostrel_1.0.0_$arch.deb
-[ -f "$deb" ] || { echo "cpack made no $deb; its log: $logs/cpack.log" >&2; exit 1; }
-echo "   $deb: Architecture: $(dpkg-deb -f "$deb" Architecture)"
-echo "   Depends: $(dpkg-deb -f "$deb" Depends)"
-[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || { echo "the package is not for $arch" >&2; exit 1; }
-
-if [ ! -e "$base/.complete" ]; then
-    echo "== making a minimal Debian $release for $arch in $base (once; later runs reuse it)"
-    rm -rf --one-file-system "$base.new"
-    start=$(date +%s)
-    debootstrap --foreign --arch="$arch" --variant=minbase "$release" "$base.new" "$mirror" \
-        >"$logs/debootstrap.log" 2>&1 || { tail -n 20 "$logs/debootstrap.log" >&2; exit 1; }
-    inside "$base.new" env DEBOOTSTRAP_DIR=/debootstrap /debootstrap/debootstrap --second-stage \
-        >>"$logs/debootstrap.log" 2>&1 || { tail -n 20 "$logs/debootstrap.log" >&2; exit 1; }
-    # The archive's keys by name: under PRoot the keyring's links in trusted.gpg.d are not made.
-    awk '{print "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]", $1, $2, $3}' \
-        <<<"$sources" >"$base.new/etc/apt/sources.list"
-    # apt's downloads run as the user _apt, whose programs PRoot cannot start: they run as root.
-    if ! "$loader" --version >/dev/null 2>&1; then
-        echo 'APT::Sandbox::User "root";' >"$base.new/etc/apt/apt.conf.d/90ostrel-proot"
+if [ -z "${OSTREL_CROSS_NAMESPACE:-}" ]; then
+    echo "== the Debian package for $arch"
+    (cd "$build" && cpack -G DEB >"$logs/cpack.log" 2>&1) || { tail -n 20 "$logs/cpack.log" >&2; exit 1; }
+    [ -f "$deb" ] || { echo "cpack made no $deb; its log: $logs/cpack.log" >&2; exit 1; }
+    echo "   $deb: Architecture: $(dpkg-deb -f "$deb" Architecture)"
+    echo "   Depends: $(dpkg-deb -f "$deb" Depends)"
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || { echo "the package is not for $arch" >&2; exit 1; }
+    # debootstrap's first stage makes device files, which only this machine's root may.
+    if [ ! -e "$base/.complete" ]; then
+        echo "== making a minimal Debian $release for $arch in $base (once; later runs reuse it)"
+        rm -rf --one-file-system "$base.new"
+        debootstrap --foreign --arch="$arch" --variant=minbase "$release" "$base.new" "$mirror" \
+            >"$logs/debootstrap.log" 2>&1 || { tail -n 20 "$logs/debootstrap.log" >&2; exit 1; }
     fi
+fi
+
+# Into a user and mount namespace of its own: this machine's user ids mapped as they are, so that
+# dpkg can give files to the system's users; its mounts, and its binfmt_misc table, go with it.
+if [ -z "${OSTREL_CROSS_NAMESPACE:-}" ]; then
+    handshake=$(mktemp -d)
+    mkfifo "$handshake/mapped"
+    OSTREL_CROSS_NAMESPACE=1 unshare --user --mount --fork \
+        bash -c 'read -r _ <"$0" && exec "$@"' "$handshake/mapped" "$0" "$arch" "$build" &
+    holder=$!
+    for _ in $(seq 250); do
+        [ "$(readlink "/proc/$holder/ns/user")" != "$(readlink /proc/self/ns/user)" ] && break
+        sleep 0.02
+    done
+    echo "0 0 65536" >"/proc/$holder/uid_map"
+    echo "0 0 65536" >"/proc/$holder/gid_map"
+    echo mapped >"$handshake/mapped"
+    status=0
+    wait "$holder" || status=$?
+    rm -rf "$handshake"
+    exit "$status"
+fi
+if ! "$loader" --version >/dev/null 2>&1; then
+    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+    # The kernel reads the escapes itself. F: the emulator is opened now, so that it runs inside
+    # the chroot too.
+    printf '%s' ":ostrel-$arch:M::$elf:$elf_mask:$(command -v "$qemu"):F" >/proc/sys/fs/binfmt_misc/register
+fi
+if [ ! -e "$base/.complete" ]; then
+    start=$(date +%s)
+    # No device files can be made in the namespace; debootstrap is told it runs where that is so
+    # (a container), and the chroot has this machine's /dev.
+    inside "$base.new" env DEBOOTSTRAP_DIR=/debootstrap container=lxc /debootstrap/debootstrap --second-stage \
+        >>"$logs/debootstrap.log" 2>&1 || { tail -n 20 "$logs/debootstrap.log" >&2; exit 1; }
+    unmount "$base.new"
+    awk '{print "deb", $1, $2, $3}' <<<"$sources" >"$base.new/etc/apt/sources.list"
     # Nothing is started as a service here: a package's scripts are told so, as in any chroot.
     printf '#!/bin/sh\nexit 101\n' >"$base.new/usr/sbin/policy-rc.d"
     chmod +x "$base.new/usr/sbin/policy-rc.d"
     mv "$base.new" "$base"
     touch "$base/.complete"
-    echo "   made in $(($(date +%s) - start)) s"
+    echo "   its second stage took $(($(date +%s) - start)) s"
 fi
 
 echo "== installing the package in a copy of it (log: $logs/install.log)"
@@ -106,6 +147,7 @@ server=""
 finish() {
     [ -z "$server" ] || kill "$server" 2>/dev/null || true
     rm -rf "$work"
+    unmount "$machine"
 }
 trap finish EXIT
 Xvfb -displayfd 3 -screen 0 240x320x24 -nolisten tcp 3>"$work/ready" >"$work/xvfb.log" 2>&1 &
@@ -172,5 +214,6 @@ echo "   exit code $status"
 [ "$status" -eq 1 ] || { echo "expected exit code 1"; exit 1; }
 grep -n . "$work/stderr" | grep -A1 -F "Error: Can't Find TGA" | grep -q -F "Error: Error loading textures" ||
     { echo "expected on standard error: Error: Can't Find TGA, then Error: Error loading textures"; exit 1; }
+unmount "$machine"
 rm -rf --one-file-system "$machine"
 echo "The $arch package installs alone, shows the scene, ends with 0 on Up, and shows both boxes."

@@ -7,16 +7,17 @@
 #   scripts/cross.sh test ARCH      builds, then runs the unit tests and the program's tests on
 #                                   a virtual screen (Xvfb), the program under the emulator
 #   scripts/cross.sh package ARCH   builds the Debian package for ARCH, installs it with apt-get
-#                                   in a minimal Debian of that architecture (debootstrap, the
-#                                   system's programs run under qemu by PRoot) and starts it
-#                                   there: the scene, then the boxes with an image missing
+#                                   in a minimal Debian of that architecture (debootstrap; its
+#                                   programs run under qemu, registered with binfmt_misc in a
+#                                   namespace of the check's own) and starts it there: the
+#                                   scene, then the boxes with an image missing
 #
 # ARCH is arm64, armhf or i386. The package check needs root and the network to Debian's
 # mirror; it keeps the minimal systems in /var/tmp/ostrel-cross between runs.
 set -euo pipefail
 usage() {
     echo "Usage: scripts/cross.sh build|test|package arm64|armhf|i386"
-    sed -n '2,16s/^# \{0,1\}//p' "$0"
+    sed -n '2,17s/^# \{0,1\}//p' "$0"
 }
 usage_error() {
     echo "$1 (see scripts/cross.sh --help)" >&2

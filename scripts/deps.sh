@@ -77,10 +77,9 @@ packages_web_test="npm=cmd/npm chromium=cmd/chromium firefox-esr=cmd/firefox-esr
 packages_cross="qemu-user-static=cmd/qemu-aarch64-static cmake=cmd/cmake ninja-build=cmd/ninja
   pkg-config=cmd/pkg-config g++=cmd/g++ libgles-dev xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
   x11-utils=cmd/xwininfo xdotool=cmd/xdotool dpkg-dev=cmd/dpkg-shlibdeps file=cmd/file"
-# PRoot runs the chroot's programs under qemu where the kernel cannot (no binfmt_misc); the
-# check looks at the screen and answers the boxes from outside, on a server with SDL's font.
-packages_cross_package="debootstrap=cmd/debootstrap proot=cmd/proot imagemagick=cmd/identify
-  xfonts-75dpi"
+# The package's check looks at the screen and answers the boxes from outside, on a server with
+# SDL's font.
+packages_cross_package="debootstrap=cmd/debootstrap imagemagick=cmd/identify xfonts-75dpi"
 cross_libraries="libgles-dev libegl-dev libgl-dev freeglut3-dev libsdl2-dev libx11-dev libxtst-dev
   libgtest-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0"
 packages_cross_arm64="g++-aarch64-linux-gnu=cmd/aarch64-linux-gnu-g++ $(printf ' %s:arm64' $cross_libraries)"
