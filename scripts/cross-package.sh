@@ -67,7 +67,8 @@ inside() {
 unmount() {
     local at
     for at in tmp/.X11-unix sys proc dev; do
-        ! findmnt -rn "$1/$at" >/dev/null || umount -R -l "$1/$at"
+        # Whatever is left goes with the namespace.
+        ! findmnt -rn "$1/$at" >/dev/null || umount -R -l "$1/$at" 2>/dev/null || true
     done
 }
 mkdir -p /tmp/.X11-unix
@@ -107,6 +108,8 @@ if [ -z "${OSTREL_CROSS_NAMESPACE:-}" ]; then
     status=0
     wait "$holder" || status=$?
     rm -rf "$handshake"
+    # The machine's mounts went with the namespace; a failed run's machine stays for a look.
+    [ "$status" -ne 0 ] || rm -rf --one-file-system "$machine"
     exit "$status"
 fi
 if ! "$loader" --version >/dev/null 2>&1; then
@@ -133,7 +136,9 @@ fi
 
 echo "== installing the package in a copy of it (log: $logs/install.log)"
 rm -rf --one-file-system "$machine"
-cp -a "$base" "$machine"
+# All but its device files, which the namespace cannot make: the chroot has this machine's /dev.
+mkdir -p "$machine/dev"
+tar -C "$base" --exclude=./dev -cf - . | tar -C "$machine" -xf -
 cp /etc/resolv.conf "$machine/etc/resolv.conf"
 cp "$deb" "$machine/tmp/"
 start=$(date +%s)
@@ -169,11 +174,17 @@ for _ in $(seq 600); do
     sleep 0.1
 done
 [ -n "$window" ] || { echo "no window of class GLUT|ES; the program said:"; cat "$work/scene.log"; exit 1; }
-sleep 3
-# What a person sees: the screen's colours, read back. One flat colour is what a broken driver
-# shows; the two pictures blended give thousands.
-import -window root "$work/scene.png"
-colours=$(identify -format '%k' "$work/scene.png")
+# What a person sees: the screen's colours, read back until the first frames are there (an
+# emulated program takes seconds). One flat colour is what a broken driver shows; the two
+# pictures blended give thousands.
+colours=0
+for _ in $(seq 60); do
+    import -window root "$work/scene.png"
+    colours=$(identify -format '%k' "$work/scene.png")
+    [ "$colours" -lt 1000 ] || break
+    kill -0 "$program" 2>/dev/null || break
+    sleep 1
+done
 geometry=$(xwininfo -id "$window" | sed -n 's/^ *-geometry *//p')
 echo "   window $window, $geometry, $colours colours on the screen"
 cp "$work/scene.png" "$logs/scene.png"
@@ -214,6 +225,4 @@ echo "   exit code $status"
 [ "$status" -eq 1 ] || { echo "expected exit code 1"; exit 1; }
 grep -n . "$work/stderr" | grep -A1 -F "Error: Can't Find TGA" | grep -q -F "Error: Error loading textures" ||
     { echo "expected on standard error: Error: Can't Find TGA, then Error: Error loading textures"; exit 1; }
-unmount "$machine"
-rm -rf --one-file-system "$machine"
 echo "The $arch package installs alone, shows the scene, ends with 0 on Up, and shows both boxes."
