@@ -68,7 +68,7 @@ unmount() {
     local at
     for at in tmp/.X11-unix sys proc dev; do
         # Whatever is left goes with the namespace.
-        ! findmnt -rn "$1/$at" >/dev/null || umount -R -l "$1/$at" 2>/dev/null || true
+        ! findmnt -rn "$1/$at" >/dev/null || umount -l "$1/$at" 2>/dev/null || true
     done
 }
 mkdir -p /tmp/.X11-unix
@@ -138,7 +138,7 @@ echo "== installing the package in a copy of it (log: $logs/install.log)"
 rm -rf --one-file-system "$machine"
 # All but its device files, which the namespace cannot make: the chroot has this machine's /dev.
 mkdir -p "$machine/dev"
-tar -C "$base" --exclude=./dev -cf - . | tar -C "$machine" -xf -
+tar -C "$base" --one-file-system --exclude=./dev -cf - . | tar -C "$machine" -xf -
 cp /etc/resolv.conf "$machine/etc/resolv.conf"
 cp "$deb" "$machine/tmp/"
 start=$(date +%s)
