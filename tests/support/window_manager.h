@@ -33,6 +33,7 @@ struct WindowManagerKind {
 
 // The window managers the desktop tests run under.
 const std::vector<WindowManagerKind>& windowManagerKinds();
+// Those, and the compositors that only the Wayland tests run under (phoc), by name.
 const WindowManagerKind& windowManagerKind(const std::string& name);
 
 // The width of the screen a desktop of that kind needs to show a picture of the given width: a
@@ -44,6 +45,12 @@ struct WindowManagerSettings {
     // sway: bring a window forward when a program asks for it (sway's own default only marks it
     // urgent).
     bool focusOnActivation = false;
+    // A compositor's Xwayland: without it, programs run as its Wayland clients only
+    // (waylandDisplay()), with no X display at all.
+    bool xwayland = true;
+    // A compositor's output scale: its picture has width x height pixels, its clients see
+    // width / scale x height / scale logical units.
+    int scale = 1;
 };
 
 // A window manager running on the screen, with a HOME of its own (they write configuration
@@ -80,6 +87,13 @@ public:
     const std::string& clientDisplayName() const { return clientDisplayName_; }
     Display* clients() const { return clients_; }
 
+    // A compositor's Wayland display and the runtime folder its socket is in: what a Wayland
+    // client needs in WAYLAND_DISPLAY and XDG_RUNTIME_DIR.
+    const std::string& waylandDisplay() const { return waylandDisplay_; }
+    const std::string& runtimeFolder() const { return runtime_; }
+    // The environment of a Wayland client of the compositor.
+    std::vector<std::string> waylandEnvironment() const;
+
     // Focuses the client window as a user does by hand: with the window manager's own command
     // where it has one (i3, sway), else by clicking at (x, y) of the screen with the right button
     // (weston), else as a pager asks for it. False when the command failed.
@@ -97,8 +111,12 @@ public:
     void restPointer();
 
 private:
-    // Runs the window manager's own command-line client with that command; false if it failed.
+public:
+    // Runs the window manager's own command-line client with that command (i3-msg, swaymsg);
+    // false if it failed.
     bool command(const std::string& line);
+
+private:
 
     const WindowManagerKind& kind_;
     const VirtualScreen& screen_;
@@ -109,6 +127,7 @@ private:
     bool ready_ = false;
     std::string clientDisplayName_;
     Display* clients_ = nullptr;
+    std::string waylandDisplay_, runtime_;
     bool ownClients_ = false;
     // XAUTHORITY as it was before this window manager set it.
     bool setAuthority_ = false, hadAuthority_ = false;

@@ -11,8 +11,9 @@
 
 namespace {
 
-// This machine's part: the locked file, or -1.
+// This machine's part and the session's: the locked files, or -1.
 int startFile = -1;
+int sessionFile = -1;
 
 // The display server's part, while held: what lets it go.
 void (*letGoOfServerPart)() = nullptr;
@@ -25,10 +26,9 @@ std::string startFilePath(const std::string& displayName) {
     return path;
 }
 
-// Waits at most until giveUp for the lock; -1 when it cannot be had.
-int lockStartFile(const std::string& displayName, std::chrono::steady_clock::time_point giveUp) {
-    const int file = open(startFilePath(displayName).c_str(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+// Waits at most until giveUp for the lock of that file; -1 when it cannot be had.
+int lockFile(const std::string& path, std::chrono::steady_clock::time_point giveUp) {
+    const int file = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (file < 0) return -1;
     while (flock(file, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > giveUp) {
@@ -43,7 +43,21 @@ int lockStartFile(const std::string& displayName, std::chrono::steady_clock::tim
 }  // namespace
 
 void beginStartLookup(const std::string& displayName, std::chrono::steady_clock::time_point giveUp) {
-    if (startFile < 0 && letGoOfServerPart == nullptr) startFile = lockStartFile(displayName, giveUp);
+    if (startFile < 0 && letGoOfServerPart == nullptr) {
+        startFile = lockFile(startFilePath(displayName), giveUp);
+    }
+}
+
+void beginSessionLookup(std::chrono::steady_clock::time_point giveUp) {
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    if (sessionFile >= 0 || folder == nullptr || folder[0] != '/') return;
+    sessionFile = lockFile(std::string(folder) + "/.GLUT-ES-start", giveUp);
+}
+
+void endSessionLookup() {
+    if (sessionFile < 0) return;
+    close(sessionFile);
+    sessionFile = -1;
 }
 
 void endStartLookup() {
@@ -61,6 +75,7 @@ bool startLockHeld() {
 }
 
 void releaseStartLock() {
+    endSessionLookup();
     endStartLookup();
     if (letGoOfServerPart == nullptr) return;
     void (*letGo)() = letGoOfServerPart;
