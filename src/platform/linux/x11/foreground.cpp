@@ -1,5 +1,6 @@
 // SetForegroundWindow on the X display: a window, and with the handle's lowest bit its boxes,
 // put in front of the user.
+#include <utility>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -30,13 +31,14 @@ unsigned long clientState(Display* display, Window window) {
 // The server's time now, as its events tell it: the time of a property change on a window of
 // this call's own. Requests that carry a time are judged by it (focus-stealing prevention
 // refuses what looks stale), and a time of 0 tells a window manager nothing.
+// The property is one the server knows from the start, so that asking costs no name lookup; on
+// a window nobody else sees, appending nothing to it changes nothing.
 Time serverTime(Display* display) {
     XSetWindowAttributes attributes;
     attributes.event_mask = PropertyChangeMask;
     const Window clock = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0,
                                        InputOnly, CopyFromParent, CWEventMask, &attributes);
-    const Atom stamp = XInternAtom(display, "_OSTREL_TIME", False);
-    XChangeProperty(display, clock, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XChangeProperty(display, clock, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
     XEvent event;
     XWindowEvent(display, clock, PropertyChangeMask, &event);
     XDestroyWindow(display, clock);
@@ -48,7 +50,7 @@ Time serverTime(Display* display) {
 // may carry out in its own time; without one, the map, the raise and the focus are the whole job.
 // weston's X window manager carries out none of these requests, but puts a window that is mapped
 // in front of the user and activates it: there the window is taken down and mapped again.
-void bringForward(Display* display, Window window, Time now) {
+void bringForward(Display* display, Window window, bool viewable, Time now) {
     const Window root = DefaultRootWindow(display);
     const unsigned long allDesktops = 0xFFFFFFFFUL;
     unsigned long desktop = 0, current = 0;
@@ -59,9 +61,6 @@ void bringForward(Display* display, Window window, Time now) {
                    {static_cast<long>(desktop), static_cast<long>(now)});
     }
 
-    XWindowAttributes attributes;
-    const bool viewable = XGetWindowAttributes(display, window, &attributes) &&
-                          attributes.map_state == IsViewable;
     if (viewable && windowManagerName(display) == westonWindowManager) {
         XWithdrawWindow(display, window, DefaultScreen(display));
     }
@@ -72,20 +71,41 @@ void bringForward(Display* display, Window window, Time now) {
     sendToRoot(display, window, "_NET_ACTIVE_WINDOW", {2, static_cast<long>(now)});
 }
 
-// The windows transient for owner (its boxes and dialogs) that are on the desktop or in an icon;
-// a withdrawn one stays withdrawn.
-std::vector<Window> ownedWindows(Display* display, Window owner) {
-    return findWindows(display, [&](Window window) {
+bool isViewable(Display* display, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// The windows transient for owner (its boxes and dialogs) that are on the desktop or in an icon,
+// and whether each is on the desktop; a withdrawn one stays withdrawn.
+std::vector<std::pair<Window, bool>> ownedWindows(Display* display, Window owner) {
+    std::vector<std::pair<Window, bool>> owned;
+    findWindows(display, [&](Window window) {
         Window transientFor = 0;
         if (!XGetTransientForHint(display, window, &transientFor) || transientFor != owner) {
             return false;
         }
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
-            return true;
+        const bool viewable = isViewable(display, window);
+        if (viewable || clientState(display, window) == iconicState) {
+            owned.emplace_back(window, viewable);
         }
-        return clientState(display, window) == iconicState;
+        return false;
     });
+    return owned;
+}
+
+// The names the raise asks the server for, asked for at once: Xlib keeps the answers, so that
+// each later use costs no question of its own. Those that do not exist yet are made, as the
+// raise's own requests would make them.
+const char* const raiseAtomNames[] = {
+    "_NET_WM_DESKTOP", "_NET_CURRENT_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME",
+    "UTF8_STRING",     "_NET_ACTIVE_WINDOW",   "WM_STATE",
+};
+
+void askForRaiseAtoms(Display* display) {
+    const int count = sizeof raiseAtomNames / sizeof raiseAtomNames[0];
+    Atom atoms[count];
+    XInternAtoms(display, const_cast<char**>(raiseAtomNames), count, False, atoms);
 }
 
 }  // namespace
@@ -99,11 +119,14 @@ BOOL x11SetForegroundWindow(HWND handle) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) return FALSE;
 
+    askForRaiseAtoms(display);
     const Time now = serverTime(display);
-    bringForward(display, window, now);
+    bringForward(display, window, attributes.map_state == IsViewable, now);
     // Its boxes come after it, so that they end up above it and one of them holds the focus.
     if (bringsOwnedWindows(handle)) {
-        for (Window owned : ownedWindows(display, window)) bringForward(display, owned, now);
+        for (const auto& owned : ownedWindows(display, window)) {
+            bringForward(display, owned.first, owned.second, now);
+        }
     }
     return TRUE;
 }
