@@ -195,14 +195,15 @@ TEST_F(Program, TheLoopNeverWaitsForTime) {
     // once it runs: no sleep, no wait for input or a timer with a timeout; one that waited for a
     // 60 Hz clock, say, would be found in such a call at every pass. strace, started with the
     // program, sees its main thread alone, which runs the loop (Mesa's rasteriser threads are
-    // not traced), and the calls of that kind only.
+    // not traced; under an emulator, the emulator's thread that runs it makes its calls), and
+    // the calls of that kind only.
     // The leak check at its exit traces the process itself, which a traced process cannot be.
     const char* sanitizer = getenv("ASAN_OPTIONS");
     const std::string trace = folder.path() + "/trace";
-    Process program("strace", {"-o", trace, "-ttt", "-e",
-                               "trace=nanosleep,clock_nanosleep,select,pselect6,poll,ppoll,epoll_wait",
-                               folder.program()},
-                    screen.name(),
+    std::vector<std::string> arguments = {"-o", trace, "-ttt", "-e",
+                                          "trace=nanosleep,clock_nanosleep,select,pselect6,poll,ppoll,epoll_wait"};
+    for (const std::string& word : programCommand(folder.program())) arguments.push_back(word);
+    Process program("strace", arguments, screen.name(),
                     {"ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0"});
     const Window window = start(program);
     ASSERT_NE(window, 0u);
