@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -239,6 +240,29 @@ TEST(TgaReader, RefusedFilesShowOneBoxAndLeaveNothingBehind) {
         EXPECT_EQ(loaded.blocksLeft, 0);
         // No buffer larger than the file itself was ever asked for.
         EXPECT_LE(loaded.largestRequest, file.bytes.size());
+    }
+}
+
+// Headers whose pixels do not fit the reader's 2 GiB limit, in files that do hold them all
+// (sparse: only the header is written). Every build gives the same box, also where long is 32
+// bits, and no buffer is asked for.
+TEST(TgaReader, FilesPast2GiBAreTooLargeOnEveryProcessor) {
+    for (const int height : {16500, 32767}) {
+        SCOPED_TRACE(::testing::Message() << "32767 x " << height << ", 32 bits");
+        const std::string path = programFolder() + fixtureName;
+        writeFile(path, tgaHeader(2, 32767, height, 32));
+        // The 64-bit call by its own name, whatever size the build gives off_t.
+        const int64_t length = 18 + int64_t(32767) * height * 4;
+        ASSERT_GT(length, int64_t(INT32_MAX));
+        ASSERT_EQ(truncate64(path.c_str(), length), 0) << std::strerror(errno);
+        const Loaded loaded = load();
+        removeFile(path);
+        EXPECT_FALSE(loaded.ok);
+        ASSERT_EQ(loaded.boxes.size(), 1u);
+        EXPECT_EQ(loaded.boxes[0].text, L"Out of Memory");
+        EXPECT_EQ(loaded.filesLeftOpen, 0);
+        EXPECT_EQ(loaded.blocksLeft, 0);
+        EXPECT_EQ(loaded.largestRequest, 0u);
     }
 }
 

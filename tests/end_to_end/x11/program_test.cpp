@@ -191,14 +191,15 @@ TEST_F(Program, TheLoopNeverWaitsForTime) {
     // once it runs: no sleep, no wait for input or a timer with a timeout; one that waited for a
     // 60 Hz clock, say, would be found in such a call at every pass. strace, started with the
     // program, sees its main thread alone, which runs the loop (Mesa's rasteriser threads are
-    // not traced), and the calls of that kind only.
+    // not traced; under an emulator, the emulator's thread that runs it makes its calls), and
+    // the calls of that kind only.
     // The leak check at its exit traces the process itself, which a traced process cannot be.
     const char* sanitizer = getenv("ASAN_OPTIONS");
     const std::string trace = folder.path() + "/trace";
-    Process program("strace", {"-o", trace, "-ttt", "-e",
-                               "trace=nanosleep,clock_nanosleep,select,pselect6,poll,ppoll,epoll_wait",
-                               folder.program()},
-                    screen.name(),
+    std::vector<std::string> arguments = {"-o", trace, "-ttt", "-e",
+                                          "trace=nanosleep,clock_nanosleep,select,pselect6,poll,ppoll,epoll_wait"};
+    for (const std::string& word : programCommand(folder.program())) arguments.push_back(word);
+    Process program("strace", arguments, screen.name(),
                     {"ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0"});
     const Window window = start(program);
     ASSERT_NE(window, 0u);
@@ -279,7 +280,7 @@ TEST_F(Program, OtherKeysAndADismissedMenuChangeNothing) {
     // is up every key before it has been handled. A tap elsewhere closes it and, being a tap on
     // the window, opens it there; a tap on the menu's border, off its one entry, closes it.
     click(screen.display(), 60, 80);
-    const std::optional<Window> menu = waitForWindowTitled(screen.display(), "freeglut menu", 5);
+    const std::optional<Window> menu = waitForWindowTitled(screen.display(), "freeglut menu", 20);
     ASSERT_TRUE(menu) << "no menu; the program said:\n" << program.output();
     EXPECT_TRUE(program.running()) << program.output();
     Geometry at = geometry(screen.display(), *menu);
@@ -363,7 +364,7 @@ TEST_F(Program, MenuQuitQuits) {
     Process program(folder.program(), {}, screen.name());
     ASSERT_NE(start(program), 0u);
     click(screen.display(), 100, 120);
-    const std::optional<Window> menu = waitForWindowTitled(screen.display(), "freeglut menu", 5);
+    const std::optional<Window> menu = waitForWindowTitled(screen.display(), "freeglut menu", 20);
     ASSERT_TRUE(menu) << "no menu";
     const Geometry entry = geometry(screen.display(), *menu);
     click(screen.display(), entry.x + entry.width / 2, entry.y + entry.height / 2);
@@ -539,11 +540,12 @@ TEST_F(Program, RunsWithoutProc) {
     if (geteuid() == 0) {
         arguments = {"--mount", "--propagation", "unchanged", "sh", "-c",
                      "if mountpoint -q /proc; then mount --make-rprivate /proc && umount -l /proc; fi && "
-                     "test ! -e /proc/self && exec \"$0\"", folder.program()};
+                     "test ! -e /proc/self && exec \"$@\"", "sh"};
     } else {
         arguments = {"--user", "--map-root-user", "--mount", "sh", "-c",
-                     "mount -t tmpfs none /proc && test ! -e /proc/self && exec \"$0\"", folder.program()};
+                     "mount -t tmpfs none /proc && test ! -e /proc/self && exec \"$@\"", "sh"};
     }
+    for (const std::string& word : programCommand(folder.program())) arguments.push_back(word);
     Process program("unshare", arguments, screen.name());
     const Window window = start(program);
     ASSERT_NE(window, 0u);
