@@ -264,9 +264,9 @@ protected:
                 << "the cover never got above the window";
         } else {
             // Focused by hand, as a compositor may leave a new window behind a full-screen one;
-            // weston brings a new window in front by itself, and a click there could only land on
-            // what is in front.
-            if (std::string(GetParam()) != "weston") {
+            // weston and cage bring a new window in front by themselves, and a click there could
+            // only land on what is in front.
+            if (std::string(GetParam()) != "weston" && manager->switchesWindows()) {
                 EXPECT_TRUE(manager->focusByHand(cover, screenWidth / 2, screenHeight / 2));
             }
             EXPECT_TRUE(waitUntil(patience, [&] { return coverSeen() > 0; }))
@@ -507,13 +507,14 @@ std::string managerName(const ::testing::TestParamInfo<const char*>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStart,
-                         ::testing::Values("openbox", "icewm", "twm", "i3", "sway", "weston",
-                                           "mutter"),
+                         ::testing::Values("openbox", "icewm", "twm", "i3", "awesome", "sway",
+                                           "weston", "mutter", "cage"),
                          managerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartWithBox,
-                         ::testing::Values("openbox", "icewm", "twm", "i3", "mutter"), managerName);
+                         ::testing::Values("openbox", "icewm", "twm", "i3", "awesome", "mutter"),
+                         managerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartAcrossDesktops,
-                         ::testing::Values("openbox", "icewm"), managerName);
+                         ::testing::Values("openbox", "icewm", "awesome"), managerName);
 
 // --- The lookup and the raise themselves, on a bare screen -----------------------------------
 

@@ -248,6 +248,7 @@ TEST_P(FreedesktopDesktop, PictureCoversTheScreenExactly) {
 // Another program's window is focused, which makes tiling window managers take full screen
 // away; when the user focuses the program again, it covers the whole screen again.
 TEST_P(FreedesktopDesktop, FullScreenComesBackAfterAnotherWindowWasFocused) {
+    if (!manager->switchesWindows()) GTEST_SKIP() << GetParam() << " lets no one switch windows";
     std::unique_ptr<Process> program;
     const Window window = start(&program);
     ASSERT_NE(window, 0u);

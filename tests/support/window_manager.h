@@ -80,13 +80,16 @@ public:
     const std::string& clientDisplayName() const { return clientDisplayName_; }
     Display* clients() const { return clients_; }
 
+    // Whether a user can bring a window back in front by hand: cage shows the newest window and
+    // offers no way to switch to another.
+    bool switchesWindows() const { return std::string(kind_.name) != "cage"; }
     // Focuses the client window as a user does by hand: with the window manager's own command
     // where it has one (i3, sway), else by clicking at (x, y) of the screen with the right button
     // (weston), else as a pager asks for it. False when the command failed.
     bool focusByHand(Window window, int x, int y);
 
     // Whether the window manager has a close command a test can give: weston's is a button of
-    // the title bar, which a full-screen window does not have.
+    // the title bar, which a full-screen window does not have; cage has none.
     bool hasCloseCommand() const;
     // Asks the window manager to close the window as its own close command does; false when it
     // has none, or the command failed.
