@@ -349,13 +349,52 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
         return pixelsOf(screen.display(), DefaultRootWindow(screen.display()), at.x, at.y, at.width,
                         at.height).rgb != unlit.rgb;
     })) << "the entry does not light up under the pointer";
-    // Under sway, on a loaded machine, a click on the lit entry now and then closes the menu
-    // without choosing it; the choice is left to the other desktops until that is understood.
-    if (GetParam() == "sway") {
-        std::printf("sway: the menu's entry is not chosen here\n");
-        return;
-    }
     click(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
+    expectCleanExit(*program, 0);
+}
+
+// A person's hand wanders off the open menu and back before choosing: the entry goes dark and
+// lights up again, and the choice still quits.
+TEST_P(Desktop, QuitQuitsAfterThePointerLeftTheMenuAndCameBack) {
+    std::unique_ptr<Process> program;
+    const Window window = start(&program);
+    ASSERT_NE(window, 0u);
+    std::string report;
+    if (manager->kind().freedesktop) {
+        ASSERT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
+    }
+    click(screen.display(), 60, 80);
+    manager->restPointer();
+    std::optional<Window> menu;
+    waitUntil(5, [&] {
+        for (Window candidate : clientsTitled(clients(), "freeglut menu")) {
+            if (viewable(clients(), candidate)) menu = candidate;
+        }
+        return menu.has_value();
+    });
+    ASSERT_TRUE(menu) << "no menu";
+    std::optional<Geometry> shown;
+    ASSERT_TRUE(waitUntil(3, [&] {
+        shown = whereShown(clients(), *menu, screen.display(), screenWidth, screenHeight);
+        return shown && readable(menuInk(screen.display(), *shown));
+    })) << "the menu never showed its label";
+    const Geometry at = *shown;
+    const auto entry = [&] {
+        return pixelsOf(screen.display(), DefaultRootWindow(screen.display()), at.x, at.y, at.width,
+                        at.height).rgb;
+    };
+    const std::vector<unsigned long> unlit = entry();
+    const int entryX = at.x + at.width / 2, entryY = at.y + at.height / 2;
+    const char* const steps[] = {"onto the entry", "off the menu", "back onto the entry"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        const bool off = std::string(step) == "off the menu";
+        // Off: below the menu, on the picture.
+        movePointer(screen.display(), entryX, off ? at.y + at.height + 30 : entryY);
+        EXPECT_TRUE(waitUntil(5, [&] { return (entry() == unlit) == off; }))
+            << (off ? "the entry stays lit" : "the entry does not light up");
+    }
+    click(screen.display(), entryX, entryY);
     expectCleanExit(*program, 0);
 }
 
