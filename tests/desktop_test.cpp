@@ -194,6 +194,19 @@ protected:
         return *window;
     }
 
+    // The open menu, at any depth below the root: a window manager may have taken it in, as
+    // weston does.
+    std::optional<Window> waitForMenu() {
+        std::optional<Window> menu;
+        waitUntil(5, [&] {
+            for (Window candidate : clientsTitled(clients(), "freeglut menu")) {
+                if (viewable(clients(), candidate)) menu = candidate;
+            }
+            return menu.has_value();
+        });
+        return menu;
+    }
+
     void expectCleanExit(Process& program, int code) {
         EXPECT_EQ(program.waitExit(10), std::optional<int>(code)) << program.output();
         EXPECT_EQ(sanitizerReport(program.output()), "");
@@ -301,14 +314,7 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
     // the pointer into its picture, where a stylus leaves none: there it goes back to rest.
     click(screen.display(), 60, 80);
     manager->restPointer();
-    // A window manager may have taken the menu in, as weston does.
-    std::optional<Window> menu;
-    waitUntil(5, [&] {
-        for (Window candidate : clientsTitled(clients(), "freeglut menu")) {
-            if (viewable(clients(), candidate)) menu = candidate;
-        }
-        return menu.has_value();
-    });
+    const std::optional<Window> menu = waitForMenu();
     ASSERT_TRUE(menu) << "no menu";
     std::optional<Geometry> shown;
     MenuInk ink;
@@ -365,13 +371,7 @@ TEST_P(Desktop, QuitQuitsAfterThePointerLeftTheMenuAndCameBack) {
     }
     click(screen.display(), 60, 80);
     manager->restPointer();
-    std::optional<Window> menu;
-    waitUntil(5, [&] {
-        for (Window candidate : clientsTitled(clients(), "freeglut menu")) {
-            if (viewable(clients(), candidate)) menu = candidate;
-        }
-        return menu.has_value();
-    });
+    const std::optional<Window> menu = waitForMenu();
     ASSERT_TRUE(menu) << "no menu";
     std::optional<Geometry> shown;
     ASSERT_TRUE(waitUntil(3, [&] {

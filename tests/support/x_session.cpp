@@ -24,7 +24,8 @@ int ignoreErrors(Display*, XErrorEvent*) {
 
 }  // namespace
 
-VirtualScreen::VirtualScreen(int width, int height) : width_(width), height_(height) {
+VirtualScreen::VirtualScreen(int width, int height, const std::vector<std::string>& serverOptions)
+    : width_(width), height_(height) {
     // Display numbers from this process's id, far above those servers pick for themselves: tests
     // running side by side never meet, and a number is not reused while a server on it is
     // still shutting down. Xvfb writes the number back through -displayfd once it accepts
@@ -46,10 +47,11 @@ VirtualScreen::VirtualScreen(int width, int height) : width_(width), height_(hei
             close(ready[1]);
             throw std::system_error(error, std::generic_category(), "open /dev/null");
         }
+        std::vector<std::string> command = {"Xvfb", name, "-displayfd", "3", "-screen", "0",
+                                            screen, "-nolisten", "tcp", "-noreset"};
+        command.insert(command.end(), serverOptions.begin(), serverOptions.end());
         try {
-            server_.emplace(std::vector<std::string>{"Xvfb", name, "-displayfd", "3", "-screen",
-                                                     "0", screen, "-nolisten", "tcp", "-noreset"},
-                            environment, quiet, ready[1]);
+            server_.emplace(command, environment, quiet, ready[1]);
         } catch (...) {
             close(ready[0]);
             close(ready[1]);
@@ -99,25 +101,29 @@ std::string windowClass(Display* display, Window window) {
     return name;
 }
 
-std::vector<std::string> windowStates(Display* display, Window window) {
+std::vector<std::string> atomNames(Display* display, Window window, const char* property) {
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    std::vector<std::string> states;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 16,
-                           False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+    std::vector<std::string> names;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 16, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
         data != nullptr) {
         for (unsigned long i = 0; i < count; ++i) {
             char* name = XGetAtomName(display, reinterpret_cast<Atom*>(data)[i]);
             if (name != nullptr) {
-                states.push_back(name);
+                names.push_back(name);
                 XFree(name);
             }
         }
     }
     if (data != nullptr) XFree(data);
-    return states;
+    return names;
+}
+
+std::vector<std::string> windowStates(Display* display, Window window) {
+    return atomNames(display, window, "_NET_WM_STATE");
 }
 
 std::string windowTitle(Display* display, Window window) {

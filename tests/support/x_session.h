@@ -18,10 +18,11 @@
 #include "tga_files.h"
 
 // An Xvfb server on a display number of the test's own, so parallel tests never collide, with
-// a connection of the test's own.
+// a connection of the test's own. serverOptions go on Xvfb's command line ("-extension", "GLX"
+// leaves GLX out).
 class VirtualScreen {
 public:
-    VirtualScreen(int width, int height);
+    VirtualScreen(int width, int height, const std::vector<std::string>& serverOptions = {});
     ~VirtualScreen();
     VirtualScreen(const VirtualScreen&) = delete;
     VirtualScreen& operator=(const VirtualScreen&) = delete;
@@ -45,6 +46,8 @@ std::string windowClass(Display* display, Window window);
 std::string windowTitle(Display* display, Window window);  // _NET_WM_NAME, else WM_NAME
 // The names of the states in the window's _NET_WM_STATE, in its order.
 std::vector<std::string> windowStates(Display* display, Window window);
+// The names of the atoms in the window's property of that name (of type ATOM), in its order.
+std::vector<std::string> atomNames(Display* display, Window window, const char* property);
 bool viewable(Display* display, Window window);
 // The viewable top-level window at the top of the stacking order, 0 when there is none.
 Window topmostViewable(Display* display);
