@@ -146,7 +146,7 @@ need_packages() {
             done
         done
         echo "On Debian: apt-get install$missing (as root). Elsewhere install the same from your"
-        echo "system's packages; README.md lists what the build needs and how to build by hand."
+        echo "system's packages; docs/linux.md lists what the build needs and how to build by hand."
     } >&2
     exit 1
 }

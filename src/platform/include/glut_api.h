@@ -1,9 +1,11 @@
 // The windowing toolkit's GLUT API (version 3), as far as the program uses it.
 //
 // The program builds against this on every platform; the values and signatures are those of
-// GLUT 3. On Linux freeglut provides the functions, adapted where the toolkit must behave
-// differently (src/platform/linux/toolkit.cpp); on Windows the toolkit is its own, on Win32 and
-// WGL (src/platform/windows/toolkit.cpp and menu.cpp).
+// GLUT 3. On Linux under X11 freeglut provides the functions, adapted where the toolkit must
+// behave differently (src/platform/linux/x11/toolkit.cpp); on Windows the toolkit is its own, on
+// Win32 and WGL (src/platform/windows/toolkit.cpp and menu.cpp); in the browser it runs from the
+// page's animation frames (src/platform/web/toolkit.js). The device's OS services that go with it
+// are in device_services.h.
 #ifndef OSTREL_PLATFORM_GLUT_API_H
 #define OSTREL_PLATFORM_GLUT_API_H
 

@@ -17,6 +17,7 @@
 #include <sys/auxv.h>
 #include <unistd.h>
 
+#include "module_path.h"
 #include "utf8.h"
 
 namespace {
@@ -60,13 +61,5 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
         fileName[0] = L'\0';
         return 0;
     }
-    if (path.size() >= size) {
-        // Truncated, as the device does it: the result equals the buffer's size.
-        path.copy(fileName, size - 1);
-        fileName[size - 1] = L'\0';
-        return size;
-    }
-    path.copy(fileName, path.size());
-    fileName[path.size()] = L'\0';
-    return static_cast<DWORD>(path.size());
+    return copyModulePath(path, fileName, size);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "module_path.h"
 #include "utf8.h"
 
 extern "C" {
@@ -28,13 +29,5 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
         return 0;
     }
     path.append(programName, programName + std::strlen(programName));
-    if (path.size() >= size) {
-        // Truncated, as the device does it: the result equals the buffer's size.
-        path.copy(fileName, size - 1);
-        fileName[size - 1] = L'\0';
-        return size;
-    }
-    path.copy(fileName, path.size());
-    fileName[path.size()] = L'\0';
-    return static_cast<DWORD>(path.size());
+    return copyModulePath(path, fileName, size);
 }

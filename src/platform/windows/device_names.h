@@ -2,6 +2,10 @@
 // file that builds against the OS services (-include), so that the program's own code stays
 // exactly as the device builds it.
 //
+// What the program relies on of each service, and what every platform provides beside them, is
+// written in src/platform/include/device_services.h; on Windows the system's <windows.h> declares
+// the names themselves, and these four are the ones where it means something else.
+//
 //   WinMain              The device's GUI entry takes a wide command line; desktop Windows calls
 //                        that one wWinMain. The platform's entry (entry.cpp) is the wWinMain and
 //                        calls the program's WinMain, which this name turns into deviceWinMain.

@@ -1,4 +1,4 @@
-// WideCharToMultiByte for the ANSI code page, which is UTF-8 here.
+// WideCharToMultiByte for the ANSI code page, which is UTF-8 on Linux and in the browser.
 #include <windows.h>
 
 #include <cstring>

@@ -1,29 +1,24 @@
-// The toolkit on top of freeglut.
+// The toolkit on top of freeglut: the calls of freeglut's that this file takes over, and why, are
+// listed in src/platform/linux/CMakeLists.txt beside the link flags that take them over.
 //
-// The program calls the GLUT API and relies on a few things freeglut does differently; the
-// executable is linked with --wrap for the entry points that need it, so the program's calls
-// stay exactly as they are:
 //   glutInit          interprets none of the command line: freeglut would act on -display,
 //                     -geometry, -iconic and others, and exit on a bare "-display"; and it
 //                     clears a dead window manager's leftover check window first, which would
-//                     otherwise end freeglut's start with an X error;
-//   glutCreateWindow  makes the one window cover the whole screen at (0, 0) and gives it the
-//                     window class "GLUT|ES", by which another start finds it, and a black
+//                     otherwise end freeglut's start with an X error (window_manager.h);
+//   glutCreateWindow  makes the one window cover the whole screen (full_screen.h) and gives it
+//                     the window class "GLUT|ES", by which another start finds it, and a black
 //                     background; the platform is told of it (own_window.h) once the server has
 //                     it, for the boxes to belong to and for a start waiting beside this one;
 //   glutIdleFunc      runs the toolkit's own work for the pass after the program's idle: what
-//                     the desktop did to the window and its menus (desktop.cpp).
+//                     the desktop did to the window and its menus (desktop.h).
 // freeglut maps its window inside glutCreateWindow. The class and the full-screen state have to
-// be on the window before that map, when a window manager decides how to frame it, so this file
-// also defines XMapWindow, which takes precedence over Xlib's for freeglut's calls, and adds them
-// to the window being created before handing over to Xlib. It then waits for the window manager
-// to map it, waking one that holds the request without acting on it (see waitUntilMapped).
-// Likewise XCreateWindow: the other windows freeglut makes are its menus, which desktop.cpp
-// makes fit for the desktop.
+// be on the window before that map, when a window manager decides how to frame it, so this file's
+// XMapWindow adds them to the window being created before handing over to Xlib. It then waits for
+// the window manager to map it, waking one that holds the request without acting on it (see
+// waitUntilMapped). Likewise XCreateWindow: the other windows freeglut makes are its menus, which
+// menu.cpp makes fit for the desktop.
 // A fatal error (no display, no GLX, no context) shows the toolkit's box and exits with 1:
 // freeglut would carry on after its error callback returns, and crash.
-#include "toolkit.h"
-
 #include <windows.h>
 
 #include <dlfcn.h>
@@ -38,13 +33,16 @@
 #include <utility>
 
 #include <GL/freeglut.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include "desktop.h"
+#include "full_screen.h"
+#include "menu.h"
 #include "own_window.h"
 #include "utf8.h"
+#include "window_manager.h"
+#include "xlib_helpers.h"
 
 extern "C" {
 void __real_glutInit(int* argc, char** argv);
@@ -82,51 +80,8 @@ void fatalError(const char* format, ...) {
     va_end(arguments);
 }
 
-int lastErrorCode = Success;
-
-int noteError(Display*, XErrorEvent* error) {
-    lastErrorCode = error->error_code;
-    return 0;
-}
-
-// A window manager that dies leaves _NET_SUPPORTING_WM_CHECK on the root naming a window that
-// no longer exists, and freeglut's start reads a property of that window without catching the
-// error. The leftover says nothing true any more, so it goes. The server is grabbed meanwhile,
-// so a window manager starting at that moment cannot have its own check taken away.
-void clearDeadWindowManagerCheck() {
-    Display* display = XOpenDisplay(NULL);
-    if (display == NULL) return;  // freeglut reports that itself
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check != None) {
-        const Window root = DefaultRootWindow(display);
-        XGrabServer(display);
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = NULL;
-        if (XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type, &format,
-                               &count, &after, &data) == Success &&
-            data != NULL && count == 1) {
-            const Window named = *reinterpret_cast<Window*>(data);
-            XSync(display, False);
-            lastErrorCode = Success;
-            XErrorHandler previous = XSetErrorHandler(noteError);
-            XWindowAttributes attributes;
-            const bool exists = XGetWindowAttributes(display, named, &attributes) != 0;
-            XSync(display, False);
-            XSetErrorHandler(previous);
-            if (!exists && lastErrorCode == BadWindow) XDeleteProperty(display, root, check);
-        }
-        if (data != NULL) XFree(data);
-        XUngrabServer(display);
-    }
-    XCloseDisplay(display);
-}
-
 // What a window manager should know before the window is mapped: its class, and that it wants
-// the whole screen, above panels and docks. A window manager that honours the state at map
-// frames it without a title bar from the start; asking only after it is managed leaves some
-// (fluxbox) with their title bar over the picture.
+// the whole screen (full_screen.h).
 // The window is also given a black background, which the server paints wherever the program has
 // not drawn: while a box shows, nothing is drawn, and freeglut's window, which has none, would
 // show whatever lay beneath it.
@@ -139,10 +94,7 @@ void describeWindow(Display* display, Window window) {
         XAllocColor(display, attributes.colormap, &black)) {
         XSetWindowBackground(display, window, black.pixel);
     }
-    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-    const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+    askForFullScreen(display, window);
 }
 
 // True for the MapNotify of the window in arguments; it leaves every event where it is.
@@ -162,7 +114,6 @@ Bool noteMapNotify(Display*, XEvent* event, XPointer arguments) {
 // the map request waiting ahead of the question. The MapNotify stays queued for freeglut.
 void waitUntilMapped(Display* display, Window window) {
     const int nudgeAfterMilliseconds = 100;
-    const Atom askExtents = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
     std::pair<Window, bool> wanted(window, false);
     for (;;) {
         XEvent event;
@@ -172,13 +123,7 @@ void waitUntilMapped(Display* display, Window window) {
         const int ready = poll(&connection, 1, nudgeAfterMilliseconds);
         if (ready < 0 && errno != EINTR) return;  // freeglut's own wait meets the same fault
         if (ready != 0) continue;
-        XEvent question = {};
-        question.xclient.type = ClientMessage;
-        question.xclient.window = window;
-        question.xclient.message_type = askExtents;
-        question.xclient.format = 32;
-        XSendEvent(display, DefaultRootWindow(display), False,
-                   SubstructureRedirectMask | SubstructureNotifyMask, &question);
+        sendToRoot(display, window, "_NET_REQUEST_FRAME_EXTENTS", {});
     }
 }
 
@@ -187,15 +132,21 @@ void toolkitIdle() {
     followDesktop();
 }
 
-}  // namespace
-
-void installToolkitErrorHandler() {
-    glutInitErrorFunc(showFatalError);
+// A dead window manager's leftover goes before freeglut's start reads it.
+void forgetDeadWindowManager() {
+    Display* display = XOpenDisplay(NULL);
+    if (display == NULL) return;  // freeglut reports that itself
+    clearDeadWindowManagerCheck(display);
+    XCloseDisplay(display);
 }
+
+}  // namespace
 
 extern "C" void __wrap_glutInit(int* argc, char** argv) {
     (void)argc;
-    clearDeadWindowManagerCheck();
+    // Before anything of freeglut's runs: its start reports its errors too.
+    glutInitErrorFunc(showFatalError);
+    forgetDeadWindowManager();
     int count = 1;
     char* programOnly[] = {argv[0], NULL};
     __real_glutInit(&count, programOnly);
@@ -203,8 +154,7 @@ extern "C" void __wrap_glutInit(int* argc, char** argv) {
 }
 
 extern "C" int __wrap_glutCreateWindow(const char* title) {
-    glutInitWindowPosition(0, 0);
-    glutInitWindowSize(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
+    placeNextWindowOverTheScreen();
     creatingWindow = true;
     const int window = __real_glutCreateWindow(title);
     creatingWindow = false;
@@ -216,8 +166,8 @@ extern "C" void __wrap_glutIdleFunc(void (*callback)(void)) {
     __real_glutIdleFunc(callback != NULL ? toolkitIdle : NULL);
 }
 
-// Every XMapWindow of the process comes here first: the executable's definition precedes
-// Xlib's. The window glutCreateWindow is making gets its description; any other is freeglut's.
+// Every XMapWindow of the process comes here first: the executable exports its definition, which
+// precedes Xlib's. The window glutCreateWindow is making gets its description; any other is freeglut's.
 extern "C" int XMapWindow(Display* display, Window window) {
     typedef int (*MapFunction)(Display*, Window);
     static const MapFunction xlibMap =

@@ -1,11 +1,9 @@
-// MessageBoxW through SDL's simple message box: modal, one OK button, the caption as its title.
+// The modal box of MessageBoxW on X11 (message_box.cpp has written its line on standard error
+// already): SDL's simple message box, with one OK button and the caption as its title.
 //
 // SDL is loaded at the first box, not linked: a normal start shows none, and SDL as Debian builds
 // it brings some fifty libraries (audio, codecs, session) that would otherwise be mapped at every
-// start, the single-instance one included. Every box is also written to standard error as
-// "caption: text", so that a terminal, a log or a script sees what the user was told; where no
-// box can be shown (no X display, or no SDL), that line is all there is and the call returns as
-// if OK was pressed.
+// start, the single-instance one included.
 //
 // A box belongs to the program's window, as a box on the device belongs to its program: it is
 // made transient for the window the toolkit made, so that window managers keep it above that
@@ -22,8 +20,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cwchar>
 #include <string>
 
 #include <SDL.h>
@@ -35,7 +31,7 @@
 #include <unistd.h>
 
 #include "own_window.h"
-#include "utf8.h"
+#include "window_system.h"
 
 namespace {
 
@@ -106,23 +102,11 @@ const Sdl* sdl() {
     return ready;
 }
 
-std::string toUtf8(LPCWSTR text) {
-    std::string bytes;
-    if (text == nullptr || !encodeUtf8(text, wcslen(text), &bytes)) bytes = "?";
-    return bytes;
-}
-
 }  // namespace
 
-int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-    (void)owner;
-    (void)type;
-    const std::string title = toUtf8(caption);
-    const std::string message = toUtf8(text);
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
-    std::fflush(stderr);
+void x11ShowMessageBox(const std::string& caption, const std::string& text) {
     const Sdl* functions = sdl();
-    if (functions == nullptr) return IDOK;
+    if (functions == nullptr) return;
 
     const unsigned long window = ownTopLevelWindow();
     SDL_Window* parent = nullptr;
@@ -131,8 +115,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     }
     // A box that cannot be shown has been said on standard error already.
     showingBox = true;
-    functions->showSimpleMessageBox(0, title.c_str(), message.c_str(), parent);
+    functions->showSimpleMessageBox(0, caption.c_str(), text.c_str(), parent);
     showingBox = false;
     if (parent != nullptr) functions->destroyWindow(parent);
-    return IDOK;
 }

@@ -1,4 +1,4 @@
-// UTF-8, the ANSI code page of this platform: conversions to and from wide strings.
+// UTF-8, the ANSI code page on Linux and in the browser: conversions to and from wide strings.
 #ifndef OSTREL_PLATFORM_UTF8_H
 #define OSTREL_PLATFORM_UTF8_H
 

@@ -1,0 +1,46 @@
+// The desktop's doings with the toolkit's window and menus, followed on a connection of the
+// toolkit's own (desktop.h): the server sends this connection the window's focus changes and the
+// menus' maps and unmaps as well, and the loop reads them once per pass, without waiting.
+#include "desktop.h"
+
+#include "full_screen.h"
+#include "menu.h"
+
+namespace {
+
+// The connection the toolkit follows the desktop on, and the window it follows.
+Display* watch = nullptr;
+Window toolkitWindow = 0;
+
+}  // namespace
+
+void watchToolkitWindow(Display* display, Window window) {
+    toolkitWindow = window;
+    if (watch == nullptr) watch = XOpenDisplay(DisplayString(display));
+    if (watch == nullptr) return;  // the window then lives without it
+    XSelectInput(watch, window, FocusChangeMask);
+    XSync(watch, False);
+}
+
+void watchMenu(Display* display, Window menu) {
+    if (watch == nullptr) return;
+    // The server must know the window before this connection names it.
+    XSync(display, False);
+    XSelectInput(watch, menu, StructureNotifyMask);
+    XSync(watch, False);
+}
+
+void followDesktop() {
+    if (watch == nullptr) return;
+    while (XPending(watch) > 0) {
+        XEvent event;
+        XNextEvent(watch, &event);
+        if (event.type == FocusIn && event.xfocus.window == toolkitWindow) {
+            followFocus(watch, toolkitWindow, event.xfocus);
+        } else {
+            followMenus(event);
+        }
+    }
+    redrawOpenMenu(watch);
+    XFlush(watch);
+}

@@ -1,0 +1,109 @@
+// SetForegroundWindow on the X display: a window, and with the handle's lowest bit its boxes,
+// put in front of the user.
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "service_connection.h"
+#include "window_handle.h"
+#include "window_manager.h"
+#include "window_system.h"
+#include "window_tree.h"
+#include "xlib_helpers.h"
+
+namespace {
+
+// ICCCM's WM_STATE: what the window manager made of a client.
+const unsigned long withdrawnState = 0;
+const unsigned long iconicState = 3;
+
+unsigned long clientState(Display* display, Window window) {
+    const Atom wmState = XInternAtom(display, "WM_STATE", True);
+    unsigned long state = withdrawnState;
+    return wmState != None && longValue(display, window, "WM_STATE", wmState, &state)
+               ? state
+               : withdrawnState;
+}
+
+// The server's time now, as its events tell it: the time of a property change on a window of
+// this call's own. Requests that carry a time are judged by it (focus-stealing prevention
+// refuses what looks stale), and a time of 0 tells a window manager nothing.
+Time serverTime(Display* display) {
+    XSetWindowAttributes attributes;
+    attributes.event_mask = PropertyChangeMask;
+    const Window clock = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0,
+                                       InputOnly, CopyFromParent, CWEventMask, &attributes);
+    const Atom stamp = XInternAtom(display, "_OSTREL_TIME", False);
+    XChangeProperty(display, clock, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display, clock, PropertyChangeMask, &event);
+    XDestroyWindow(display, clock);
+    return event.xproperty.time;
+}
+
+// Puts one window in front of the user, as a pager or `wmctrl -a` does: onto its desktop if it is
+// on another, out of its icon, raised, and active. Each step is a request that a window manager
+// may carry out in its own time; without one, the map, the raise and the focus are the whole job.
+// weston's X window manager carries out none of these requests, but puts a window that is mapped
+// in front of the user and activates it: there the window is taken down and mapped again.
+void bringForward(Display* display, Window window, Time now) {
+    const Window root = DefaultRootWindow(display);
+    const unsigned long allDesktops = 0xFFFFFFFFUL;
+    unsigned long desktop = 0, current = 0;
+    if (longValue(display, window, "_NET_WM_DESKTOP", XA_CARDINAL, &desktop) &&
+        longValue(display, root, "_NET_CURRENT_DESKTOP", XA_CARDINAL, &current) &&
+        desktop != allDesktops && desktop != current) {
+        sendToRoot(display, root, "_NET_CURRENT_DESKTOP",
+                   {static_cast<long>(desktop), static_cast<long>(now)});
+    }
+
+    XWindowAttributes attributes;
+    const bool viewable = XGetWindowAttributes(display, window, &attributes) &&
+                          attributes.map_state == IsViewable;
+    if (viewable && windowManagerName(display) == westonWindowManager) {
+        XWithdrawWindow(display, window, DefaultScreen(display));
+    }
+    // Mapping an iconified client asks for it back (ICCCM); mapping a shown one only raises it.
+    XMapRaised(display, window);
+    if (viewable) XSetInputFocus(display, window, RevertToParent, now);
+    // Source 2: a pager, whose requests window managers carry out rather than flag.
+    sendToRoot(display, window, "_NET_ACTIVE_WINDOW", {2, static_cast<long>(now)});
+}
+
+// The windows transient for owner (its boxes and dialogs) that are on the desktop or in an icon;
+// a withdrawn one stays withdrawn.
+std::vector<Window> ownedWindows(Display* display, Window owner) {
+    return findWindows(display, [&](Window window) {
+        Window transientFor = 0;
+        if (!XGetTransientForHint(display, window, &transientFor) || transientFor != owner) {
+            return false;
+        }
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+            return true;
+        }
+        return clientState(display, window) == iconicState;
+    });
+}
+
+}  // namespace
+
+BOOL x11SetForegroundWindow(HWND handle) {
+    const Window window = windowOf(handle);
+    if (window == 0) return FALSE;
+    ServiceConnection connection(window);
+    Display* display = connection.display();
+    if (display == nullptr) return FALSE;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return FALSE;
+
+    const Time now = serverTime(display);
+    bringForward(display, window, now);
+    // Its boxes come after it, so that they end up above it and one of them holds the focus.
+    if (bringsOwnedWindows(handle)) {
+        for (Window owned : ownedWindows(display, window)) bringForward(display, owned, now);
+    }
+    return TRUE;
+}

@@ -1,0 +1,74 @@
+// The toolkit's window over the whole screen (full_screen.h).
+//
+// A window manager that honours _NET_WM_STATE_FULLSCREEN when the window is mapped frames it
+// without a title bar from the start; asking only after it is managed leaves some (fluxbox) with
+// their title bar over the picture. So the state is on the window before its map.
+//
+// Tiling window managers (i3, sway) drop the state when another window of the workspace is
+// focused, and leave the window tiled under a title bar when it comes back; so whenever the
+// window is activated again without full screen, it asks for it again.
+#include "full_screen.h"
+
+#include <vector>
+
+#include <GL/freeglut.h>
+#include <X11/Xatom.h>
+
+#include "xlib_helpers.h"
+
+namespace {
+
+bool holds(const std::vector<unsigned long>& values, Atom atom) {
+    for (unsigned long value : values) {
+        if (value == atom) return true;
+    }
+    return false;
+}
+
+// Whether the window covers the whole screen, whatever its state says (sway keeps a full-screen
+// window's state as tiled).
+bool coversTheScreen(Display* display, Window toolkitWindow) {
+    XWindowAttributes window, root;
+    int x = 0, y = 0;
+    Window child;
+    return XGetWindowAttributes(display, toolkitWindow, &window) &&
+           XGetWindowAttributes(display, DefaultRootWindow(display), &root) &&
+           XTranslateCoordinates(display, toolkitWindow, DefaultRootWindow(display), 0, 0, &x, &y,
+                                 &child) &&
+           x == 0 && y == 0 && window.width == root.width && window.height == root.height;
+}
+
+// Focus that comes to the window from elsewhere, as a window manager gives it on activation;
+// not focus passing between the window and its own inside, nor the pointer's.
+bool activates(const XFocusChangeEvent& focus) {
+    return focus.mode != NotifyGrab && focus.mode != NotifyUngrab &&
+           focus.detail != NotifyInferior && focus.detail != NotifyPointer &&
+           focus.detail != NotifyPointerRoot && focus.detail != NotifyDetailNone;
+}
+
+}  // namespace
+
+void placeNextWindowOverTheScreen() {
+    glutInitWindowPosition(0, 0);
+    glutInitWindowSize(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
+}
+
+void askForFullScreen(Display* display, Window window) {
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+}
+
+void followFocus(Display* watch, Window window, const XFocusChangeEvent& focus) {
+    if (!activates(focus)) return;
+    // Only of a window manager that offers full screen and took it away.
+    const Atom fullScreen = XInternAtom(watch, "_NET_WM_STATE_FULLSCREEN", False);
+    if (!holds(longProperty(watch, DefaultRootWindow(watch), "_NET_SUPPORTED", XA_ATOM), fullScreen)) {
+        return;
+    }
+    if (holds(longProperty(watch, window, "_NET_WM_STATE", XA_ATOM), fullScreen)) return;
+    if (coversTheScreen(watch, window)) return;
+    const long add = 1, fromAnApplication = 1;
+    sendToRoot(watch, window, "_NET_WM_STATE", {add, static_cast<long>(fullScreen), 0, fromAnApplication});
+}

@@ -1,0 +1,18 @@
+// The toolkit's window covers the whole screen: from its creation, before a window manager frames
+// it, and again on every activation after a window manager took full screen away.
+#ifndef OSTREL_PLATFORM_X11_FULL_SCREEN_H
+#define OSTREL_PLATFORM_X11_FULL_SCREEN_H
+
+#include <X11/Xlib.h>
+
+// The window glutCreateWindow makes next is made at (0, 0), the size of the screen.
+void placeNextWindowOverTheScreen();
+
+// Before the window is mapped: it asks for full screen, above panels and docks.
+void askForFullScreen(Display* display, Window window);
+
+// Focus came to the window (on the desktop's watch connection): when that is an activation and
+// the window manager took full screen away, the window asks for it again.
+void followFocus(Display* watch, Window window, const XFocusChangeEvent& focus);
+
+#endif

@@ -1,0 +1,91 @@
+// freeglut's menus on today's desktops (menu.h).
+//
+// An open menu is drawn again on every pass. freeglut draws a menu when it is shown and when the
+// pointer moves over it, but the drawing made as the menu window first opens at its size never
+// reaches the screen, and on a touch screen nothing moves over it afterwards.
+//
+// weston's X window manager puts every override-redirect window, freeglut's menus among them, in
+// a layer beneath the full-screen one, where nobody sees them. It stacks a managed pop-up that is
+// transient for a window right above that window, in the window's own layer; so there a menu is
+// made a managed pop-up menu of the toolkit's window, without decorations. It has to be made so:
+// weston takes a window's override-redirect from its creation, never from a later change.
+#include "menu.h"
+
+#include <cstring>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include "desktop.h"
+#include "own_window.h"
+#include "window_manager.h"
+
+namespace {
+
+std::vector<Window> menus;
+Window openMenu = 0;
+
+// Whether the window manager in charge puts override-redirect windows beneath full-screen ones:
+// 0 unknown, 1 yes, -1 no.
+int popupsBeneathFullScreen = 0;
+
+// Motif's hints, as window managers read them: flags, functions, decorations, input mode, status.
+const long noDecorations[5] = {2, 0, 0, 0, 0};
+
+// Says what the menu is: a pop-up menu. Compositors go by it: sway gives an override-redirect
+// window of no such type the keyboard when it is clicked, and the click then chooses nothing.
+void nameMenuType(Display* display, Window menu) {
+    const Atom popupMenu = XInternAtom(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+    XChangeProperty(display, menu, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(&popupMenu), 1);
+}
+
+// Describes the menu to the window manager as a pop-up menu of the toolkit's window.
+void makePopupOfToolkitWindow(Display* display, Window menu) {
+    XSetTransientForHint(display, menu, ownTopLevelWindow());
+    const Atom motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(display, menu, motifHints, motifHints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(noDecorations), 5);
+}
+
+bool isMenu(Window window) {
+    for (Window menu : menus) {
+        if (menu == window) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool menusArePopups(Display* display) {
+    if (popupsBeneathFullScreen == 0) {
+        popupsBeneathFullScreen = windowManagerName(display) == westonWindowManager ? 1 : -1;
+    }
+    return popupsBeneathFullScreen > 0 && ownTopLevelWindow() != 0;
+}
+
+void noteMenu(Display* display, Window menu, bool popup) {
+    menus.push_back(menu);
+    nameMenuType(display, menu);
+    if (popup) makePopupOfToolkitWindow(display, menu);
+    watchMenu(display, menu);
+}
+
+void followMenus(const XEvent& event) {
+    if (event.type == MapNotify && isMenu(event.xmap.window)) {
+        openMenu = event.xmap.window;
+    } else if (event.type == UnmapNotify && event.xunmap.window == openMenu) {
+        openMenu = 0;
+    }
+}
+
+void redrawOpenMenu(Display* watch) {
+    if (openMenu == 0) return;
+    // An exposure, as the server would send it, makes freeglut draw the menu again.
+    XEvent expose;
+    std::memset(&expose, 0, sizeof expose);
+    expose.xexpose.type = Expose;
+    expose.xexpose.window = openMenu;
+    XSendEvent(watch, openMenu, False, ExposureMask, &expose);
+}
