@@ -467,6 +467,9 @@ TEST_F(Program, RunsWithoutProc) {
     } cases[] = {
         {"by its full path", "exec \"$0\""},
         {"as ./ostrel from its folder", "cd \"${0%/*}\" && exec ./\"${0##*/}\""},
+        // The shell finds it in the folder an empty PATH entry stands for, and hands the kernel
+        // the bare name.
+        {"as ostrel, found on the PATH in its folder", "cd \"${0%/*}\" && PATH=\":$PATH\" exec \"${0##*/}\""},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -489,24 +492,52 @@ TEST_F(Program, RunsWithoutProc) {
     }
 }
 
+// Whether some process holds the lock on the file at that path.
+bool lockHeld(const std::string& path) {
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    const bool held = flock(file, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(file);
+    return held;
+}
+
+// A process that holds the lock on the file at that path (making the file) until it is ended,
+// as another start would; it is a process of its own, so that no program the test starts
+// inherits the file.
+std::unique_ptr<Process> holdLock(const std::string& path) {
+    auto holder = std::make_unique<Process>(
+        "flock", std::vector<std::string>{"--close", path, "sleep", "600"}, "");
+    if (!waitUntil(10, [&] { return lockHeld(path) || !holder->running(); }) || !holder->running()) {
+        ADD_FAILURE() << "flock did not take " << path << ":\n" << holder->output();
+    }
+    return holder;
+}
+
 // The start's lock, a file in the user's runtime folder, as a start beside this one holds it:
 // the program looks for a running window only once it has the lock, so no window comes while it
-// is held, and once it is let go the window comes and the file goes. (On this server the start
+// is held; once it is let go, the program holds it until its window exists, then the file goes. (On this server the start
 // selection alone keeps two starts to one window; the file is for the servers that go on serving
 // other clients during a grab, as weston's and mutter's Xwayland do.)
 TEST_F(Program, NoWindowComesWhileAStartBesideItHoldsTheStartLock) {
     TemporaryFolder runtime("ostrel-run");
     const std::string lock = runtime.path() + "/.GLUT-ES-start-" + screen.name();
-    const int held = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    ASSERT_GE(held, 0) << lock << ": " << std::strerror(errno);
-    ASSERT_EQ(flock(held, LOCK_EX), 0) << std::strerror(errno);
+    std::unique_ptr<Process> holder = holdLock(lock);
     Process program(folder.program(), {}, screen.name(), {"XDG_RUNTIME_DIR=" + runtime.path()});
     const bool waiting = waitUntil(20, [&] { return program.hasOpen(lock) || !program.running(); });
     EXPECT_TRUE(waiting && program.running()) << "the program never came to the lock; it said:\n"
                                               << program.output();
     EXPECT_FALSE(waitUntil(2, [&] { return !windowsOfClass(screen.display(), "GLUT|ES").empty(); }))
         << "a window came while the lock was held";
-    ASSERT_EQ(close(held), 0) << std::strerror(errno);
+    // The other start lets go while the server serves the test alone: the program takes the lock
+    // and then waits for the server, before it could have a window, and holds the lock meanwhile.
+    XGrabServer(screen.display());
+    XSync(screen.display(), False);
+    ASSERT_TRUE(holder->signal(SIGTERM, true));
+    EXPECT_EQ(holder->waitExit(10), std::optional<int>(128 + SIGTERM));
+    EXPECT_TRUE(waitUntil(5, [&] { return lockHeld(lock); }))
+        << "the program does not hold the lock while it starts";
+    XUngrabServer(screen.display());
+    XSync(screen.display(), False);
     const Window window = start(program);
     ASSERT_NE(window, 0u);
     EXPECT_TRUE(waitUntil(5, [&] { return std::filesystem::is_empty(runtime.path()); }))
@@ -535,9 +566,7 @@ TEST_F(Program, TheStartLockKeepsOutOfFoldersOthersShare) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         // Another user's lock, held, where the program must not look.
-        const int held = open(row.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(held, 0) << row.lock << ": " << std::strerror(errno);
-        ASSERT_EQ(flock(held, LOCK_EX), 0) << std::strerror(errno);
+        std::unique_ptr<Process> holder = holdLock(row.lock);
         Process program(folder.program(), {}, screen.name(),
                         {row.runtime.empty() ? "XDG_RUNTIME_DIR" : "XDG_RUNTIME_DIR=" + row.runtime});
         bool opened = false;
@@ -549,7 +578,7 @@ TEST_F(Program, TheStartLockKeepsOutOfFoldersOthersShare) {
         });
         EXPECT_FALSE(opened) << "the program opened " << row.lock;
         EXPECT_TRUE(window) << "no window; the program said:\n" << program.output();
-        close(held);
+        holder.reset();
         unlink(row.lock.c_str());
         if (window) requestClose(screen.display(), *window);
         expectCleanExit(program, 0);
