@@ -328,12 +328,11 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
                 return !cookie.empty() || !process_->running();
             });
             if (cookie.empty()) return;
-            const char* previous = std::getenv("XAUTHORITY");
-            if (previous != nullptr) previousAuthority_ = previous;
-            hadAuthority_ = previous != nullptr;
-            setenv("XAUTHORITY", cookie.c_str(), 1);
-            setAuthority_ = true;
+            setForClients("XAUTHORITY", cookie);
         }
+        // weston's and mutter's clients get the runtime folder they share with their compositor,
+        // as in a session of theirs; sway's and cage's is nobody's, and so of no use to root.
+        if (name == "weston" || name == "mutter") setForClients("XDG_RUNTIME_DIR", runtime);
         waitUntil(20, [&] {
             clients_ = XOpenDisplay(clientDisplayName_.c_str());
             return clients_ != nullptr || !process_->running();
@@ -379,17 +378,24 @@ WindowManager::~WindowManager() {
     }
     if (ownClients_) XCloseDisplay(clients_);
     process_.reset();
-    if (setAuthority_) {
-        if (hadAuthority_) {
-            setenv("XAUTHORITY", previousAuthority_.c_str(), 1);
+    for (auto variable = previousEnvironment_.rbegin(); variable != previousEnvironment_.rend(); ++variable) {
+        if (variable->second) {
+            setenv(variable->first.c_str(), variable->second->c_str(), 1);
         } else {
-            unsetenv("XAUTHORITY");
+            unsetenv(variable->first.c_str());
         }
     }
     if (!home_.empty()) {
         std::error_code error;
         std::filesystem::remove_all(home_, error);
     }
+}
+
+void WindowManager::setForClients(const std::string& name, const std::string& value) {
+    const char* previous = std::getenv(name.c_str());
+    previousEnvironment_.emplace_back(name, previous != nullptr ? std::optional<std::string>(previous)
+                                                                : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
 }
 
 bool WindowManager::command(const std::string& line) {

@@ -8,7 +8,9 @@
 #include <signal.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "x_session.h"
@@ -113,9 +115,11 @@ private:
     std::string clientDisplayName_;
     Display* clients_ = nullptr;
     bool ownClients_ = false;
-    // XAUTHORITY as it was before this window manager set it.
-    bool setAuthority_ = false, hadAuthority_ = false;
-    std::string previousAuthority_;
+    // Sets a variable of the test's environment, which the programs it starts inherit, as the
+    // desktop's session would set it for them; the destructor puts it back as it was.
+    void setForClients(const std::string& name, const std::string& value);
+    // Each variable set so, and its value before, if it had one.
+    std::vector<std::pair<std::string, std::optional<std::string>>> previousEnvironment_;
 };
 
 // True while some client holds the root window's substructure redirect, as a window manager does.
