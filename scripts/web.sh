@@ -49,7 +49,7 @@ build() {
           -DCMAKE_TOOLCHAIN_FILE="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" \
           -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF >/dev/null
     cmake --build "$build" >/dev/null
-    echo "== built $build/: index.html ostrel.js ostrel.wasm vurn.tga rockchecker.tga manifest.webmanifest icon-48.png icon-128.png"
+    echo "== built $build/: index.html ostrel.js ostrel.wasm vurn.tga rockchecker.tga manifest.webmanifest icon-48.png icon-128.png icon-192.png icon-512.png"
 }
 
 server_pid=""

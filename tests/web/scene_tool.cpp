@@ -3,6 +3,7 @@
 // are written by the same TGA writer:
 //   scene_tool fixtures DIR          writes the frame fixtures, vurn.tga and rockchecker.tga
 //   scene_tool wrong-type FILE       writes a colour-mapped TGA, which the loader refuses
+//   scene_tool large FILE W H        writes a 24-bit TGA of W x H pixels that the loader reads
 //   scene_tool compare FILE W H STEP compares a screenshot (W x H RGBA bytes, top row first) with
 //                                    the reference after STEP steps of the scroll
 // compare prints each probe that is off as "(x, y): expected r g b, observed r g b" and exits 1
@@ -24,15 +25,15 @@ namespace {
 
 int usage(const char* why) {
     std::cerr << "scene_tool: " << why << "\n"
-              << "usage: scene_tool fixtures DIR | wrong-type FILE | compare FILE W H STEP\n";
+              << "usage: scene_tool fixtures DIR | wrong-type FILE | large FILE W H | compare FILE W H STEP\n";
     return 2;
 }
 
 int number(const char* text) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 0 || value > 16384) {
-        throw std::invalid_argument(std::string("not a number from 0 to 16384: ") + text);
+    if (end == text || *end != '\0' || value < 0 || value > 32767) {
+        throw std::invalid_argument(std::string("not a number from 0 to 32767: ") + text);
     }
     return static_cast<int>(value);
 }
@@ -75,6 +76,13 @@ int main(int argc, char** argv) {
         }
         if (command == "wrong-type" && argc == 3) {
             writeFile(argv[2], tgaHeader(1, 4, 4, 24, 1));
+            return 0;
+        }
+        if (command == "large" && argc == 5) {
+            const int width = number(argv[3]), height = number(argv[4]);
+            std::vector<uint8_t> bytes = tgaHeader(width, height, 24, TgaLayout());
+            bytes.resize(bytes.size() + static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0x80);
+            writeFile(argv[2], bytes);
             return 0;
         }
         if (command == "compare" && argc == 6) {

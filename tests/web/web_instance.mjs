@@ -1,10 +1,10 @@
 // One running copy per browser profile and origin: a second page of the program ends with 0
-// without drawing, while the first keeps running and is told; once the first has ended, or its
-// tab was closed, a new page starts normally.
+// without drawing, while the first keeps running and is told, its box's OK focused when it shows
+// one; once the first has ended, or its tab was closed, a new page starts normally.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { close, ended, exitCode, frameMismatch, launch, loopWaiting, open, passes, screenshot, shutdown, site, until } from './support/harness.mjs';
+import { box, close, ended, exitCode, frameMismatch, launch, loopWaiting, open, passes, screenshot, shutdown, site, until } from './support/harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -45,6 +45,26 @@ test('a second page ends with 0 without drawing; the first runs on and is told',
   assert.equal(await exitCode(first), null, 'the first runs on');
   assert.equal(await frameMismatch(first, 2), '', 'and goes on drawing');
   assert.ok(first.messages.includes(told), `the first is told: ${first.messages.join(' | ')}`);
+  assert.deepEqual([...first.errors, ...second.errors], []);
+  await context.close();
+});
+
+test('a first page showing a box has its OK focused when a second page asks it forward', async () => {
+  const context = await browser.createBrowserContext();
+  const url = site('second-box', { missing: ['vurn.tga'] });
+  const first = await open(browser, url, { context });
+  await until(first, 'the box "Can\'t Find TGA"', () => document.querySelector('dialog.box[open] p')?.textContent === "Can't Find TGA");
+  // The user has left the box meanwhile: the focus is on the page's body.
+  await first.evaluate(() => document.activeElement.blur());
+  assert.equal((await box(first)).focused, false, 'the OK has lost the focus');
+  const second = await open(browser, url, { context });
+  assert.equal((await ended(second, 'the second start')).code, 0);
+  for (let waited = 0; !first.messages.includes(told); waited += 50) {
+    assert.ok(waited < 30000, `the first is told: ${first.messages.join(' | ')}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.deepEqual(await box(first), { caption: 'Error', text: "Can't Find TGA", onTop: true, focused: true });
+  assert.equal(await exitCode(first), null, 'the first still waits on its box');
   assert.deepEqual([...first.errors, ...second.errors], []);
   await context.close();
 });

@@ -41,15 +41,20 @@ test('from a folder named in any script, with a query string, the page reads its
   await close(page);
 });
 
-test('the page is installable: its manifest asks for the whole screen, upright', { skip: settings.browser !== 'chromium' && 'only Chromium says how it reads a manifest' }, async () => {
-  const page = await open(browser, site('manifest'), { gated: false });
+test('the page is installable: Chromium finds nothing against it, and its manifest asks for the whole screen, upright', { skip: settings.browser !== 'chromium' && 'only Chromium says how it reads a manifest' }, async () => {
+  // In the browser's own profile: Chromium installs nothing from a private (incognito) context.
+  const page = await open(browser, site('manifest'), { gated: false, context: browser.defaultBrowserContext() });
   const session = await page.createCDPSession();
+  // What Chromium itself says stands in the way of installing the page: nothing.
+  const installability = await session.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installability.installabilityErrors, []);
   const read = await session.send('Page.getAppManifest');
   assert.deepEqual(read.errors, []);
   const manifest = JSON.parse(read.data);
   assert.equal(manifest.display, 'fullscreen');
   assert.equal(manifest.orientation, 'portrait');
-  assert.deepEqual(manifest.icons.map((icon) => icon.sizes), ['48x48', '128x128']);
+  assert.deepEqual(manifest.icons.map((icon) => `${icon.sizes} ${icon.purpose || 'any'}`),
+                   ['48x48 any', '128x128 any', '192x192 any', '512x512 any', '512x512 maskable']);
   // Each icon is a picture of its side, beside the page.
   for (const icon of manifest.icons) {
     const side = await page.evaluate(async (source) => {
@@ -60,7 +65,7 @@ test('the page is installable: its manifest asks for the whole screen, upright',
     }, icon.src);
     assert.equal(side, icon.sizes);
   }
-  await close(page);
+  await close(page, { shared: true });
 });
 
 test('a viewport that changes size reshapes the next frame', async () => {

@@ -7,8 +7,13 @@
 // opaque white, and a texture that is not complete (no level 0, a side that is not a power of
 // two, a mipmap filter without mipmaps) turning texturing off, so that fragments take the current
 // colour where WebGL would sample black. Invalid arguments leave the state as it was, as ES does
-// when it records an error; the program queries none. The toolkit makes the WebGL context and
-// hands it over (ostrelGL.attach) before the program's first call.
+// when it records an error; the program queries none. An image larger than the largest texture
+// the browser takes is the one refusal the program cannot see and a user would: a plainly wrong
+// picture. It is the toolkit's fatal error, with its box and the end with 1 (ostrelGL.fatal).
+// The toolkit makes the WebGL context and hands it over (ostrelGL.attach) before the program's
+// first call. The layer keeps what it set in WebGL, the pixels of every texture included, so that
+// when the browser gives back a context it had lost, the next frame is drawn as before
+// (ostrelGL.restore).
 
 mergeInto(LibraryManager.library, {
   $ostrelGL: {
@@ -90,6 +95,24 @@ mergeInto(LibraryManager.library, {
 
     attach: function (gl) {
       ostrelGL.gl = gl;
+      ostrelGL.setUp();
+      ostrelGL.combined = new Float32Array(16);
+      ostrelGL.product = new Float32Array(16);
+      ostrelGL.translation = ostrelGL.identity();
+      ostrelGL.unit = ostrelGL.identity();
+      ostrelGL.matrices = {0x1700: ostrelGL.identity(), 0x1701: ostrelGL.identity(), 0x1702: ostrelGL.identity()};
+      ostrelGL.arrays = {
+        0x8074: {enabled: false, size: 4, type: 0x1406, stride: 0, address: 0, index: 0},
+        0x8078: {enabled: false, size: 4, type: 0x1406, stride: 0, address: 0, index: 1},
+      };
+      ostrelGL.textures = {0: ostrelGL.newTexture(gl.createTexture())};
+      ostrelGL.bound = ostrelGL.textures[0];
+      gl.bindTexture(gl.TEXTURE_2D, ostrelGL.bound.texture);
+    },
+
+    // The layer's own WebGL objects and settings: the program, its uniforms, the vertex buffers.
+    setUp: function () {
+      var gl = ostrelGL.gl;
       var program = gl.createProgram();
       gl.attachShader(program, ostrelGL.compile(gl.VERTEX_SHADER, ostrelGL.vertexShader));
       gl.attachShader(program, ostrelGL.compile(gl.FRAGMENT_SHADER, ostrelGL.fragmentShader));
@@ -108,6 +131,7 @@ mergeInto(LibraryManager.library, {
       // The current colour, never changed by the program: opaque white.
       gl.uniform4f(ostrelGL.locations.colour, 1, 1, 1, 1);
       gl.uniformMatrix4fv(ostrelGL.locations.textureMatrix, false, ostrelGL.identity());
+      ostrelGL.combinedDirty = true;
       // Each draw's vertices go to the next buffer of a small ring per array, so that no upload
       // waits for a draw still reading the buffer before it.
       ostrelGL.buffers = [[], []];
@@ -115,19 +139,43 @@ mergeInto(LibraryManager.library, {
       ostrelGL.nextBuffer = 0;
       // Attribute 1 when its array is off: the current texture coordinates (0, 0, 0, 1).
       gl.vertexAttrib4f(1, 0, 0, 0, 1);
-      ostrelGL.combined = new Float32Array(16);
-      ostrelGL.product = new Float32Array(16);
-      ostrelGL.translation = ostrelGL.identity();
-      ostrelGL.unit = ostrelGL.identity();
-      ostrelGL.matrices = {0x1700: ostrelGL.identity(), 0x1701: ostrelGL.identity(), 0x1702: ostrelGL.identity()};
-      ostrelGL.arrays = {
-        0x8074: {enabled: false, size: 4, type: 0x1406, stride: 0, address: 0, index: 0},
-        0x8078: {enabled: false, size: 4, type: 0x1406, stride: 0, address: 0, index: 1},
-      };
-      ostrelGL.textures = {0: ostrelGL.newTexture(gl.createTexture())};
-      ostrelGL.bound = ostrelGL.textures[0];
-      gl.bindTexture(gl.TEXTURE_2D, ostrelGL.bound.texture);
+      // A lost context answers null; the side it had before still holds for the program.
+      ostrelGL.largestSide = gl.getParameter(gl.MAX_TEXTURE_SIZE) || ostrelGL.largestSide;
     },
+
+    // After the browser has given back a lost context: everything the layer had set, made anew.
+    // The matrices and client arrays are the layer's own and were never lost.
+    restore: function () {
+      var gl = ostrelGL.gl;
+      ostrelGL.setUp();
+      Object.keys(ostrelGL.textures).forEach(function (name) {
+        var object = ostrelGL.textures[name];
+        object.texture = gl.createTexture();
+        gl.bindTexture(gl.TEXTURE_2D, object.texture);
+        object.levels.forEach(function (kept, level) {
+          gl.texImage2D(gl.TEXTURE_2D, level, kept.format, kept.width, kept.height, 0, kept.format, kept.type, kept.data);
+        });
+        Object.keys(object.parameters).forEach(function (parameter) {
+          gl.texParameteri(gl.TEXTURE_2D, Number(parameter), object.parameters[parameter]);
+        });
+      });
+      gl.bindTexture(gl.TEXTURE_2D, ostrelGL.bound.texture);
+      var set = ostrelGL.set;
+      Object.keys(set.enabled).forEach(function (capability) {
+        gl.enable(Number(capability));
+      });
+      if (set.depthFunc !== undefined) gl.depthFunc(set.depthFunc);
+      if (set.clearColor) gl.clearColor.apply(gl, set.clearColor);
+      if (set.clearDepth !== undefined) gl.clearDepth(set.clearDepth);
+      if (set.blendFunc) gl.blendFunc.apply(gl, set.blendFunc);
+      if (set.viewport) gl.viewport.apply(gl, set.viewport);
+    },
+
+    // What the program set in WebGL beyond textures, by call: made anew by restore.
+    set: {enabled: {}},
+    largestSide: 0,
+    // The toolkit's fatal error, given by the toolkit when it attaches: what, then the end with 1.
+    fatal: null,
 
     warnOnce: function (what) {
       if (ostrelGL.warned[what]) return;
@@ -136,8 +184,9 @@ mergeInto(LibraryManager.library, {
     },
 
     newTexture: function (texture) {
-      // Levels by number: width, height, format. ES's defaults for the filters and wraps.
-      return {texture: texture, levels: [], minFilter: 0x2702, magFilter: 0x2601};
+      // Levels by number: width, height, format, type and a copy of the pixels (null for none).
+      // ES's defaults for the filters and wraps; the parameters set, by name, for restore.
+      return {texture: texture, levels: [], minFilter: 0x2702, magFilter: 0x2601, parameters: {}};
     },
 
     isPowerOfTwo: function (n) {
@@ -236,9 +285,14 @@ mergeInto(LibraryManager.library, {
   glTexImage2D: function (target, level, internalFormat, width, height, border, format, type, pixels) {
     var gl = ostrelGL.gl;
     var bytes = ostrelGL.pixelBytes(format, type);
-    var maximum = gl.getParameter(gl.MAX_TEXTURE_SIZE);
-    if (target !== 0x0DE1 || internalFormat !== format || bytes === 0 || border !== 0) return;
-    if (level < 0 || (maximum >> level) === 0 || width > (maximum >> level) || height > (maximum >> level)) return;
+    if (target !== 0x0DE1 || internalFormat !== format || bytes === 0 || border !== 0 || level < 0) return;
+    // The largest side at this level; not known while the context has been lost since the start.
+    var largest = ostrelGL.largestSide ? ostrelGL.largestSide >> level : Infinity;
+    if (largest === 0) return;
+    if (width > largest || height > largest) {
+      return ostrelGL.fatal('an image of ' + width + ' x ' + height + ' pixels is larger than the largest texture ' +
+                            'this browser takes, ' + largest + ' x ' + largest);
+    }
     // ES 1.1 takes power-of-two sides only (0 included: an empty level).
     if ((width !== 0 && !ostrelGL.isPowerOfTwo(width)) || (height !== 0 && !ostrelGL.isPowerOfTwo(height))) return;
     var data = null;
@@ -250,7 +304,7 @@ mergeInto(LibraryManager.library, {
                                              : HEAPU8.subarray(pixels, pixels + size);
     }
     gl.texImage2D(target, level, format, width, height, 0, format, type, data);
-    ostrelGL.bound.levels[level] = {width: width, height: height, format: format};
+    ostrelGL.bound.levels[level] = {width: width, height: height, format: format, type: type, data: data && data.slice()};
   },
 
   glTexParameterf__deps: ['$ostrelGL'],
@@ -269,6 +323,7 @@ mergeInto(LibraryManager.library, {
     }
     if (allowed.indexOf(value) < 0) return;
     ostrelGL.gl.texParameteri(target, name, value);
+    object.parameters[name] = value;
     if (name === 0x2801) object.minFilter = value;
     if (name === 0x2800) object.magFilter = value;
   },
@@ -279,6 +334,7 @@ mergeInto(LibraryManager.library, {
       case 0x0DE1: ostrelGL.texturing = true; break;  // GL_TEXTURE_2D
       case 0x0B71: case 0x0B44: case 0x0BE2: case 0x0BD0: case 0x0C11: case 0x8037: case 0x0B90:
         ostrelGL.gl.enable(capability);  // depth, cull, blend, dither, scissor, offset, stencil
+        ostrelGL.set.enabled[capability] = true;
         break;
       default: ostrelGL.warnOnce('glEnable(0x' + capability.toString(16) + ')');
     }
@@ -306,16 +362,19 @@ mergeInto(LibraryManager.library, {
   glDepthFunc__deps: ['$ostrelGL'],
   glDepthFunc: function (func) {
     ostrelGL.gl.depthFunc(func);
+    ostrelGL.set.depthFunc = func;
   },
 
   glClearColor__deps: ['$ostrelGL'],
   glClearColor: function (red, green, blue, alpha) {
     ostrelGL.gl.clearColor(red, green, blue, alpha);
+    ostrelGL.set.clearColor = [red, green, blue, alpha];
   },
 
   glClearDepthf__deps: ['$ostrelGL'],
   glClearDepthf: function (depth) {
     ostrelGL.gl.clearDepth(depth);
+    ostrelGL.set.clearDepth = depth;
   },
 
   // Smooth or flat matters only for a colour that varies across a primitive, and the colour here
@@ -325,6 +384,7 @@ mergeInto(LibraryManager.library, {
   glBlendFunc__deps: ['$ostrelGL'],
   glBlendFunc: function (source, destination) {
     ostrelGL.gl.blendFunc(source, destination);
+    ostrelGL.set.blendFunc = [source, destination];
   },
 
   glClear__deps: ['$ostrelGL'],
@@ -341,6 +401,7 @@ mergeInto(LibraryManager.library, {
   glViewport: function (x, y, width, height) {
     if (width < 0 || height < 0) return;
     ostrelGL.gl.viewport(x, y, width, height);
+    ostrelGL.set.viewport = [x, y, width, height];
   },
 
   glMatrixMode__deps: ['$ostrelGL'],

@@ -3,8 +3,11 @@
 // Before the program starts, the two images are fetched from the page's folder into the program's
 // folder, every time anew, so that an image replaced on the server is the one shown; an image that
 // cannot be fetched is simply not there, and the program's loader says so as on any platform.
-// When the program ends (exit, a fatal error), everything it started stops and the page says so,
-// with the exit code. Linked in front of the program's script (--pre-js).
+// Until the program runs, the page says it is loading (index.html), and the taps and keys that
+// come meanwhile are kept for the toolkit, which handles them when its loop starts, as the device
+// keeps them in the program's queue. When the program ends (exit, a fatal error), everything it
+// started stops and the page says so, with the exit code. Linked in front of the program's script
+// (--pre-js).
 
 var ostrelPage = {
   // The program's folder: the page's URL path up to its last slash, decoded.
@@ -19,6 +22,7 @@ var ostrelPage = {
   images: ['vurn.tga', 'rockchecker.tga'],
   // The program's folder as the C runtime sees it (files.js): bytes by full path.
   files: {},
+  started: false,
   ended: false,
   // What to stop when the program ends: the loop, the listeners, the lock, the channel.
   stops: [],
@@ -38,6 +42,29 @@ var ostrelPage = {
       });
   },
 
+  // Taps, clicks and keys before the toolkit listens, in order: the pointer events with their
+  // point, the keys with their name.
+  early: [],
+  keep: function (event) {
+    if (event.type === 'keydown') {
+      ostrelPage.early.push({key: event.key, shiftKey: event.shiftKey});
+    } else if (event.button === 0) {
+      ostrelPage.early.push({clientX: event.clientX, clientY: event.clientY});
+    }
+  },
+  stopListening: function () {
+    window.removeEventListener('pointerdown', ostrelPage.keep, true);
+    window.removeEventListener('keydown', ostrelPage.keep, true);
+  },
+
+  // The line at the bottom of the page: what the page says, or nothing (null).
+  say: function (what) {
+    var status = document.getElementById('status');
+    if (!status) return;
+    status.textContent = what || '';
+    status.hidden = !what;
+  },
+
   end: function (code, what) {
     if (ostrelPage.ended) return;
     ostrelPage.ended = true;
@@ -48,16 +75,16 @@ var ostrelPage = {
         console.error(failure);
       }
     });
+    ostrelPage.stopListening();
     var said = what || 'Ostrel has ended with exit code ' + code + '.';
-    var status = document.getElementById('status');
-    if (status) {
-      status.textContent = said;
-      status.hidden = false;
-    }
+    ostrelPage.say(said);
     document.documentElement.dataset.exitCode = String(code);
     console.info('ostrel: ' + said);
   },
 };
+
+window.addEventListener('pointerdown', ostrelPage.keep, true);
+window.addEventListener('keydown', ostrelPage.keep, true);
 
 // The fetches start at once, while the WebAssembly compiles; the program starts once they are in
 // its folder.
@@ -75,6 +102,8 @@ Module['preRun'] = [function () {
 // only asleep in a box or the loop, for the program's end. The program ends through exit alone.
 Module['noInitialRun'] = true;
 Module['onRuntimeInitialized'] = function () {
+  ostrelPage.started = true;
+  ostrelPage.say(null);
   try {
     _main(0, 0);
   } catch (ending) {
@@ -85,6 +114,9 @@ Module['quit'] = function (code, toThrow) {
   ostrelPage.end(code);
   throw toThrow;
 };
+// Before the program has started, the only thing that can stop it is its WebAssembly: not on the
+// server, or not compiled by this browser.
 Module['onAbort'] = function (what) {
-  ostrelPage.end(1, 'Ostrel has stopped on an internal error: ' + what);
+  ostrelPage.end(1, ostrelPage.started ? 'Ostrel has stopped on an internal error: ' + what
+    : 'Ostrel cannot start: its program, ostrel.wasm, could not be loaded or compiled (' + what + ').');
 };

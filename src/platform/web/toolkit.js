@@ -7,7 +7,11 @@
 // the menu at that point, drawn by the page, for touch, mouse and keyboard alike; the chosen
 // entry reaches the menu callback in the next pass. The window is also the running copy that
 // another start finds (services.js): the page holds the lock of the window class while it runs.
-// A fatal error (no WebGL) shows the toolkit's box and ends with 1.
+// Taps and keys that came while the page was loading (page.js) are handled in the loop's first
+// pass, in the order they came. When the browser takes the WebGL context away, the loop runs on
+// without drawing and the page says it waits; once the context is given back, the ES layer makes
+// anew what it had and the next frame is drawn. A fatal error (no WebGL, a context that is not
+// given back, an image larger than any texture) shows the toolkit's box and ends with 1.
 
 mergeInto(LibraryManager.library, {
   $ostrelToolkit__deps: ['$ostrelGL', '$ostrelServices'],
@@ -21,6 +25,8 @@ mergeInto(LibraryManager.library, {
     attached: 0,
     current: 0,
     menu: null,
+    menuChoices: null,
+    menuAt: 0,
     width: 0,
     height: 0,
     sizeChanged: true,
@@ -36,17 +42,46 @@ mergeInto(LibraryManager.library, {
       F1: 1, F2: 2, F3: 3, F4: 4, ArrowLeft: 100, ArrowUp: 101, ArrowRight: 102, ArrowDown: 103,
     },
 
+    // From a call of the program, which sleeps in it for good.
     fatal: function (what) {
-      var T = ostrelToolkit;
       return Asyncify.handleSleep(function () {
-        ostrelServices.showBox(T.windowClass, T.programName + ': ' + what, function () {
-          try {
-            exit(1);
-          } catch (ending) {
-            if (!(ending instanceof ExitStatus)) throw ending;
-          }
-        });
+        ostrelToolkit.showFatal(what);
       });
+    },
+
+    // The box, and the end with 1 once it is answered. Nothing runs meanwhile.
+    showFatal: function (what) {
+      var T = ostrelToolkit;
+      cancelAnimationFrame(T.frame);
+      T.frame = 0;
+      T.closeMenu();
+      ostrelServices.showBox(T.windowClass, T.programName + ': ' + what, function () {
+        try {
+          exit(1);
+        } catch (ending) {
+          if (!(ending instanceof ExitStatus)) throw ending;
+        }
+      });
+    },
+
+    // How long a lost context may stay away while the page is in view: a phone's browser gives
+    // it back within a second or two, once the page is shown again; one it keeps refused is not
+    // coming back.
+    restoreWait: 5000,
+    lost: false,
+    restoreTimer: 0,
+
+    // While the context is lost and the page is in view, the time it has left to come back.
+    awaitRestore: function () {
+      var T = ostrelToolkit;
+      clearTimeout(T.restoreTimer);
+      T.restoreTimer = 0;
+      if (!T.lost || document.visibilityState === 'hidden') return;
+      T.restoreTimer = setTimeout(function () {
+        T.restoreTimer = 0;
+        ostrelPage.say(null);
+        T.showFatal('the browser took the WebGL context away and has not given it back');
+      }, T.restoreWait);
     },
 
     // The canvas's size in device pixels.
@@ -70,6 +105,11 @@ mergeInto(LibraryManager.library, {
           event();
         });
         T.measure();
+        // Without a context nothing can be drawn: the frame waits until it is given back.
+        if (T.lost) {
+          if (T.callbacks.idle) wasmTable.get(T.callbacks.idle)();
+          return;
+        }
         if (T.sizeChanged) {
           T.sizeChanged = false;
           T.redisplay = true;
@@ -100,32 +140,19 @@ mergeInto(LibraryManager.library, {
       var list = document.createElement('div');
       list.className = 'menu';
       list.setAttribute('role', 'menu');
-      menu.entries.forEach(function (entry) {
+      menu.entries.forEach(function (entry, index) {
         var item = document.createElement('button');
         item.setAttribute('role', 'menuitem');
         item.textContent = entry.label;
+        item.addEventListener('focus', function () {
+          T.menuAt = index;
+        });
         // A click: pressed and released on the entry, so the tap that opened the menu chooses
         // nothing.
         item.addEventListener('click', function () {
-          T.closeMenu();
-          T.pending.push(function () {
-            wasmTable.get(menu.callback)(entry.value);
-          });
+          T.choose(index);
         });
         list.appendChild(item);
-      });
-      list.addEventListener('keydown', function (event) {
-        var items = Array.prototype.slice.call(list.children), at = items.indexOf(document.activeElement);
-        if (event.key === 'Escape') {
-          T.closeMenu();
-        } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
-          var step = event.key === 'ArrowDown' ? 1 : items.length - 1;
-          items[(at + step) % items.length].focus();
-        } else {
-          return;
-        }
-        event.preventDefault();
-        event.stopPropagation();
       });
       // At the tap, moved in where it would reach past the viewport's edge.
       list.style.left = x + 'px';
@@ -135,7 +162,41 @@ mergeInto(LibraryManager.library, {
       if (box.right > window.innerWidth) list.style.left = Math.max(0, window.innerWidth - box.width) + 'px';
       if (box.bottom > window.innerHeight) list.style.top = Math.max(0, window.innerHeight - box.height) + 'px';
       T.menu = list;
+      T.menuChoices = menu;
+      T.menuAt = 0;
       list.firstChild.focus();
+    },
+
+    // The entry at index of the open menu: the menu closes, and the callback has the entry's
+    // value in the next pass.
+    choose: function (index) {
+      var T = ostrelToolkit, menu = T.menuChoices, entry = menu.entries[index];
+      T.closeMenu();
+      T.pending.push(function () {
+        wasmTable.get(menu.callback)(entry.value);
+      });
+    },
+
+    // A key while the menu is open, wherever the focus has gone meanwhile (Tab, another window):
+    // the menu has the keys until it closes, as the device's pop-up menu has. Escape closes it,
+    // the arrows and Tab move through its entries, Enter and Space choose the entry last moved to.
+    // Every other key does nothing.
+    menuKey: function (event) {
+      var T = ostrelToolkit, items = T.menu.children, count = items.length;
+      if (event.key === 'Escape') {
+        T.closeMenu();
+      } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp' || event.key === 'Tab') {
+        var back = event.key === 'ArrowUp' || (event.key === 'Tab' && event.shiftKey);
+        // From outside the menu the first move comes back to the entry it left.
+        var inside = T.menu.contains(document.activeElement);
+        items[inside ? (T.menuAt + (back ? count - 1 : 1)) % count : T.menuAt].focus();
+      } else if (event.key === 'Enter' || event.key === ' ') {
+        T.choose(T.menuAt);
+      } else if (T.specialKeys[event.key] === undefined) {
+        return;
+      }
+      event.preventDefault();
+      event.stopPropagation();
     },
 
     closeMenu: function () {
@@ -162,20 +223,29 @@ mergeInto(LibraryManager.library, {
         event.preventDefault();
         T.openMenu(event.clientX, event.clientY);
       }, options);
+      T.canvas.addEventListener('webglcontextlost', function (event) {
+        // Asks the browser for the context back; without this it never restores it.
+        event.preventDefault();
+        console.warn('ostrel: the browser took the WebGL context away');
+        T.lost = true;
+        ostrelPage.say('The browser has taken the picture away; waiting for it to come back.');
+        T.awaitRestore();
+      }, options);
+      T.canvas.addEventListener('webglcontextrestored', function () {
+        console.info('ostrel: the browser gave the WebGL context back');
+        T.lost = false;
+        T.awaitRestore();
+        ostrelPage.say(null);
+        ostrelGL.restore();
+        T.redisplay = true;
+      }, options);
+      document.addEventListener('visibilitychange', T.awaitRestore, options);
       T.canvas.addEventListener('pointermove', T.notePointer, options);
       T.canvas.addEventListener('contextmenu', function (event) {
         event.preventDefault();
       }, options);
-      window.addEventListener('keydown', function (event) {
-        var key = T.specialKeys[event.key];
-        if (T.menu || key === undefined) return;
-        event.preventDefault();
-        if (!T.callbacks.special) return;
-        var x = T.pointer.x, y = T.pointer.y;
-        T.pending.push(function () {
-          wasmTable.get(T.callbacks.special)(key, x, y);
-        });
-      }, options);
+      // Keys are heard at the window, before any element: the open menu has them first.
+      window.addEventListener('keydown', T.keyDown, {signal: T.listening.signal, capture: true});
       // Another start asks this one to come forward: as far as the browser lets a page, which is
       // to focus its own window.
       if (typeof BroadcastChannel !== 'undefined') {
@@ -186,13 +256,46 @@ mergeInto(LibraryManager.library, {
           window.focus();
           var box = document.querySelector('dialog.box');
           if (box && message.data.withOwned) box.querySelector('button').focus();
-          else if (T.menu) T.menu.firstChild.focus();
+          else if (T.menu) T.menu.children[T.menuAt].focus();
           else T.canvas.focus();
         };
         ostrelPage.stops.push(function () {
           channel.close();
         });
       }
+    },
+
+    // A key: the open menu's, or a special key for the program's next pass.
+    keyDown: function (event) {
+      var T = ostrelToolkit;
+      if (T.menu) {
+        T.menuKey(event);
+        return;
+      }
+      var key = T.specialKeys[event.key];
+      if (key === undefined) return;
+      event.preventDefault();
+      if (!T.callbacks.special) return;
+      var x = T.pointer.x, y = T.pointer.y;
+      T.pending.push(function () {
+        wasmTable.get(T.callbacks.special)(key, x, y);
+      });
+    },
+
+    // What came while the page loaded, as it would have been heard: a press on the screen opens
+    // the menu there, or closes the one open; a key is a key.
+    replay: function (early) {
+      var T = ostrelToolkit, quiet = function () {};
+      early.forEach(function (input) {
+        if (input.key !== undefined) {
+          T.keyDown({key: input.key, shiftKey: input.shiftKey, preventDefault: quiet, stopPropagation: quiet});
+        } else if (T.menu) {
+          T.closeMenu();
+        } else {
+          T.notePointer(input);
+          if (T.attached) T.openMenu(input.clientX, input.clientY);
+        }
+      });
     },
 
     // The window class's lock, held until the page ends or closes (already held by this page
@@ -215,6 +318,7 @@ mergeInto(LibraryManager.library, {
       var T = ostrelToolkit;
       cancelAnimationFrame(T.frame);
       T.frame = 0;
+      clearTimeout(T.restoreTimer);
       T.listening.abort();
       T.closeMenu();
       var lose = ostrelGL.gl && ostrelGL.gl.getExtension('WEBGL_lose_context');
@@ -251,9 +355,11 @@ mergeInto(LibraryManager.library, {
       gl = null;
     }
     if (!gl) return T.fatal('this browser offers no WebGL');
+    ostrelGL.fatal = T.fatal;
     ostrelGL.attach(gl);
     T.listening = new AbortController();
     ostrelPage.stops.push(T.stop);
+    ostrelPage.stopListening();
     T.listen();
     T.holdWindowClass();
     T.canvas.focus();
@@ -308,6 +414,7 @@ mergeInto(LibraryManager.library, {
     if (!T.current) return T.fatal('glutMainLoop called with no window');
     if (!T.callbacks.display) return T.fatal('no display callback registered for window 1');
     return Asyncify.handleSleep(function () {
+      T.replay(ostrelPage.early.splice(0));
       T.frame = requestAnimationFrame(T.pass);
     });
   },

@@ -51,40 +51,74 @@ const types = {
   '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.tga': 'application/octet-stream',
 };
 
-// The static server: files as they are on disk, 404 for anything else, nothing cached.
+// How the server treats a site's files, by the site's folder name (site() sets it): held, the
+// images' answers waiting until release() of the site is called; cached, answers that let a
+// browser keep them for an hour, with what it needs to ask whether they changed.
+const behaviours = new Map();
+
+// The static server: files as they are on disk, 404 for anything else; nothing cached unless the
+// site says otherwise.
 const server = http.createServer((request, response) => {
   const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
   const file = path.join(scratch, 'site', path.normalize(name));
-  fs.readFile(file.endsWith('/') ? file + 'index.html' : file, (failure, bytes) => {
+  const behaviour = behaviours.get(name.split('/')[1]) || {};
+  const answer = () => fs.readFile(file.endsWith('/') ? file + 'index.html' : file, (failure, bytes) => {
     if (failure) {
       response.writeHead(404, { 'Content-Type': 'text/plain' });
       response.end('not found');
       return;
     }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                              'Cache-Control': 'no-cache' });
+    const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' };
+    if (behaviour.cached) {
+      const stat = fs.statSync(file);
+      headers['Cache-Control'] = 'max-age=3600';
+      headers['Last-Modified'] = stat.mtime.toUTCString();
+      headers.ETag = `"${stat.size}-${stat.mtimeMs}"`;
+      if (request.headers['if-none-match'] === headers.ETag) {
+        response.writeHead(304, headers);
+        response.end();
+        return;
+      }
+    }
+    response.writeHead(200, headers);
     response.end(bytes);
   });
+  if (behaviour.held && name.endsWith('.tga')) behaviour.held.push(answer);
+  else answer();
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 export const origin = `http://127.0.0.1:${server.address().port}`;
 
+// The page's icons, as the web build makes them.
+export const icons = ['icon-48.png', 'icon-128.png', 'icon-192.png', 'icon-512.png'];
+
 // A folder of the site holding the page and, unless told otherwise, the frame fixtures; returns
-// its URL. missing: images not there (404); wrongType: images the loader refuses.
-export function site(name, { missing = [], wrongType = [] } = {}) {
+// its URL. missing: files not there (404), images or the page's own; wrongType: images the loader
+// refuses; held: the images' answers wait until release(name); cached: the server lets the
+// browser keep its answers (see behaviours).
+export function site(name, { missing = [], wrongType = [], held = false, cached = false } = {}) {
   const folder = path.join(scratch, 'site', name);
   fs.mkdirSync(folder, { recursive: true });
-  for (const file of ['index.html', 'ostrel.js', 'ostrel.wasm', 'manifest.webmanifest', 'icon-48.png', 'icon-128.png']) {
+  for (const file of ['index.html', 'ostrel.js', 'ostrel.wasm', 'manifest.webmanifest', ...icons]) {
     fs.copyFileSync(path.join(settings.page, file), path.join(folder, file));
   }
   const fixtures = tool('fixtures', folder);
   if (fixtures.status !== 0) throw new Error(`scene_tool fixtures: ${fixtures.output}`);
-  for (const image of missing) fs.rmSync(path.join(folder, image));
+  for (const file of missing) fs.rmSync(path.join(folder, file));
   for (const image of wrongType) {
     const written = tool('wrong-type', path.join(folder, image));
     if (written.status !== 0) throw new Error(`scene_tool wrong-type: ${written.output}`);
   }
+  behaviours.set(name, { held: held ? [] : null, cached });
   return `${origin}/${encodeURIComponent(name)}/index.html`;
+}
+
+// Lets the held answers of a site go, and those asked from now on.
+export function release(name) {
+  const behaviour = behaviours.get(name);
+  const held = behaviour.held;
+  behaviour.held = null;
+  for (const answer of held) answer();
 }
 
 // The end of the test program: its browser closed, its server and X server stopped.
