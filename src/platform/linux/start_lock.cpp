@@ -67,6 +67,7 @@ int lockStartFile(const std::string& path, std::chrono::steady_clock::time_point
         }
         if (stillNamed(file, path)) return file;
         close(file);
+        if (std::chrono::steady_clock::now() > giveUp) return -1;
     }
 }
 

@@ -14,9 +14,9 @@
 // after the pointer has passed from one of the program's surfaces to another, their Xwayland
 // delivers the next button press displaced by that passage (back onto the entry from 45 pixels
 // below it, the press came 45 pixels above it, on the toolkit's window): the click closed the
-// menu and chose nothing. There the menus are made inside the toolkit's window, which covers the
-// screen at (0, 0), so that root and window coordinates are the same and the pointer stays on one
-// surface.
+// menu and chose nothing. There the menus are made inside the toolkit's window, so that the
+// pointer stays on one surface; freeglut places a menu in the root's coordinates, which are the
+// window's own while it covers the screen at (0, 0), as the toolkit keeps it.
 #include "menu.h"
 
 #include <cstring>
