@@ -7,13 +7,18 @@
 //                     foreground, and how many visible top-level windows have that class
 //   probe boxes       every visible message box (class #32770): caption, text, OK button
 //   probe menu        every open pop-up menu (class #32768) and its rectangle
-//   probe foreground  the foreground window's class and title
+//   probe foreground  the foreground window's class and title, and where the keyboard is: the
+//                     class of the window with the focus and of the top-level window it is in
 //   probe stack       the visible top-level windows from the top of the z-order down, one
 //                     "z=class|title|owner's title" line each
 //   probe close       posts WM_CLOSE to the toolkit's window
 //   probe minimize    minimises the toolkit's window as the task bar does (SC_MINIMIZE)
-//   probe forward     asks the toolkit's window to take the foreground itself (the toolkit's
-//                     "GLUT|ES come forward" message) and prints its answer
+//   probe forward [owned]  asks the toolkit's window to take the foreground itself (the
+//                     toolkit's "GLUT|ES come forward" message), with its owned windows when
+//                     "owned" is given, and prints its answer
+//   probe start-lock  whether a start of the toolkit holds the start lock now: "held" or "free"
+//   probe hold-start MS  takes the start lock, prints "ready", holds it for MS milliseconds,
+//                     then prints "let go" and lets it go
 //   probe display WxH changes the primary display's resolution (ChangeDisplaySettingsExW)
 //   probe resources PATH  what the executable at PATH carries: its manifest (one line), its
 //                     version information, its first icon's sides and, at 32 x 32 and 48 x 48,
@@ -32,6 +37,8 @@
 namespace {
 
 const WCHAR toolkitClass[] = L"GLUT|ES";
+// The mutex every start of the toolkit holds from its lookup until its window is there.
+const WCHAR startLockName[] = L"Local\\GLUT|ES start";
 
 std::string utf8(const WCHAR* text) {
     char bytes[1024];
@@ -138,6 +145,13 @@ int showForeground() {
     if (window == NULL) return 3;
     std::printf("class=%s\n", className(window).c_str());
     std::printf("title=%s\n", title(window).c_str());
+    // The keyboard goes to the focus of the foreground window's thread.
+    GUITHREADINFO input = {};
+    input.cbSize = sizeof input;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(window, NULL), &input) && input.hwndFocus != NULL) {
+        std::printf("focus-class=%s\n", className(input.hwndFocus).c_str());
+        std::printf("focus-window-class=%s\n", className(GetAncestor(input.hwndFocus, GA_ROOT)).c_str());
+    }
     return 0;
 }
 
@@ -165,13 +179,52 @@ int minimizeWindow() {
     return 0;
 }
 
-int askForward() {
+int askForward(bool owned) {
     const HWND window = FindWindowW(toolkitClass, NULL);
     if (window == NULL) return 3;
     DWORD_PTR answer = 0;
     const UINT message = RegisterWindowMessageW(L"GLUT|ES come forward");
-    if (SendMessageTimeoutW(window, message, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer) == 0) return 1;
+    if (SendMessageTimeoutW(window, message, owned ? 1 : 0, 0, SMTO_ABORTIFHUNG, 5000, &answer) == 0) {
+        return 1;
+    }
     std::printf("answer=%lu\n", static_cast<unsigned long>(answer));
+    return 0;
+}
+
+int showStartLock() {
+    const HANDLE lock = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, startLockName);
+    if (lock == NULL) {
+        // No start has made it: nobody holds it.
+        std::printf("start-lock=free\n");
+        return 0;
+    }
+    // Taken for a moment and let go at once, so that a start waiting for it hardly notices.
+    const DWORD waited = WaitForSingleObject(lock, 0);
+    const bool free = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    if (free) ReleaseMutex(lock);
+    CloseHandle(lock);
+    std::printf("start-lock=%s\n", free ? "free" : "held");
+    return 0;
+}
+
+int holdStartLock(const std::string& milliseconds) {
+    unsigned long hold = 0;
+    if (std::sscanf(milliseconds.c_str(), "%lu", &hold) != 1) return 2;
+    const HANDLE lock = CreateMutexW(NULL, FALSE, startLockName);
+    if (lock == NULL) return 1;
+    const DWORD waited = WaitForSingleObject(lock, 0);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        CloseHandle(lock);
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    Sleep(hold);
+    // Said first, so that whoever reads it cannot see the lock's next holder before it.
+    std::printf("let go\n");
+    std::fflush(stdout);
+    ReleaseMutex(lock);
+    CloseHandle(lock);
     return 0;
 }
 
@@ -319,6 +372,16 @@ int cover() {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "display") return changeDisplay(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "forward" && std::string(argv[2]) == "owned") {
+        const int code = askForward(true);
+        std::fflush(stdout);
+        return code;
+    }
+    if (argc == 3 && std::string(argv[1]) == "hold-start") {
+        const int code = holdStartLock(argv[2]);
+        std::fflush(stdout);
+        return code;
+    }
     if (argc == 3 && std::string(argv[1]) == "resources") {
         const int code = showResources(argv[2]);
         std::fflush(stdout);
@@ -329,7 +392,8 @@ int main(int argc, char** argv) {
     int code = 2;
     if (request == "stack") code = showStack();
     if (request == "minimize") code = minimizeWindow();
-    if (request == "forward") code = askForward();
+    if (request == "forward") code = askForward(false);
+    if (request == "start-lock") code = showStartLock();
     if (request == "window") code = showWindow();
     if (request == "boxes") code = showBoxes();
     if (request == "menu") code = showMenus();

@@ -23,6 +23,15 @@ const int screenWidth = 240;
 const int screenHeight = 320;
 const double startSeconds = 60;  // a prefix's first program also starts wine's own services
 
+// The program's windows as a person sees them: viewable X windows titled "Ostrel".
+size_t ostrelWindows(Display* display) {
+    size_t count = 0;
+    for (Window window : topLevelWindows(display)) {
+        if (viewable(display, window) && windowTitle(display, window) == "Ostrel") ++count;
+    }
+    return count;
+}
+
 class WindowsProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -163,6 +172,84 @@ TEST_F(WindowsProgram, SecondStartBringsTheFirstForwardAndExits) {
     EXPECT_TRUE(first->running());
 }
 
+// Starts at once, as a double click on a launcher makes them: one window; the other start
+// brings it forward and leaves with 0.
+TEST_F(WindowsProgram, StartsAtOnceMakeOneWindow) {
+    // Another program keeps the prefix's wine server running from one round to the next, as a
+    // desktop does: starts that also start the server can wait on each other for minutes.
+    Process cover(wineProgram(), {probeProgram(), "cover"}, screen.name(), prefix.environment());
+    ASSERT_TRUE(cover.waitForOutput("ready", startSeconds)) << cover.output();
+    const int rounds = 5;
+    int twoWindows = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::unique_ptr<Process> programs[2] = {start(folder), start(folder)};
+        std::vector<Process*> running;
+        const bool oneLeft = waitUntil(startSeconds, [&] {
+            running.clear();
+            for (const auto& program : programs) {
+                if (program->running()) running.push_back(program.get());
+            }
+            return running.size() == 1 && ostrelWindows(screen.display()) >= 1;
+        });
+        EXPECT_TRUE(oneLeft) << running.size() << " of 2 are running, "
+                             << ostrelWindows(screen.display()) << " windows titled Ostrel";
+        for (const auto& program : programs) {
+            if (program->running()) continue;
+            EXPECT_EQ(program->waitExit(0), std::optional<int>(0)) << program->output();
+        }
+        const size_t windows = ostrelWindows(screen.display());
+        if (windows > 1) ++twoWindows;
+        EXPECT_EQ(windows, 1u) << "windows titled Ostrel";
+        EXPECT_EQ(ask("window")["count"], "1") << "windows of the class GLUT|ES";
+        // With its window on the screen, the running copy keeps no other start waiting.
+        EXPECT_EQ(ask("start-lock")["start-lock"], "free");
+        // The window, or each of them, is closed and its program ends with 0.
+        for (size_t closed = 1; closed <= running.size(); ++closed) {
+            ASSERT_EQ(ask("close").exitCode, std::optional<int>(0));
+            ASSERT_TRUE(waitUntil(30, [&] {
+                size_t ended = 0;
+                for (Process* program : running) ended += program->running() ? 0 : 1;
+                return ended == closed;
+            })) << "a closed window's program does not end";
+        }
+        for (Process* program : running) {
+            EXPECT_EQ(program->waitExit(0), std::optional<int>(0)) << program->output();
+        }
+        ASSERT_TRUE(waitUntil(10, [&] { return ostrelWindows(screen.display()) == 0; }));
+    }
+    EXPECT_EQ(twoWindows, 0) << "rounds of " << rounds << " with two windows";
+}
+
+// A start that finds another start holding the start lock waits for it (for that start's window,
+// which it would then bring forward), and after ten seconds goes on without it.
+TEST_F(WindowsProgram, AStartWaitsWhileAnotherHoldsTheStartLock) {
+    // How long the probe holds the lock, and whether the program's window may come before it
+    // lets go (it gives up waiting).
+    const struct {
+        int milliseconds;
+        bool windowWhileHeld;
+    } holds[] = {{8000, false}, {40000, true}};
+    for (const auto& hold : holds) {
+        SCOPED_TRACE(std::to_string(hold.milliseconds) + " ms");
+        Process holder(wineProgram(), {probeProgram(), "hold-start", std::to_string(hold.milliseconds)},
+                       screen.name(), prefix.environment());
+        ASSERT_TRUE(holder.waitForOutput("ready", startSeconds)) << holder.output();
+        const std::unique_ptr<Process> program = start(folder);
+        EXPECT_EQ(ask("start-lock")["start-lock"], "held");
+        // Well within both holds: no window while the lock is held.
+        sleepFor(3);
+        EXPECT_FALSE(holder.waitForOutput("let go", 0)) << holder.output();
+        EXPECT_EQ(ostrelWindows(screen.display()), 0u) << "a window while another start holds the lock";
+        const std::optional<Window> window = waitForWindowTitled(screen.display(), "Ostrel", startSeconds);
+        EXPECT_TRUE(window) << "no window; the program said:\n" << program->output();
+        EXPECT_EQ(holder.waitForOutput("let go", 0), !hold.windowWhileHeld) << holder.output();
+        EXPECT_EQ(ostrelWindows(screen.display()), 1u);
+        ASSERT_EQ(ask("close").exitCode, std::optional<int>(0));
+        EXPECT_EQ(program->waitExit(30), std::optional<int>(0)) << program->output();
+    }
+}
+
 TEST_F(WindowsProgram, SecondStartRestoresTheFirstFromAnIcon) {
     const std::unique_ptr<Process> first = start(folder);
     const Window window = waitForWindowShowingScene(*first);
@@ -244,6 +331,36 @@ TEST_F(WindowsProgram, AskedToComeForwardTheWindowTakesTheForegroundItself) {
     EXPECT_TRUE(waitUntil(10, [&] { return topmostViewable(screen.display()) == window; }))
         << "not on top of the screen";
     EXPECT_TRUE(program->running()) << program->output();
+}
+
+// The same with a box showing, asked for with the owned windows: the box, not the window it
+// disables, takes the foreground and the keyboard, above the window.
+TEST_F(WindowsProgram, AskedToComeForwardWithItsBoxTheBoxTakesTheForegroundAndTheKeyboard) {
+    WindowsFolder broken("broken");
+    broken.placeImages(std::nullopt, frameOverlay());
+    const std::unique_ptr<Process> program = start(broken);
+    const ProbeAnswer box = askUntil("boxes", [&](const ProbeAnswer& a) {
+        return a["text"] == "Can't Find TGA" || !program->running();
+    });
+    ASSERT_EQ(box["text"], "Can't Find TGA") << box.output << "\nthe program said:\n" << program->output();
+    Process cover(wineProgram(), {probeProgram(), "cover"}, screen.name(), prefix.environment());
+    ASSERT_TRUE(cover.waitForOutput("ready", startSeconds)) << cover.output();
+    const ProbeAnswer covered = askUntil("foreground", [](const ProbeAnswer& a) { return a["class"] == "Cover"; });
+    ASSERT_EQ(covered["class"], "Cover") << covered.output;
+
+    const ProbeAnswer asked = ask("forward owned");
+    EXPECT_EQ(asked["answer"], "1") << asked.output;
+    const ProbeAnswer focus = askUntil("foreground", [](const ProbeAnswer& a) {
+        return a["class"] == "#32770" && a["focus-window-class"] == "#32770";
+    });
+    EXPECT_EQ(focus["class"], "#32770") << "the box is not in the foreground\n" << focus.output;
+    EXPECT_EQ(focus["focus-window-class"], "#32770") << "the keyboard is not on the box\n" << focus.output;
+    EXPECT_TRUE(waitUntil(10, [&] { return windowTitle(screen.display(), topmostViewable(screen.display())) == "Error"; }))
+        << "the box is not on top of the screen: "
+        << windowTitle(screen.display(), topmostViewable(screen.display()));
+    // And the user answers it, and the next, as ever.
+    expectBoxes(*program, {"Can't Find TGA", "Error loading textures"});
+    EXPECT_EQ(program->waitExit(30), std::optional<int>(1)) << program->output();
 }
 
 TEST_F(WindowsProgram, UpKeyQuits) {
@@ -447,6 +564,8 @@ TEST(WindowsProgramWithoutGl, ShowsTheToolkitsBoxAndExitsOne) {
     EXPECT_TRUE(text.size() > what.size() && text.compare(text.size() - what.size(), what.size(), what) == 0)
         << text;
     EXPECT_TRUE(program.running()) << "gone before OK";
+    // Behind the box no start waits: the start lock was let go before it.
+    EXPECT_EQ(probe(prefix, screen.name(), "start-lock")["start-lock"], "free");
     const Rectangle ok = parseRectangle(boxes["ok"]);
     click(screen.display(), (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
     EXPECT_EQ(program.waitExit(30), std::optional<int>(1)) << program.output();

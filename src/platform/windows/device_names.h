@@ -4,11 +4,14 @@
 //
 // What the program relies on of each service, and what every platform provides beside them, is
 // written in src/platform/include/device_services.h; on Windows the system's <windows.h> declares
-// the names themselves, and these four are the ones where it means something else.
+// the names themselves, and these five are the ones where it means something else.
 //
 //   WinMain              The device's GUI entry takes a wide command line; desktop Windows calls
 //                        that one wWinMain. The platform's entry (entry.cpp) is the wWinMain and
 //                        calls the program's WinMain, which this name turns into deviceWinMain.
+//   FindWindowW          Two starts at once on the device make one window; on Windows both
+//                        lookups may find none, so the lookup is made under a lock across
+//                        processes (find_window.cpp).
 //   SetForegroundWindow  The device brings a window forward whole: from an icon, and with its
 //                        owned windows when the handle's lowest bit is set. Desktop Windows has
 //                        no such flag, and there a handle with that bit set need not name the
@@ -28,10 +31,12 @@
 #include "code_page.h"
 
 #define WinMain deviceWinMain
+#define FindWindowW deviceFindWindowW
 #define SetForegroundWindow deviceSetForegroundWindow
 #define MessageBoxW deviceMessageBoxW
 #define wcstombs deviceWcstombs
 
+HWND WINAPI deviceFindWindowW(LPCWSTR className, LPCWSTR windowName);
 BOOL WINAPI deviceSetForegroundWindow(HWND window);
 int WINAPI deviceMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 

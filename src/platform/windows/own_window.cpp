@@ -1,6 +1,8 @@
 // The process's own window, as the toolkit made it, and the message that brings one forward.
 #include "own_window.h"
 
+#include "start_lock.h"
+
 namespace {
 
 HWND remembered = NULL;
@@ -9,10 +11,15 @@ HWND remembered = NULL;
 
 void rememberOwnWindow(HWND window) {
     remembered = window;
+    releaseStartLock();
 }
 
 HWND ownWindow() {
     return remembered;
+}
+
+void abandonOwnWindow() {
+    releaseStartLock();
 }
 
 UINT comeForwardMessage() {

@@ -91,7 +91,9 @@ LRESULT CALLBACK windowProcedure(HWND target, UINT message, WPARAM wParam, LPARA
     if (message == comeForwardMessage() && message != 0) {
         // A second start asks this window to take the foreground, Windows having refused it
         // that (it passed its right on first); with the box that has the user's attention when
-        // wParam asks for the owned windows.
+        // wParam asks for the owned windows. Raised first, its owned windows above it:
+        // activating a box need not raise it, nor the window that owns it (wine raises neither).
+        SetWindowPos(target, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         const HWND forward = wParam != 0 ? GetLastActivePopup(target) : target;
         return SetForegroundWindow(forward) ? 1 : 0;
     }
@@ -171,6 +173,7 @@ void choosePixelFormat(HDC target) {
 void toolkitFatalError(const wchar_t* what) {
     WCHAR text[nameCharacters + 128];
     swprintf(text, sizeof text / sizeof text[0], L"%ls: %ls", programName, what);
+    abandonOwnWindow();
     // Over the window, when there is one to be seen.
     MessageBoxW(window != NULL && IsWindowVisible(window) ? window : NULL, text, boxCaption, MB_OK);
     exit(1);
@@ -209,7 +212,6 @@ int glutCreateWindow(const char* title) {
                              area.right - area.left, area.bottom - area.top, NULL, NULL,
                              GetModuleHandleW(NULL), NULL);
     if (window == NULL) toolkitFatalError(L"cannot create the window");
-    rememberOwnWindow(window);
     deviceContext = GetDC(window);
     if (deviceContext == NULL) toolkitFatalError(L"cannot get the window's device context");
     choosePixelFormat(deviceContext);
@@ -221,6 +223,8 @@ int glutCreateWindow(const char* title) {
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     coverScreen(window, true);
+    // On the screen now: a start that waited for it finds it and brings it forward.
+    rememberOwnWindow(window);
     UpdateWindow(window);
     return 1;
 }
