@@ -395,8 +395,10 @@ class SecondStartWithBox : public SecondStart {};
 TEST_P(SecondStartWithBox, BringsTheFirstsBoxAlongAboveItsWindow) {
     // The other window is there first, so that the box has to find its own program's window
     // among others. It is a dialog, which tiling window managers float as they float the box:
-    // a tiled window could never come over the box.
-    const Window cover = createCover(display(), true);
+    // a tiled window could never come over the box. Where no one can switch windows (cage), the
+    // newest is in front: there it comes once the box shows.
+    const bool switches = manager->switchesWindows();
+    const Window cover = switches ? createCover(display(), true) : 0;
     ProgramFolder broken("broken");
     broken.placeImages(frameBase(), std::nullopt);
     Process first(broken.program(), {}, manager->clientDisplayName());
@@ -421,7 +423,9 @@ TEST_P(SecondStartWithBox, BringsTheFirstsBoxAlongAboveItsWindow) {
     };
     ASSERT_TRUE(waitUntil(patience, boxShown)) << "the box never showed";
     const Geometry boxAt = *shown;
-    if (onTheScreen()) {
+    if (!switches) {
+        createCover(display(), true);
+    } else if (onTheScreen()) {
         activate(display(), cover);
     } else {
         ASSERT_TRUE(manager->focusByHand(cover, boxAt.x + boxAt.width / 2, boxAt.y + boxAt.height / 2));
@@ -511,7 +515,8 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStart,
                                            "weston", "mutter", "cage"),
                          managerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartWithBox,
-                         ::testing::Values("openbox", "icewm", "twm", "i3", "awesome", "mutter"),
+                         ::testing::Values("openbox", "icewm", "twm", "i3", "awesome", "mutter",
+                                           "cage"),
                          managerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartAcrossDesktops,
                          ::testing::Values("openbox", "icewm", "awesome"), managerName);
