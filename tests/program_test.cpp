@@ -469,7 +469,8 @@ TEST_F(Program, RunsWithoutProc) {
         {"as ./ostrel from its folder", "cd \"${0%/*}\" && exec ./\"${0##*/}\""},
         // The shell finds it in the folder an empty PATH entry stands for, and hands the kernel
         // the bare name.
-        {"as ostrel, found on the PATH in its folder", "cd \"${0%/*}\" && PATH=\":$PATH\" exec \"${0##*/}\""},
+        {"as ostrel, found on the PATH in its folder",
+         "cd \"${0%/*}\" && PATH=\":$PATH\" exec \"${0##*/}\""},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -477,7 +478,8 @@ TEST_F(Program, RunsWithoutProc) {
         // it is root (root needs none, and a chroot allows none).
         std::vector<std::string> arguments = {"--mount"};
         if (geteuid() != 0) arguments.insert(arguments.begin(), {"--user", "--map-root-user"});
-        arguments.insert(arguments.end(), {"sh", "-c", std::string("mount -t tmpfs none /proc && ") + row.start,
+        arguments.insert(arguments.end(), {"sh", "-c",
+                                           std::string("mount -t tmpfs none /proc && ") + row.start,
                                            folder.program()});
         Process program("unshare", arguments, screen.name());
         const Window window = start(program);
@@ -515,9 +517,9 @@ std::unique_ptr<Process> holdLock(const std::string& path) {
 
 // The start's lock, a file in the user's runtime folder, as a start beside this one holds it:
 // the program looks for a running window only once it has the lock, so no window comes while it
-// is held; once it is let go, the program holds it until its window exists, then the file goes. (On this server the start
-// selection alone keeps two starts to one window; the file is for the servers that go on serving
-// other clients during a grab, as weston's and mutter's Xwayland do.)
+// is held; once it is let go, the program holds it until its window exists, then the file goes.
+// (On this server the start selection alone keeps two starts to one window; the file is for the
+// servers that go on serving other clients during a grab, as weston's and mutter's Xwayland do.)
 TEST_F(Program, NoWindowComesWhileAStartBesideItHoldsTheStartLock) {
     TemporaryFolder runtime("ostrel-run");
     const std::string lock = runtime.path() + "/.GLUT-ES-start-" + screen.name();
@@ -734,7 +736,8 @@ TEST_F(WithoutGlx, AStartShowingItsFatalBoxHoldsNoStartLock) {
         movePointer(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
         sleepFor(0.1);
         pressKey(screen.display(), XK_Return);
-        ASSERT_TRUE(waitUntil(20, [&] { return toolkitBoxes().size() < shown; })) << "the box did not take Return";
+        ASSERT_TRUE(waitUntil(20, [&] { return toolkitBoxes().size() < shown; }))
+            << "the box did not take Return";
     }
     for (Process* program : {&first, &second}) {
         EXPECT_EQ(program->waitExit(20), std::optional<int>(1)) << program->output();

@@ -7,11 +7,12 @@
 // (releaseStartLock), or the process ends, when the system lets it go by itself.
 //
 // The lock has two parts. This machine's part, a file lock per display in the user's runtime
-// folder (none where the user has no folder of their own), is taken here; it holds also where the display server does not hold other clients back
-// while one looks (the Xwayland of weston and of mutter). The display server's part reaches
-// starts on other machines of the same display; the window system's lookup takes it in the same
-// step as its look (X11: a selection taken under a server grab, x11/find_window.cpp) and hands it
-// over here, to be let go with the rest.
+// folder (none where the user has no folder of their own), is taken here; it holds also where
+// the display server does not hold other clients back while one looks (the Xwayland of weston
+// and of mutter). The display server's part reaches starts on other machines of the same
+// display; the window system's lookup takes it in the same step as its look (X11: a selection
+// taken under a server grab, x11/find_window.cpp) and hands it over here, to be let go with the
+// rest.
 #ifndef OSTREL_PLATFORM_LINUX_START_LOCK_H
 #define OSTREL_PLATFORM_LINUX_START_LOCK_H
 
