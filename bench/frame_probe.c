@@ -133,11 +133,8 @@ void glTexImage2D(unsigned target, int level, int internal, int width, int heigh
     ++uploadCount;
 }
 
-void glXSwapBuffers(Display_ display, Drawable_ drawable) {
-    static void (*real)(Display_, Drawable_);
-    if (!real) real = (void (*)(Display_, Drawable_))next("glXSwapBuffers");
-    if (captureFolder != NULL) captureFrame();
-    real(display, drawable);
+/* One buffer swap of the program's: its time, and the first frame's marker. */
+static void swapped(void) {
     lastSwap = now();
     cpuLastSwap = cpuTime();
     if (swaps++ == 0) {
@@ -150,6 +147,34 @@ void glXSwapBuffers(Display_ display, Drawable_ drawable) {
             if (f) fclose(f);
         }
     }
+}
+
+void glXSwapBuffers(Display_ display, Drawable_ drawable) {
+    static void (*real)(Display_, Drawable_);
+    if (!real) real = (void (*)(Display_, Drawable_))next("glXSwapBuffers");
+    if (captureFolder != NULL) captureFrame();
+    real(display, drawable);
+    swapped();
+}
+
+/* The Wayland toolkit swaps through EGL, and once before the program draws, to show its window
+ * black as it is created: a swap counts once something was drawn. */
+static int drawn;
+
+void glDrawArrays(unsigned mode, int first, int count) {
+    static void (*real)(unsigned, int, int);
+    if (!real) real = (void (*)(unsigned, int, int))next("glDrawArrays");
+    drawn = 1;
+    real(mode, first, count);
+}
+
+unsigned eglSwapBuffers(void* display, void* surface) {
+    static unsigned (*real)(void*, void*);
+    if (!real) real = (unsigned (*)(void*, void*))next("eglSwapBuffers");
+    if (drawn && captureFolder != NULL) captureFrame();
+    const unsigned result = real(display, surface);
+    if (drawn) swapped();
+    return result;
 }
 
 /* --- Capture -------------------------------------------------------------------------------

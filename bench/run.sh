@@ -3,7 +3,8 @@
 # The contenders run side by side, interleaved round by round: texture loading against a plain
 # fread and against stb_image, the program's start-up and frame rate against a freeglut program
 # that only clears and swaps and against a plain freeglut program that draws the same scene, and
-# a second start against one question to the X server. The machine is shared, so every figure
+# a second start against one question to the X server; and on weston, the Wayland toolkit against
+# the X11 build and the plain program through Xwayland. The machine is shared, so every figure
 # comes with its spread over the rounds, every ratio is taken within each round and given with
 # its spread, and the table says what load it was measured under.
 set -euo pipefail
@@ -68,7 +69,8 @@ plain=$PWD/$build/plain
 probe=$bin/libframe_probe.so
 work=$(mktemp -d)
 server=""
-trap 'if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+compositor=""
+trap 'if [ -n "$compositor" ]; then kill "$compositor" 2>/dev/null || true; fi; if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
 results=$PWD/$build/results.md
 # Each frame-loop launch draws this long.
 frame_seconds=2
@@ -359,6 +361,102 @@ for size in 240x320 480x640 1024x768; do
 done
 load_line frames >>"$work/table-frames.md"
 
+# --- 4. On a Wayland compositor ---------------------------------------------------------------------
+# weston with its Xwayland, nested in a virtual screen whose keyboard quits each launch: the
+# program as a Wayland client of its own toolkit, the same program as an X client of the Xwayland
+# (freeglut), and the plain freeglut program there too; first frame and frame loop, interleaved.
+echo "== on weston: $rounds rounds, the Wayland toolkit, the X11 build through Xwayland and the plain program interleaved"
+wayland_size=240x320
+start_screen "$((${wayland_size%x*} + 16))x${wayland_size#*x}"
+mkdir -p "$work/weston"
+chmod 700 "$work/weston"
+XDG_RUNTIME_DIR="$work/weston" weston --backend=x11-backend.so --use-pixman --width="${wayland_size%x*}" \
+    --height="${wayland_size#*x}" --xwayland --socket=ostrel-bench --idle-time=0 >"$work/weston.log" 2>&1 &
+compositor=$!
+xwayland=""
+for _ in $(seq 200); do
+    xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -1)
+    [ -n "$xwayland" ] && [ -S "$work/weston/ostrel-bench" ] && break
+    kill -0 "$compositor" 2>/dev/null || break
+    sleep 0.05
+done
+if [ -z "$xwayland" ]; then
+    echo "bench/run.sh: weston did not start; it said:" >&2
+    sed 's/^/  /' "$work/weston.log" >&2
+    exit 1
+fi
+# weston sees the pointer once it has come into its window, and then gives it the keys.
+xdotool mousemove "$((${wayland_size%x*} + 8))" 8 sleep 0.1 mousemove 10 10
+# As launch, on weston: the Wayland client with no DISPLAY, an X client on its Xwayland.
+launch_on_weston() {  # contender, seconds, out
+    local contender=$1 seconds=$2 out=$3 marker="$work/first-frame" executable=$program
+    local environment=(XDG_RUNTIME_DIR="$work/weston" WAYLAND_DISPLAY= DISPLAY="$xwayland")
+    case $contender in
+        wayland) environment=(-u DISPLAY XDG_RUNTIME_DIR="$work/weston" WAYLAND_DISPLAY=ostrel-bench) ;;
+        plain) executable=$plain ;;
+    esac
+    rm -f "$marker"
+    [ "$out" != - ] || out=/dev/null
+    env "${environment[@]}" MESA_SHADER_CACHE_DIR="$work/warm" PROBE_OUT="$out" \
+        PROBE_FIRST_FRAME="$marker" PROBE_T0="$EPOCHREALTIME" LD_PRELOAD="$probe" \
+        "$executable" >>"$work/launch.log" 2>&1 &
+    local pid=$!
+    for _ in $(seq 3000); do
+        [ -e "$marker" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.01
+    done
+    if [ ! -e "$marker" ]; then
+        kill -9 "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        echo "bench/run.sh: the $contender launch on weston drew no frame within 30 s; what it said:" >&2
+        sed 's/^/  /' "$work/launch.log" >&2
+        exit 1
+    fi
+    if [ "$seconds" != 0 ]; then sleep "$seconds"; fi
+    xdotool key Up
+    for _ in $(seq 500); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" || true
+    sleep 0.3
+}
+for contender in wayland x11 plain; do launch_on_weston "$contender" 0 -; done
+for round in $(seq "$rounds"); do
+    note_load wayland
+    for contender in $(in_turn "$round" wayland x11 plain); do
+        launch_on_weston "$contender" 0 "$work/weston-start-$contender"
+        launch_on_weston "$contender" "$frame_seconds" "$work/weston-frames-$contender"
+    done
+done
+kill "$compositor" 2>/dev/null || true
+wait "$compositor" 2>/dev/null || true
+compositor=""
+for contender in wayland x11 plain; do
+    for kind in start frames; do
+        [ "$(wc -l <"$work/weston-$kind-$contender")" = "$rounds" ] || {
+            echo "bench/run.sh: the $contender $kind on weston left no measurement in some rounds" >&2
+            exit 1
+        }
+    done
+    phase "$work/weston-start-$contender" first_swap | ms >"$work/weston-first-$contender"
+    fps "$work/weston-frames-$contender" >"$work/weston-fps-$contender"
+done
+{
+    echo "| on weston ($wayland_size) | Wayland toolkit | X11 build via Xwayland | plain freeglut via Xwayland | Wayland / X11 | Wayland / plain |"
+    echo "|---|---|---|---|---|---|"
+    printf "| first frame, ms | %s | %s | %s | %s | %s |\n" \
+        "$(summary %.1f <"$work/weston-first-wayland")" "$(summary %.1f <"$work/weston-first-x11")" \
+        "$(summary %.1f <"$work/weston-first-plain")" \
+        "$(ratios "$work/weston-first-wayland" "$work/weston-first-x11" | summary %.2f)" \
+        "$(ratios "$work/weston-first-wayland" "$work/weston-first-plain" | summary %.2f)"
+    printf "| frame loop, frames/s | %s | %s | %s | %s | %s |\n" \
+        "$(summary %.0f <"$work/weston-fps-wayland")" "$(summary %.0f <"$work/weston-fps-x11")" \
+        "$(summary %.0f <"$work/weston-fps-plain")" \
+        "$(ratios "$work/weston-fps-wayland" "$work/weston-fps-x11" | summary %.2f)" \
+        "$(ratios "$work/weston-fps-wayland" "$work/weston-fps-plain" | summary %.2f)"
+    load_line wayland
+} >"$work/table-wayland.md"
+
 {
     echo "# Benchmarks ($(date -u +%Y-%m-%d), $rounds rounds)"
     echo
@@ -374,6 +472,8 @@ load_line frames >>"$work/table-frames.md"
     cat "$work/table-start.md"
     echo
     cat "$work/table-frames.md"
+    echo
+    cat "$work/table-wayland.md"
 } >"$results"
 cat "$results"
 echo

@@ -10,8 +10,9 @@ usage() {
     cat <<'EOF'
 Usage: scripts/run.sh [options]
 
-Builds build/ostrel and runs it. With a reachable display (DISPLAY) it runs there until you
-quit: tap (left click) and choose "Quit", or press the Up key.
+Builds build/ostrel and runs it. With a reachable display (a Wayland compositor at
+WAYLAND_DISPLAY, or an X display at DISPLAY) it runs there until you quit: tap (left click) and
+choose "Quit", or press the Up key.
 
 Without a display it starts a private virtual screen (Xvfb), runs the program full-screen on it
 for a few seconds, quits it with the Up key as a user would, and prints where the pictures went:
@@ -87,7 +88,18 @@ fi
 display_reachable() {
     command -v xdpyinfo >/dev/null 2>&1 && xdpyinfo >/dev/null 2>&1
 }
-if [ "$headless" = 0 ] && [ -n "${DISPLAY:-}" ]; then
+# A compositor's socket at WAYLAND_DISPLAY (a path, or a name in XDG_RUNTIME_DIR).
+wayland_reachable() {
+    local socket=${WAYLAND_DISPLAY:-}
+    [ -n "$socket" ] || return 1
+    case $socket in /*) ;; *) socket=${XDG_RUNTIME_DIR:-/nonexistent}/$socket ;; esac
+    [ -S "$socket" ]
+}
+where="the display ${DISPLAY:-}"
+if [ "$headless" = 0 ] && wayland_reachable; then
+    need_packages run
+    where="the Wayland display $WAYLAND_DISPLAY"
+elif [ "$headless" = 0 ] && [ -n "${DISPLAY:-}" ]; then
     need_packages run x11
     if ! display_reachable; then
         echo "Cannot reach the display $DISPLAY; running on a virtual screen instead." >&2
@@ -104,7 +116,7 @@ if [ "$headless" = 1 ]; then
     fi
     need_packages run record
 elif [ -n "$virtual_only" ]; then
-    echo "Running on the display $DISPLAY: ignoring$virtual_only, which apply to a virtual screen only (use --headless)." >&2
+    echo "Running on $where: ignoring$virtual_only, which apply to a virtual screen only (use --headless)." >&2
 fi
 
 # The probe that records the frames: the one of the program's own build, else the checkout's.
@@ -127,7 +139,7 @@ if [ -z "$program" ] || { [ "$headless" = 1 ] && [ -z "$probe" ]; }; then
 fi
 
 if [ "$headless" = 0 ]; then
-    echo "== running $program on $DISPLAY (tap and choose Quit, or press Up, to end it)"
+    echo "== running $program on $where (tap and choose Quit, or press Up, to end it)"
     exec "$program"
 fi
 
@@ -164,8 +176,9 @@ export DISPLAY=":$number"
 echo "== running $program on the virtual screen $DISPLAY"
 mkdir "$work/frames"
 # The probe keeps the last frames the program draws and writes them out when it exits. A program
-# built with AddressSanitizer accepts a library loaded before its runtime only when told so.
-PROBE_CAPTURE="$work/frames" LD_PRELOAD="$probe" \
+# built with AddressSanitizer accepts a library loaded before its runtime only when told so. An
+# empty WAYLAND_DISPLAY keeps it an X client of the virtual screen in a Wayland session.
+WAYLAND_DISPLAY= PROBE_CAPTURE="$work/frames" LD_PRELOAD="$probe" \
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     "$program" >"$work/program.log" 2>&1 &
 running=$!

@@ -174,12 +174,19 @@ std::vector<std::string> childEnvironment(const std::string& displayName,
     };
     for (char** variable = environ; *variable != nullptr; ++variable) {
         if (std::strncmp(*variable, "DISPLAY=", 8) == 0) continue;
+        // A Wayland session the tests run in would take the program from the test's X server.
+        if (std::strncmp(*variable, "WAYLAND_DISPLAY=", 16) == 0) continue;
         if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) == 0) continue;
         if (replaced(*variable)) continue;
         environment.push_back(*variable);
     }
     for (const std::string& extra : extraEnvironment) {
         if (extra.find('=') != std::string::npos) environment.push_back(extra);
+    }
+    // Nor may its wayland-0 in XDG_RUNTIME_DIR, where a child without WAYLAND_DISPLAY would look:
+    // an empty one names no compositor. A Wayland client of a test's compositor is given its own.
+    if (!replaced("WAYLAND_DISPLAY=") && !removed("WAYLAND_DISPLAY")) {
+        environment.push_back("WAYLAND_DISPLAY=");
     }
     // Mesa unloads its driver when freeglut destroys the context on the way out, so whatever the
     // driver held shows as leaks of an unknown module that no suppression can name. The

@@ -51,7 +51,8 @@ private:
     bool reaped_ = false;
 };
 
-// The test's environment without DISPLAY, with extra NAME=value entries added or replacing
+// The test's environment without DISPLAY, and with an empty WAYLAND_DISPLAY (no compositor)
+// unless the extras give one, with extra NAME=value entries added or replacing
 // theirs (a NAME alone removes it), and DISPLAY set when displayName is not empty.
 std::vector<std::string> childEnvironment(const std::string& displayName,
                                           const std::vector<std::string>& extraEnvironment);

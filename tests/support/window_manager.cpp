@@ -64,6 +64,15 @@ const std::vector<WindowManagerKind> kinds = {
      true, 2, Runs::asACompositor, "Alt+F4"},
 };
 
+// Compositors that only the Wayland tests run under: phoc, the phones' compositor, nested in the
+// screen, configured by phoc.ini (written at its start).
+const std::vector<WindowManagerKind> waylandOnlyKinds = {
+    {"phoc",
+     {"env", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+      "dbus-run-session", "--", "phoc", "-C", "{home}/phoc.ini"},
+     true, 1, Runs::asACompositor, ""},
+};
+
 // The X display named right after that phrase in a compositor's log, or empty.
 std::string displayAfter(const std::string& log, const std::string& phrase) {
     const size_t at = log.find(phrase);
@@ -104,13 +113,38 @@ std::string i3Configuration() {
 std::string swayConfiguration(const std::string& home, int width, int height,
                               const WindowManagerSettings& settings) {
     std::ostringstream configuration;
-    configuration << "output * mode " << width << "x" << height << " position 0 0\n"
-                  << "xwayland force\n"
-                  << "bindsym Mod4+Shift+q kill\n"
-                  << "exec sh -c 'xhost +si:localuser:root && echo \"$DISPLAY\" > " << home
-                  << "/display.new && mv " << home << "/display.new " << home << "/display'\n";
+    configuration << "output * mode " << width << "x" << height << " position 0 0 scale "
+                  << settings.scale << "\n"
+                  << "bindsym Mod4+Shift+q kill\n";
+    if (settings.xwayland) {
+        configuration << "xwayland force\n"
+                      << "exec sh -c 'xhost +si:localuser:root && echo \"$DISPLAY\" > " << home
+                      << "/display.new && mv " << home << "/display.new " << home << "/display'\n";
+    } else {
+        configuration << "xwayland disable\n";
+    }
     if (settings.focusOnActivation) configuration << "focus_on_window_activation focus\n";
     return configuration.str();
+}
+
+// phoc with one output of the picture's size at the scale asked for, and Xwayland as asked.
+std::string phocConfiguration(int width, int height, const WindowManagerSettings& settings) {
+    std::ostringstream configuration;
+    configuration << "[core]\nxwayland=" << (settings.xwayland ? "true" : "false") << "\n"
+                  << "[output:X11-1]\nmode=" << width << "x" << height << "\nscale="
+                  << settings.scale << "\n";
+    return configuration.str();
+}
+
+// The Wayland socket a compositor made in its runtime folder; empty until it is there.
+std::string waylandSocketIn(const std::string& runtime, const std::string& wanted) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_socket(error)) continue;
+        if (wanted.empty() ? name.rfind("wayland-", 0) == 0 : name == wanted) return name;
+    }
+    return "";
 }
 
 bool writeFile(const std::string& path, const std::string& text) {
@@ -220,6 +254,9 @@ const WindowManagerKind& windowManagerKind(const std::string& name) {
     for (const WindowManagerKind& kind : kinds) {
         if (name == kind.name) return kind;
     }
+    for (const WindowManagerKind& kind : waylandOnlyKinds) {
+        if (name == kind.name) return kind;
+    }
     throw std::invalid_argument("no window manager called " + name);
 }
 
@@ -256,6 +293,11 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         return;
     }
     const std::string name = kind.name;
+    runtime_ = runtime;
+    if (name == "phoc" && !writeFile(home_ + "/phoc.ini", phocConfiguration(width, height, settings))) {
+        notStarted_ = "cannot write phoc's configuration";
+        return;
+    }
     if (name == "i3" && !writeFile(home_ + "/config", i3Configuration())) {
         notStarted_ = "cannot write i3's configuration";
         return;
@@ -279,7 +321,18 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
     }
     std::vector<std::string> arguments;
     for (auto word = kind.command.begin() + 1; word != kind.command.end(); ++word) {
-        arguments.push_back(expand(*word, home_, width, height));
+        if (*word == "--xwayland" && !settings.xwayland) continue;
+        // weston's size is in logical units, its picture that times its scale.
+        const int scale = name == "weston" ? std::max(1, settings.scale) : 1;
+        arguments.push_back(expand(*word, home_, width / scale, height / scale));
+    }
+    if (name == "weston" && settings.scale != 1) {
+        arguments.push_back("--scale=" + std::to_string(settings.scale));
+    }
+    if (name == "mutter" && !settings.xwayland) arguments.push_back("--no-x11");
+    if (name == "mutter" && settings.scale != 1) {
+        arguments.insert(arguments.begin(),
+                         "MUTTER_DEBUG_DUMMY_MONITOR_SCALES=" + std::to_string(settings.scale));
     }
     // A HOME of its own for what it writes; and no accessibility bus, which a GTK window manager
     // would otherwise start, to outlive it.
@@ -301,6 +354,19 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
                std::chrono::steady_clock::now() < deadline && process_->running()) {
         }
         ready_ = checked && process_->signal(SIGSTOP) && windowManagerHoldsRoot(screen.name());
+        return;
+    }
+    // A compositor's own Wayland socket.
+    const std::string wanted = name == "weston"   ? "ostrel-weston"
+                               : name == "mutter" ? "ostrel-mutter"
+                                                  : "";
+    if (kind.runs != Runs::onTheScreen && !settings.xwayland) {
+        // Its clients are Wayland clients: it is ready once its socket is there.
+        ready_ = waitUntil(20, [&] {
+            waylandDisplay_ = waylandSocketIn(runtime, wanted);
+            return !waylandDisplay_.empty() || !process_->running();
+        }) && !waylandDisplay_.empty() && process_->running();
+        if (ready_) restPointerAt(screen.display(), width, height, true);
         return;
     }
     if (kind.runs != Runs::onTheScreen) {
@@ -362,7 +428,14 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         return windowManagerHoldsRoot(clientDisplayName_) &&
                (!kind.freedesktop || supportingCheckPresent(clients_));
     });
-    if (ready_ && kind.runs == Runs::asACompositor) restPointerAt(screen.display(), width, height, true);
+    if (ready_ && kind.runs == Runs::asACompositor) {
+        waylandDisplay_ = waylandSocketIn(runtime, wanted);
+        restPointerAt(screen.display(), width, height, true);
+    }
+}
+
+std::vector<std::string> WindowManager::waylandEnvironment() const {
+    return {"WAYLAND_DISPLAY=" + waylandDisplay_, "XDG_RUNTIME_DIR=" + runtime_};
 }
 
 std::string WindowManager::problem() const {

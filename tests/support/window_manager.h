@@ -35,6 +35,7 @@ struct WindowManagerKind {
 
 // The window managers the desktop tests run under.
 const std::vector<WindowManagerKind>& windowManagerKinds();
+// Those, and the compositors that only the Wayland tests run under (phoc), by name.
 const WindowManagerKind& windowManagerKind(const std::string& name);
 
 // The width of the screen a desktop of that kind needs to show a picture of the given width: a
@@ -46,6 +47,12 @@ struct WindowManagerSettings {
     // sway: bring a window forward when a program asks for it (sway's own default only marks it
     // urgent).
     bool focusOnActivation = false;
+    // A compositor's Xwayland: without it, programs run as its Wayland clients only
+    // (waylandDisplay()), with no X display at all.
+    bool xwayland = true;
+    // A compositor's output scale: its picture has width x height pixels, its clients see
+    // width / scale x height / scale logical units.
+    int scale = 1;
 };
 
 // A window manager running on the screen, with a HOME of its own (they write configuration
@@ -82,6 +89,13 @@ public:
     const std::string& clientDisplayName() const { return clientDisplayName_; }
     Display* clients() const { return clients_; }
 
+    // A compositor's Wayland display and the runtime folder its socket is in: what a Wayland
+    // client needs in WAYLAND_DISPLAY and XDG_RUNTIME_DIR.
+    const std::string& waylandDisplay() const { return waylandDisplay_; }
+    const std::string& runtimeFolder() const { return runtime_; }
+    // The environment of a Wayland client of the compositor.
+    std::vector<std::string> waylandEnvironment() const;
+
     // Whether a user can bring a window back in front by hand: cage shows the newest window and
     // offers no way to switch to another.
     bool switchesWindows() const { return std::string(kind_.name) != "cage"; }
@@ -102,8 +116,12 @@ public:
     void restPointer();
 
 private:
-    // Runs the window manager's own command-line client with that command; false if it failed.
+public:
+    // Runs the window manager's own command-line client with that command (i3-msg, swaymsg);
+    // false if it failed.
     bool command(const std::string& line);
+
+private:
 
     const WindowManagerKind& kind_;
     const VirtualScreen& screen_;
@@ -114,6 +132,7 @@ private:
     bool ready_ = false;
     std::string clientDisplayName_;
     Display* clients_ = nullptr;
+    std::string waylandDisplay_, runtime_;
     bool ownClients_ = false;
     // Sets a variable of the test's environment, which the programs it starts inherit, as the
     // desktop's session would set it for them; the destructor puts it back as it was.

@@ -1,4 +1,4 @@
-// The start lock's two parts, held from a start's lookup until its window exists (start_lock.h).
+// The start lock's parts, held from a start's lookup until its window exists (start_lock.h).
 #include "start_lock.h"
 
 #include <fcntl.h>
@@ -12,16 +12,22 @@
 
 namespace {
 
-// This machine's part: the locked file and its path, or -1.
+// A part of the lock held as a file lock: the locked file and its path, or -1.
 //
-// The file lies in the user's runtime folder, which is the user's alone, and the start that lets
-// it go removes it. Where there is no such folder (none named, or one that others may write in)
-// there is no file, and the display server's part works alone: in a folder everybody shares
+// The files lie in the user's runtime folder, which is the user's alone, and the start that lets
+// a file go removes it. Where there is no such folder (none named, or one that others may enter)
+// there are no files, and the display server's part works alone: in a folder everybody shares
 // (/tmp) a file would stay behind for every display, and another user could make the name first,
 // to hold the lock or to point it elsewhere. A Wayland session, whose Xwayland is what needs this
-// part, always has the folder: its display's socket lives there.
-int startFile = -1;
-std::string startFilePath;
+// machine's part, always has the folder: its display's socket lives there.
+struct LockFile {
+    int file = -1;
+    std::string path;
+};
+
+// This machine's part and the session's.
+LockFile startFile;
+LockFile sessionFile;
 
 // The display server's part, while held: what lets it go.
 void (*letGoOfServerPart)() = nullptr;
@@ -39,7 +45,7 @@ bool privateRuntimeFolder(std::string* folder) {
     return true;
 }
 
-std::string lockPath(const std::string& folder, const std::string& displayName) {
+std::string displayLockPath(const std::string& folder, const std::string& displayName) {
     std::string path = folder + "/.GLUT-ES-start-";
     for (const char c : displayName) path += (c == '/' ? '_' : c);
     return path;
@@ -53,39 +59,57 @@ bool stillNamed(int file, const std::string& path) {
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-// Waits at most until giveUp for the lock on the file of that path; -1 when it cannot be had.
-int lockStartFile(const std::string& path, std::chrono::steady_clock::time_point giveUp) {
+// Takes the lock of the file at that path, waiting for it at most until giveUp; the lock stays
+// unheld when it cannot be had.
+void lockFile(LockFile* lock, const std::string& path, std::chrono::steady_clock::time_point giveUp) {
     for (;;) {
         const int file = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-        if (file < 0) return -1;
+        if (file < 0) return;
         while (flock(file, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > giveUp) {
                 close(file);
-                return -1;
+                return;
             }
             poll(nullptr, 0, 10);
         }
-        if (stillNamed(file, path)) return file;
+        if (stillNamed(file, path)) {
+            lock->file = file;
+            lock->path = path;
+            return;
+        }
         close(file);
-        if (std::chrono::steady_clock::now() > giveUp) return -1;
+        if (std::chrono::steady_clock::now() > giveUp) return;
     }
+}
+
+void unlockFile(LockFile* lock) {
+    if (lock->file < 0) return;
+    // Removed while it is still locked, so that a start waiting for it sees it is gone.
+    unlink(lock->path.c_str());
+    close(lock->file);
+    lock->file = -1;
 }
 
 }  // namespace
 
 void beginStartLookup(const std::string& displayName, std::chrono::steady_clock::time_point giveUp) {
     std::string folder;
-    if (startFile >= 0 || letGoOfServerPart != nullptr || !privateRuntimeFolder(&folder)) return;
-    startFilePath = lockPath(folder, displayName);
-    startFile = lockStartFile(startFilePath, giveUp);
+    if (startFile.file >= 0 || letGoOfServerPart != nullptr || !privateRuntimeFolder(&folder)) return;
+    lockFile(&startFile, displayLockPath(folder, displayName), giveUp);
+}
+
+void beginSessionLookup(std::chrono::steady_clock::time_point giveUp) {
+    std::string folder;
+    if (sessionFile.file >= 0 || !privateRuntimeFolder(&folder)) return;
+    lockFile(&sessionFile, folder + "/.GLUT-ES-start", giveUp);
+}
+
+void endSessionLookup() {
+    unlockFile(&sessionFile);
 }
 
 void endStartLookup() {
-    if (startFile < 0) return;
-    // Removed while it is still locked, so that a start waiting for it sees it is gone.
-    unlink(startFilePath.c_str());
-    close(startFile);
-    startFile = -1;
+    unlockFile(&startFile);
 }
 
 void holdStartLock(void (*letGo)()) {
@@ -97,6 +121,7 @@ bool startLockHeld() {
 }
 
 void releaseStartLock() {
+    endSessionLookup();
     endStartLookup();
     if (letGoOfServerPart == nullptr) return;
     void (*letGo)() = letGoOfServerPart;

@@ -31,13 +31,21 @@ void beginStartLookup(const std::string& displayName, std::chrono::steady_clock:
 // The lookup makes no window (it found one, or gave up waiting): this machine's part goes.
 void endStartLookup();
 
+// The session's part, one file lock in the user's runtime folder for the starts of every window
+// system: a start takes it before it looks for a Wayland copy (which no display names) and for
+// an X11 one, and holds it until its window can be found by the other window system's starts:
+// a Wayland start until its window and socket exist, an X11 start until it holds the display's
+// part. No runtime folder of the user's alone, no session part.
+void beginSessionLookup(std::chrono::steady_clock::time_point giveUp);
+void endSessionLookup();
+
 // The lookup found no window and took the display server's part; letGo lets that part go.
 void holdStartLock(void (*letGo)());
 
 // Whether this process holds the display server's part.
 bool startLockHeld();
 
-// The window exists, or none will be made: both parts go.
+// The window exists, or none will be made: every part goes.
 void releaseStartLock();
 
 #endif

@@ -1,9 +1,12 @@
 // The device services that depend on the window system, behind the Linux entry points that
 // every window system shares (window_system.cpp, message_box.cpp).
 //
-// Each window system's folder defines its set of these; today X11's (x11/). The entry points do
-// what is the same everywhere (the names' conversion to UTF-8, the box's line on standard error)
-// and hand the rest to the window system the program runs on.
+// Each window system's folder defines its set of these: X11's (x11/) and Wayland's (wayland/).
+// The entry points do what is the same everywhere (the names' conversion to UTF-8, the box's line
+// on standard error, one copy across both window systems) and hand the rest to the window system
+// the program runs on, which is chosen once: Wayland where a compositor answers (WAYLAND_DISPLAY,
+// or wayland-0 in XDG_RUNTIME_DIR), X11 otherwise. The program's GLUT calls go the same way
+// (glut_dispatch.cpp).
 #ifndef OSTREL_PLATFORM_LINUX_WINDOW_SYSTEM_H
 #define OSTREL_PLATFORM_LINUX_WINDOW_SYSTEM_H
 
@@ -21,5 +24,24 @@ BOOL x11SetForegroundWindow(HWND window);
 // returns when the user has dismissed it, or at once where no box can be shown
 // (x11/message_box_sdl.cpp).
 void x11ShowMessageBox(const std::string& caption, const std::string& text);
+
+// The X11 toolkit's adaptations of freeglut's glutInit, glutCreateWindow and glutIdleFunc
+// (x11/toolkit.cpp); the program's other GLUT calls go to freeglut as they are.
+void x11_glutInit(int* argc, char** argv);
+int x11_glutCreateWindow(const char* title);
+void x11_glutIdleFunc(void (*callback)(void));
+
+// True when the program runs on a Wayland compositor; asked once (wayland/client.cpp).
+bool onWayland();
+
+// The running Wayland copy of that class, found through its socket (wayland/instance.cpp): a
+// handle no X window has, or NULL.
+HWND waylandFindWindow(const std::string& className);
+
+// Asks the Wayland copy waylandFindWindow found to come forward (wayland/instance.cpp).
+BOOL waylandSetForegroundWindow(HWND window);
+
+// The Wayland toolkit's box (wayland/message_box.cpp), as x11ShowMessageBox.
+void waylandShowMessageBox(const std::string& caption, const std::string& text);
 
 #endif

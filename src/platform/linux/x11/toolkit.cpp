@@ -1,5 +1,6 @@
-// The toolkit on top of freeglut: the calls of freeglut's that this file takes over, and why, are
-// listed in src/platform/linux/CMakeLists.txt beside the link flags that take them over.
+// The toolkit on top of freeglut: the calls of freeglut's that this file adapts, and why, are
+// listed in src/platform/linux/CMakeLists.txt beside the link flags that take them over; the
+// window system's dispatch (glut_dispatch.cpp) calls these three as x11_glut*.
 //
 //   glutInit          interprets none of the command line: freeglut would act on -display,
 //                     -geometry, -iconic and others, and exit on a bare "-display"; and it
@@ -40,6 +41,7 @@
 #include "full_screen.h"
 #include "menu.h"
 #include "own_window.h"
+#include "window_system.h"
 #include "utf8.h"
 #include "window_manager.h"
 #include "xlib_helpers.h"
@@ -142,7 +144,7 @@ void forgetDeadWindowManager() {
 
 }  // namespace
 
-extern "C" void __wrap_glutInit(int* argc, char** argv) {
+void x11_glutInit(int* argc, char** argv) {
     (void)argc;
     // Before anything of freeglut's runs: its start reports its errors too.
     glutInitErrorFunc(showFatalError);
@@ -153,7 +155,7 @@ extern "C" void __wrap_glutInit(int* argc, char** argv) {
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
 }
 
-extern "C" int __wrap_glutCreateWindow(const char* title) {
+int x11_glutCreateWindow(const char* title) {
     placeNextWindowOverTheScreen();
     creatingWindow = true;
     const int window = __real_glutCreateWindow(title);
@@ -161,7 +163,7 @@ extern "C" int __wrap_glutCreateWindow(const char* title) {
     return window;
 }
 
-extern "C" void __wrap_glutIdleFunc(void (*callback)(void)) {
+void x11_glutIdleFunc(void (*callback)(void)) {
     programIdle = callback;
     __real_glutIdleFunc(callback != NULL ? toolkitIdle : NULL);
 }

@@ -1,0 +1,57 @@
+// The toolkit's connection to the Wayland compositor: the globals it offers, its outputs, one
+// pass of event handling that never blocks, and the toolkit's fatal error.
+#ifndef OSTREL_WAYLAND_CLIENT_H
+#define OSTREL_WAYLAND_CLIENT_H
+
+#include <cstdint>
+#include <vector>
+
+#include <wayland-client.h>
+
+#include "fractional-scale-v1.h"
+#include "viewporter.h"
+#include "xdg-activation-v1.h"
+#include "xdg-shell.h"
+
+struct Output {
+    wl_output* output;
+    int32_t scale;          // the integer buffer scale the compositor gives it
+    int32_t width, height;  // its current mode, in pixels
+};
+
+struct Client {
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    wl_shm* shm = nullptr;
+    xdg_wm_base* shell = nullptr;
+    wl_seat* seat = nullptr;
+    wp_viewporter* viewporter = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScale = nullptr;
+    xdg_activation_v1* activation = nullptr;
+    std::vector<Output*> outputs;
+    // The latest input event's serial, which a popup's grab and an activation token name.
+    uint32_t inputSerial = 0;
+    // Set once the connection is lost: nothing more can be shown.
+    bool lost = false;
+};
+
+// The connection, once client() has made it; nullptr before.
+Client* connectedClient();
+
+// Takes the connection onWayland() made and learns the globals and outputs on first use; a
+// compositor that did not answer, or lacks what a window needs, is the toolkit's fatal error.
+Client& client();
+
+// The output of that wl_output, or nullptr.
+Output* outputOf(wl_output* output);
+
+// One pass over what the compositor sent: handles every event already there, waiting for none,
+// and sends what the toolkit asked for. extra: a descriptor also watched, whose readiness is
+// returned; -1 for none. wait: block until something comes (a box waiting for its answer).
+bool handleEvents(int extra = -1, bool wait = false);
+
+// Shows the toolkit's box with that text and ends the process with exit code 1.
+[[noreturn]] void fatalError(const char* text);
+
+#endif

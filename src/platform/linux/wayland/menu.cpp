@@ -1,0 +1,189 @@
+// The menu as a popup. Its entries are tall enough for a finger at any scale; the compositor
+// keeps it on the output (flipped or slid where the tap is near an edge). An entry is chosen by
+// a press and release on it (a click, a tap) or by Enter, which takes the first; Escape, a press
+// outside the menu (the compositor ends the grab: popup_done) or a second tap on the window
+// closes it without a choice. The press that opened the menu chooses nothing.
+#include "menu.h"
+
+#include <string>
+#include <vector>
+
+#include <xkbcommon/xkbcommon.h>
+
+#include "client.h"
+#include "input.h"
+#include "picture.h"
+#include "surface_scale.h"
+#include "window.h"
+
+namespace {
+
+// Logical sizes: an entry's height, the menu's narrowest width, the space around a label, and
+// the size of one dot of the font.
+const int entryHeight = 48;
+const int narrowestWidth = 160;
+const int padding = 16;
+const int dotSize = 3;
+
+// Colours as 0xAARRGGBB: the menu's face, its edge, and the labels.
+const uint32_t faceColour = 0xFFF2F2F2;
+const uint32_t edgeColour = 0xFF707070;
+const uint32_t labelColour = 0xFF000000;
+
+struct Entry {
+    std::string label;
+    int value;
+};
+
+std::vector<Entry> entries;
+void (*chosen)(int value) = nullptr;
+
+struct Open {
+    SurfaceScale* scaled = nullptr;
+    xdg_surface* shellSurface = nullptr;
+    xdg_popup* popup = nullptr;
+    Picture picture;
+    bool configured = false;
+    bool pressed = false;  // a press began on the menu
+} menu;
+
+int menuWidth() {
+    int widest = 0;
+    for (const Entry& entry : entries) {
+        widest = std::max(widest, textWidthInDots(entry.label) * dotSize);
+    }
+    return std::max(narrowestWidth, widest + 2 * padding);
+}
+
+int menuHeight() {
+    return entryHeight * static_cast<int>(entries.size());
+}
+
+// Draws the menu at its scale: every length in pixels is the logical one times the scale, so
+// the label's dots fall on whole pixels of the panel and stay sharp.
+void draw() {
+    if (!menu.configured) return;
+    const int scale = scaleIn120ths(*menu.scaled);
+    const int width = pixelsFor(*menu.scaled, menuWidth());
+    const int height = pixelsFor(*menu.scaled, menuHeight());
+    destroyPicture(&menu.picture);
+    if (!createPicture(&menu.picture, width, height)) return;
+    const int edge = std::max(1, scale / 120);
+    const int dot = std::max(1, (dotSize * scale + 60) / 120);
+    fillRectangle(&menu.picture, 0, 0, width, height, edgeColour);
+    fillRectangle(&menu.picture, edge, edge, width - 2 * edge, height - 2 * edge, faceColour);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const int top = pixelsFor(*menu.scaled, entryHeight * static_cast<int>(i));
+        const int rowHeight = pixelsFor(*menu.scaled, entryHeight);
+        const int x = pixelsFor(*menu.scaled, padding);
+        const int y = top + (rowHeight - textHeightInDots() * dot) / 2;
+        drawText(&menu.picture, entries[i].label, x, y, dot, labelColour);
+    }
+    describeBuffer(*menu.scaled, menuWidth(), menuHeight());
+    wl_surface_attach(menu.scaled->surface, menu.picture.buffer, 0, 0);
+    wl_surface_damage(menu.scaled->surface, 0, 0, INT32_MAX, INT32_MAX);
+    wl_surface_commit(menu.scaled->surface);
+}
+
+void close() {
+    if (menu.scaled == nullptr) return;
+    removeInputTarget(menu.scaled->surface);
+    xdg_popup_destroy(menu.popup);
+    xdg_surface_destroy(menu.shellSurface);
+    destroyScaledSurface(menu.scaled);
+    destroyPicture(&menu.picture);
+    menu = Open();
+}
+
+void choose(size_t index) {
+    if (index >= entries.size()) return;
+    const int value = entries[index].value;
+    close();
+    if (chosen != nullptr) chosen(value);
+}
+
+void scaleChanged(void*) {
+    draw();
+}
+
+void configurePopup(void*, xdg_popup*, int32_t, int32_t, int32_t, int32_t) {}
+
+void popupDone(void*, xdg_popup*) {
+    close();
+}
+
+void repositioned(void*, xdg_popup*, uint32_t) {}
+
+const xdg_popup_listener popupListener = {configurePopup, popupDone, repositioned};
+
+void configureSurface(void*, xdg_surface* shellSurface, uint32_t serial) {
+    xdg_surface_ack_configure(shellSurface, serial);
+    menu.configured = true;
+    draw();
+}
+
+const xdg_surface_listener surfaceListener = {configureSurface};
+
+void press(void*, double, double, uint32_t) {
+    menu.pressed = true;
+}
+
+void release(void*, double x, double y) {
+    if (!menu.pressed) return;
+    menu.pressed = false;
+    if (x < 0 || y < 0 || x >= menuWidth()) return;
+    choose(static_cast<size_t>(y) / entryHeight);
+}
+
+void key(void*, uint32_t keysym, double, double) {
+    if (keysym == XKB_KEY_Return || keysym == XKB_KEY_KP_Enter) {
+        choose(0);
+    } else if (keysym == XKB_KEY_Escape) {
+        close();
+    }
+}
+
+}  // namespace
+
+void setMenuCallback(void (*callback)(int value)) {
+    chosen = callback;
+}
+
+void addMenuEntry(const char* label, int value) {
+    entries.push_back({label != nullptr ? label : "", value});
+}
+
+bool menuIsOpen() {
+    return menu.scaled != nullptr;
+}
+
+void openMenu(double x, double y, uint32_t serial) {
+    if (menuIsOpen()) {
+        close();
+        return;
+    }
+    if (entries.empty()) return;
+    Client& c = client();
+    menu.scaled = createScaledSurface(scaleChanged, nullptr);
+    // Until the compositor says where the menu is, it is where the window is.
+    menu.scaled->integer = windowScale() / 120 > 0 ? windowScale() / 120 : 1;
+    if (menu.scaled->viewport != nullptr && windowScale() % 120 != 0) menu.scaled->preferred = windowScale();
+    menu.shellSurface = xdg_wm_base_get_xdg_surface(c.shell, menu.scaled->surface);
+    xdg_surface_add_listener(menu.shellSurface, &surfaceListener, nullptr);
+    xdg_positioner* positioner = xdg_wm_base_create_positioner(c.shell);
+    xdg_positioner_set_size(positioner, menuWidth(), menuHeight());
+    xdg_positioner_set_anchor_rect(positioner, static_cast<int32_t>(x), static_cast<int32_t>(y), 1, 1);
+    xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
+    xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
+    xdg_positioner_set_constraint_adjustment(
+        positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_X |
+                        XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_Y |
+                        XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
+                        XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
+    menu.popup = xdg_surface_get_popup(menu.shellSurface, windowShellSurface(), positioner);
+    xdg_positioner_destroy(positioner);
+    xdg_popup_add_listener(menu.popup, &popupListener, nullptr);
+    if (c.seat != nullptr) xdg_popup_grab(menu.popup, c.seat, serial);
+    wl_surface_commit(menu.scaled->surface);
+    addInputTarget({menu.scaled->surface, nullptr, press, release, key});
+}

@@ -1,0 +1,13 @@
+// The toolkit's modal message box, for a system with no X server: a toplevel whose parent is the
+// program's window, titled with the caption, showing the text and an OK button.
+#ifndef OSTREL_WAYLAND_MESSAGE_BOX_H
+#define OSTREL_WAYLAND_MESSAGE_BOX_H
+
+// waylandShowMessageBox (window_system.h) is defined here: it shows the box and returns once it
+// is answered (a tap or click on OK, Enter, Escape, or the compositor's close), or at once when
+// no box can be shown (no connection to a compositor, or a lost one).
+
+// The box on the screen now, or nullptr: a start beside this one brings it forward too.
+struct wl_surface* messageBoxSurface();
+
+#endif

@@ -1,0 +1,96 @@
+// How each surface follows the scale of the outputs it is on.
+#include "surface_scale.h"
+
+#include <algorithm>
+
+namespace {
+
+// Before the compositor says which outputs a surface is on (after its first buffer), the only
+// output's scale is the best guess: on a phone that is the panel, and the first frame is then
+// drawn at its pixels already.
+int guessedScale() {
+    Client* c = connectedClient();
+    if (c == nullptr || c->outputs.size() != 1) return 1;
+    return std::max(1, c->outputs.front()->scale);
+}
+
+void recompute(SurfaceScale* scaled) {
+    int scale = scaled->entered.empty() ? guessedScale() : 1;
+    for (wl_output* output : scaled->entered) {
+        const Output* known = outputOf(output);
+        if (known != nullptr) scale = std::max(scale, known->scale);
+    }
+    const bool changed = scale != scaled->integer;
+    scaled->integer = scale;
+    if (changed && scaled->changed != nullptr) scaled->changed(scaled->owner);
+}
+
+void enter(void* data, wl_surface*, wl_output* output) {
+    SurfaceScale* scaled = static_cast<SurfaceScale*>(data);
+    scaled->entered.push_back(output);
+    recompute(scaled);
+}
+
+void leave(void* data, wl_surface*, wl_output* output) {
+    SurfaceScale* scaled = static_cast<SurfaceScale*>(data);
+    scaled->entered.erase(std::remove(scaled->entered.begin(), scaled->entered.end(), output),
+                          scaled->entered.end());
+    recompute(scaled);
+}
+
+const wl_surface_listener surfaceListener = {enter, leave};
+
+void preferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
+    SurfaceScale* scaled = static_cast<SurfaceScale*>(data);
+    if (static_cast<int>(scale) == scaled->preferred) return;
+    scaled->preferred = static_cast<int>(scale);
+    if (scaled->changed != nullptr) scaled->changed(scaled->owner);
+}
+
+const wp_fractional_scale_v1_listener fractionalListener = {preferredScale};
+
+}  // namespace
+
+SurfaceScale* createScaledSurface(void (*changed)(void* owner), void* owner) {
+    Client& c = client();
+    SurfaceScale* scaled = new SurfaceScale;
+    scaled->surface = wl_compositor_create_surface(c.compositor);
+    scaled->integer = guessedScale();
+    wl_surface_add_listener(scaled->surface, &surfaceListener, scaled);
+    if (c.fractionalScale != nullptr && c.viewporter != nullptr) {
+        scaled->viewport = wp_viewporter_get_viewport(c.viewporter, scaled->surface);
+        scaled->fractional =
+            wp_fractional_scale_manager_v1_get_fractional_scale(c.fractionalScale, scaled->surface);
+        wp_fractional_scale_v1_add_listener(scaled->fractional, &fractionalListener, scaled);
+    }
+    scaled->changed = changed;
+    scaled->owner = owner;
+    return scaled;
+}
+
+void destroyScaledSurface(SurfaceScale* scaled) {
+    if (scaled->fractional != nullptr) wp_fractional_scale_v1_destroy(scaled->fractional);
+    if (scaled->viewport != nullptr) wp_viewport_destroy(scaled->viewport);
+    wl_surface_destroy(scaled->surface);
+    delete scaled;
+}
+
+int scaleIn120ths(const SurfaceScale& scaled) {
+    if (scaled.viewport != nullptr && scaled.preferred > 0) return scaled.preferred;
+    return scaled.integer * 120;
+}
+
+int pixelsFor(const SurfaceScale& scaled, int logical) {
+    // Rounded half away from zero, as the protocol asks of a fractionally scaled buffer.
+    return std::max(1, (logical * scaleIn120ths(scaled) + 60) / 120);
+}
+
+void describeBuffer(const SurfaceScale& scaled, int logicalWidth, int logicalHeight) {
+    if (scaled.viewport != nullptr && scaled.preferred > 0) {
+        wl_surface_set_buffer_scale(scaled.surface, 1);
+        wp_viewport_set_destination(scaled.viewport, logicalWidth, logicalHeight);
+    } else {
+        wl_surface_set_buffer_scale(scaled.surface, scaled.integer);
+        if (scaled.viewport != nullptr) wp_viewport_set_destination(scaled.viewport, -1, -1);
+    }
+}

@@ -1,0 +1,232 @@
+// The program's window on the compositor.
+//
+// The window asks to be full screen before its first commit, so a compositor that honours it
+// gives the first configure at the output's size and the first frame is drawn full screen; it
+// asks again whenever a configure shows it active but not full screen (a compositor that dropped
+// the state when another window was focused). The compositor sizes it in logical units; the
+// buffer has that size times the scale of the output the window is on, so the picture has the
+// panel's own pixels, and reshape gets the buffer's size.
+#include "window.h"
+
+#include <EGL/egl.h>
+#include <GLES/gl.h>
+#include <wayland-egl.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "input.h"
+#include "surface_scale.h"
+
+namespace {
+
+const char toolkitClass[] = "GLUT|ES";
+
+struct State {
+    SurfaceScale* scaled = nullptr;
+    xdg_surface* shellSurface = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    wl_egl_window* eglWindow = nullptr;
+    EGLDisplay eglDisplay = EGL_NO_DISPLAY;
+    EGLSurface eglSurface = EGL_NO_SURFACE;
+    // The size the compositor last asked for in logical units (0: its choice is ours), and
+    // whether the window is active and full screen in that configure.
+    int askedWidth = 0, askedHeight = 0;
+    bool activated = false, fullScreen = false;
+    bool configured = false;
+    int width = 0, height = 0;              // logical
+    int pixelWidth = 0, pixelHeight = 0;    // the buffer's
+    bool resized = true, needsDrawing = false;
+    bool shown = false;  // a buffer was committed
+    WindowInput input = {nullptr, nullptr};
+} window;
+
+// The size of the output, in logical units, for a compositor that leaves the size to us.
+void outputSize(int* width, int* height) {
+    *width = 640;
+    *height = 480;
+    const Client& c = client();
+    if (c.outputs.empty() || c.outputs.front()->width <= 0) return;
+    const Output* output = c.outputs.front();
+    *width = output->width / (output->scale > 0 ? output->scale : 1);
+    *height = output->height / (output->scale > 0 ? output->scale : 1);
+}
+
+// The buffer follows the logical size and the scale; the change takes effect with the next
+// swap, which commits the new buffer with its scale.
+void fitBuffer() {
+    const int pixelWidth = pixelsFor(*window.scaled, window.width);
+    const int pixelHeight = pixelsFor(*window.scaled, window.height);
+    describeBuffer(*window.scaled, window.width, window.height);
+    if (pixelWidth == window.pixelWidth && pixelHeight == window.pixelHeight) return;
+    window.pixelWidth = pixelWidth;
+    window.pixelHeight = pixelHeight;
+    if (window.eglWindow != nullptr) wl_egl_window_resize(window.eglWindow, pixelWidth, pixelHeight, 0, 0);
+    window.resized = true;
+    window.needsDrawing = true;
+}
+
+void scaleChanged(void*) {
+    if (window.configured) fitBuffer();
+}
+
+void toplevelConfigure(void*, xdg_toplevel*, int32_t width, int32_t height, wl_array* states) {
+    window.askedWidth = width;
+    window.askedHeight = height;
+    window.activated = false;
+    window.fullScreen = false;
+    const uint32_t* state;
+    for (state = static_cast<const uint32_t*>(states->data);
+         reinterpret_cast<const char*>(state) < static_cast<const char*>(states->data) + states->size;
+         ++state) {
+        if (*state == XDG_TOPLEVEL_STATE_ACTIVATED) window.activated = true;
+        if (*state == XDG_TOPLEVEL_STATE_FULLSCREEN) window.fullScreen = true;
+    }
+}
+
+// The window manager's close: the program ends as it does on every platform when its window
+// is closed.
+void toplevelClose(void*, xdg_toplevel*) {
+    std::exit(0);
+}
+
+// Bounds and capabilities come only at versions above the one bound.
+void toplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
+void toplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
+
+const xdg_toplevel_listener toplevelListener = {toplevelConfigure, toplevelClose, toplevelBounds,
+                                                toplevelCapabilities};
+
+void surfaceConfigure(void*, xdg_surface* shellSurface, uint32_t serial) {
+    xdg_surface_ack_configure(shellSurface, serial);
+    if (window.activated && !window.fullScreen) xdg_toplevel_set_fullscreen(window.toplevel, nullptr);
+    int width = window.askedWidth, height = window.askedHeight;
+    if (width <= 0 || height <= 0) outputSize(&width, &height);
+    window.width = width;
+    window.height = height;
+    window.configured = true;
+    fitBuffer();
+    window.needsDrawing = true;
+}
+
+const xdg_surface_listener shellSurfaceListener = {surfaceConfigure};
+
+void press(void*, double x, double y, uint32_t serial) {
+    if (window.input.press != nullptr) window.input.press(x, y, serial);
+}
+
+void key(void*, uint32_t keysym, double x, double y) {
+    const int scale = scaleIn120ths(*window.scaled);
+    if (window.input.key != nullptr) {
+        window.input.key(keysym, static_cast<int>(x * scale / 120), static_cast<int>(y * scale / 120));
+    }
+}
+
+// A configuration with the display mode's RGB colour and depth buffer and no alpha: the window
+// is opaque, and an alpha channel would let the compositor blend it with what lies behind.
+EGLConfig chooseConfig(EGLDisplay display) {
+    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+                             EGL_RED_SIZE, 1, EGL_GREEN_SIZE, 1, EGL_BLUE_SIZE, 1,
+                             EGL_DEPTH_SIZE, 1, EGL_NONE};
+    EGLint count = 0;
+    if (!eglChooseConfig(display, wanted, nullptr, 0, &count) || count <= 0) {
+        fatalError("no EGL configuration with RGB colour and a depth buffer");
+    }
+    std::vector<EGLConfig> configs(static_cast<size_t>(count));
+    eglChooseConfig(display, wanted, configs.data(), count, &count);
+    for (EGLint i = 0; i < count; ++i) {
+        EGLint alpha = 0;
+        eglGetConfigAttrib(display, configs[i], EGL_ALPHA_SIZE, &alpha);
+        if (alpha == 0) return configs[i];
+    }
+    return configs.front();
+}
+
+void createContext() {
+    window.eglDisplay = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(client().display));
+    if (window.eglDisplay == EGL_NO_DISPLAY || !eglInitialize(window.eglDisplay, nullptr, nullptr)) {
+        fatalError("failed to initialise EGL on the Wayland display");
+    }
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) fatalError("EGL has no OpenGL ES");
+    const EGLConfig config = chooseConfig(window.eglDisplay);
+    const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    const EGLContext context = eglCreateContext(window.eglDisplay, config, EGL_NO_CONTEXT, version);
+    if (context == EGL_NO_CONTEXT) fatalError("failed to create an OpenGL ES 1.1 context");
+    window.eglWindow = wl_egl_window_create(window.scaled->surface, window.pixelWidth, window.pixelHeight);
+    if (window.eglWindow == nullptr) fatalError("failed to create the window's EGL window");
+    window.eglSurface = eglCreateWindowSurface(window.eglDisplay, config,
+                                               reinterpret_cast<EGLNativeWindowType>(window.eglWindow),
+                                               nullptr);
+    if (window.eglSurface == EGL_NO_SURFACE) fatalError("failed to create the window's EGL surface");
+    if (!eglMakeCurrent(window.eglDisplay, window.eglSurface, window.eglSurface, context)) {
+        fatalError("failed to make the OpenGL ES context current");
+    }
+    // The loop never waits for the compositor's frame callback: each pass draws when it must.
+    eglSwapInterval(window.eglDisplay, 0);
+}
+
+}  // namespace
+
+void createWindow(const char* title, const WindowInput& input) {
+    Client& c = client();
+    window.input = input;
+    window.scaled = createScaledSurface(scaleChanged, nullptr);
+    window.shellSurface = xdg_wm_base_get_xdg_surface(c.shell, window.scaled->surface);
+    xdg_surface_add_listener(window.shellSurface, &shellSurfaceListener, nullptr);
+    window.toplevel = xdg_surface_get_toplevel(window.shellSurface);
+    xdg_toplevel_add_listener(window.toplevel, &toplevelListener, nullptr);
+    xdg_toplevel_set_title(window.toplevel, title);
+    xdg_toplevel_set_app_id(window.toplevel, toolkitClass);
+    xdg_toplevel_set_fullscreen(window.toplevel, nullptr);
+    wl_surface_commit(window.scaled->surface);
+    while (!window.configured) handleEvents(-1, true);
+
+    // The whole window is opaque, whatever the configuration's alpha.
+    wl_region* opaque = wl_compositor_create_region(c.compositor);
+    wl_region_add(opaque, 0, 0, INT32_MAX, INT32_MAX);
+    wl_surface_set_opaque_region(window.scaled->surface, opaque);
+    wl_region_destroy(opaque);
+    createContext();
+    // The window is on the screen when glutCreateWindow returns, black until the program draws:
+    // a compositor shows a surface only once it has a buffer, and a box the program shows before
+    // its first frame belongs to a window that is there.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    swapWindowBuffers();
+    addInputTarget({window.scaled->surface, nullptr, press, nullptr, key});
+}
+
+bool windowResized(int* width, int* height) {
+    if (!window.resized) return false;
+    window.resized = false;
+    *width = window.pixelWidth;
+    *height = window.pixelHeight;
+    return true;
+}
+
+bool windowNeedsDrawing() {
+    const bool needed = window.needsDrawing;
+    window.needsDrawing = false;
+    return needed;
+}
+
+void swapWindowBuffers() {
+    if (eglSwapBuffers(window.eglDisplay, window.eglSurface)) window.shown = true;
+}
+
+wl_surface* windowSurface() {
+    return window.scaled != nullptr ? window.scaled->surface : nullptr;
+}
+
+xdg_surface* windowShellSurface() {
+    return window.shellSurface;
+}
+
+// phoc 0.24 goes down when a client with a toplevel whose parent never had a buffer goes away.
+xdg_toplevel* windowToplevel() {
+    return window.shown ? window.toplevel : nullptr;
+}
+
+int windowScale() {
+    return window.scaled != nullptr ? scaleIn120ths(*window.scaled) : 120;
+}

@@ -1,0 +1,510 @@
+#include "touch_compositor.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include <wayland-server.h>
+
+#include "fractional-scale-v1-server.h"
+#include "viewporter-server.h"
+#include "xdg-shell-server.h"
+
+namespace {
+
+struct Surface {
+    TouchCompositor::State* state = nullptr;
+    wl_resource* resource = nullptr;
+    wl_resource* pendingBuffer = nullptr;
+    bool attached = false;
+    int pendingScale = 1;
+    int pendingViewportWidth = -1, pendingViewportHeight = -1;
+    std::vector<wl_resource*> frameCallbacks;
+    wl_resource* shellSurface = nullptr;
+    wl_resource* role = nullptr;
+    SurfaceSeen seen;
+    int order = 0;  // when it got its role, for "the latest"
+    bool configureSent = false;
+};
+
+struct Positioner {
+    int width = 0, height = 0, x = 0, y = 0, anchorWidth = 0, anchorHeight = 0;
+};
+
+}  // namespace
+
+struct TouchCompositor::State {
+    wl_display* display = nullptr;
+    std::string runtime, socket;
+    int width, height, scale, fractionalScale;
+    std::map<wl_resource*, Surface*> surfaces;  // by wl_surface
+    std::vector<wl_resource*> touches;
+    std::vector<wl_resource*> outputs;
+    int roles = 0;
+    uint32_t serial = 0;
+
+    Surface* latest(const std::string& role) const {
+        Surface* found = nullptr;
+        for (const auto& entry : surfaces) {
+            if (entry.second->seen.role == role && (found == nullptr || entry.second->order > found->order)) {
+                found = entry.second;
+            }
+        }
+        return found;
+    }
+};
+
+namespace {
+
+using State = TouchCompositor::State;
+
+State* stateOf(wl_resource* resource) {
+    return static_cast<State*>(wl_resource_get_user_data(resource));
+}
+
+Surface* surfaceOf(wl_resource* resource) {
+    return static_cast<Surface*>(wl_resource_get_user_data(resource));
+}
+
+void destroyResource(wl_client*, wl_resource* resource) {
+    wl_resource_destroy(resource);
+}
+
+// A copy of the buffer's pixels; the buffer goes back to the client at once.
+void takeBuffer(Surface* surface, wl_resource* buffer) {
+    wl_shm_buffer* shm = wl_shm_buffer_get(buffer);
+    if (shm != nullptr) {
+        wl_shm_buffer_begin_access(shm);
+        const int width = wl_shm_buffer_get_width(shm);
+        const int height = wl_shm_buffer_get_height(shm);
+        const int stride = wl_shm_buffer_get_stride(shm);
+        const uint8_t* data = static_cast<const uint8_t*>(wl_shm_buffer_get_data(shm));
+        surface->seen.pixels.resize(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(&surface->seen.pixels[static_cast<size_t>(y) * width],
+                        data + static_cast<size_t>(y) * stride, static_cast<size_t>(width) * 4);
+        }
+        wl_shm_buffer_end_access(shm);
+        surface->seen.bufferWidth = width;
+        surface->seen.bufferHeight = height;
+    }
+    wl_buffer_send_release(buffer);
+}
+
+const struct wl_region_interface regionImplementation = {
+    destroyResource, [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {},
+    [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {}};
+
+const struct wl_surface_interface surfaceImplementation = {
+    destroyResource,
+    [](wl_client*, wl_resource* resource, wl_resource* buffer, int32_t, int32_t) {
+        Surface* surface = surfaceOf(resource);
+        surface->pendingBuffer = buffer;
+        surface->attached = true;
+    },
+    [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {},
+    [](wl_client* client, wl_resource* resource, uint32_t id) {
+        wl_resource* callback = wl_resource_create(client, &wl_callback_interface, 1, id);
+        wl_resource_set_implementation(callback, nullptr, nullptr, nullptr);
+        surfaceOf(resource)->frameCallbacks.push_back(callback);
+    },
+    [](wl_client*, wl_resource*, wl_resource*) {},
+    [](wl_client*, wl_resource*, wl_resource*) {},
+    [](wl_client*, wl_resource* resource) {
+        Surface* surface = surfaceOf(resource);
+        if (surface->attached && surface->pendingBuffer != nullptr) {
+            takeBuffer(surface, surface->pendingBuffer);
+            surface->seen.bufferScale = surface->pendingScale;
+            surface->seen.viewportWidth = surface->pendingViewportWidth;
+            surface->seen.viewportHeight = surface->pendingViewportHeight;
+            // Shown from its first buffer on: it is on the one output, as a compositor says.
+            if (surface->seen.frames++ == 0) {
+                for (wl_resource* output : surface->state->outputs) {
+                    if (wl_resource_get_client(output) == wl_resource_get_client(resource)) {
+                        wl_surface_send_enter(resource, output);
+                    }
+                }
+            }
+        }
+        surface->pendingBuffer = nullptr;
+        surface->attached = false;
+        for (wl_resource* callback : surface->frameCallbacks) {
+            wl_callback_send_done(callback, 0);
+            wl_resource_destroy(callback);
+        }
+        surface->frameCallbacks.clear();
+    },
+    [](wl_client*, wl_resource*, int32_t) {},
+    [](wl_client*, wl_resource* resource, int32_t scale) { surfaceOf(resource)->pendingScale = scale; },
+    [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {},
+    [](wl_client*, wl_resource*, int32_t, int32_t) {}};
+
+// A surface may go before its role objects (a client that ends): they then name no surface.
+void surfaceGone(wl_resource* resource) {
+    Surface* surface = surfaceOf(resource);
+    if (surface->shellSurface != nullptr) wl_resource_set_user_data(surface->shellSurface, nullptr);
+    if (surface->role != nullptr) wl_resource_set_user_data(surface->role, nullptr);
+    surface->state->surfaces.erase(resource);
+    delete surface;
+}
+
+const struct wl_compositor_interface compositorImplementation = {
+    [](wl_client* client, wl_resource* resource, uint32_t id) {
+        State* state = stateOf(resource);
+        Surface* surface = new Surface;
+        surface->resource = wl_resource_create(client, &wl_surface_interface,
+                                               wl_resource_get_version(resource), id);
+        surface->state = state;
+        wl_resource_set_implementation(surface->resource, &surfaceImplementation, surface, surfaceGone);
+        state->surfaces[surface->resource] = surface;
+    },
+    [](wl_client* client, wl_resource* resource, uint32_t id) {
+        wl_resource* region = wl_resource_create(client, &wl_region_interface,
+                                                 wl_resource_get_version(resource), id);
+        wl_resource_set_implementation(region, &regionImplementation, nullptr, nullptr);
+    }};
+
+const struct xdg_positioner_interface positionerImplementation = {
+    destroyResource,
+    [](wl_client*, wl_resource* r, int32_t w, int32_t h) {
+        Positioner* p = static_cast<Positioner*>(wl_resource_get_user_data(r));
+        p->width = w;
+        p->height = h;
+    },
+    [](wl_client*, wl_resource* r, int32_t x, int32_t y, int32_t w, int32_t h) {
+        Positioner* p = static_cast<Positioner*>(wl_resource_get_user_data(r));
+        p->x = x;
+        p->y = y;
+        p->anchorWidth = w;
+        p->anchorHeight = h;
+    },
+    [](wl_client*, wl_resource*, uint32_t) {},
+    [](wl_client*, wl_resource*, uint32_t) {},
+    [](wl_client*, wl_resource*, uint32_t) {},
+    [](wl_client*, wl_resource*, int32_t, int32_t) {},
+    [](wl_client*, wl_resource*) {},
+    [](wl_client*, wl_resource*, int32_t, int32_t) {},
+    [](wl_client*, wl_resource*, uint32_t) {}};
+
+const struct xdg_toplevel_interface toplevelImplementation = {
+    destroyResource,
+    [](wl_client*, wl_resource*, wl_resource*) {},
+    [](wl_client*, wl_resource*, const char*) {},
+    [](wl_client*, wl_resource*, const char*) {},
+    [](wl_client*, wl_resource*, wl_resource*, uint32_t, int32_t, int32_t) {},
+    [](wl_client*, wl_resource*, wl_resource*, uint32_t) {},
+    [](wl_client*, wl_resource*, wl_resource*, uint32_t, uint32_t) {},
+    [](wl_client*, wl_resource*, int32_t, int32_t) {},
+    [](wl_client*, wl_resource*, int32_t, int32_t) {},
+    [](wl_client*, wl_resource*) {},
+    [](wl_client*, wl_resource*) {},
+    [](wl_client*, wl_resource* r, wl_resource*) {
+        if (surfaceOf(r) != nullptr) ++surfaceOf(r)->seen.fullScreenRequests;
+    },
+    [](wl_client*, wl_resource*) {},
+    [](wl_client*, wl_resource*) {}};
+
+const struct xdg_popup_interface popupImplementation = {
+    destroyResource,
+    [](wl_client*, wl_resource* r, wl_resource*, uint32_t serial) {
+        if (surfaceOf(r) != nullptr) surfaceOf(r)->seen.grabSerial = serial;
+    },
+    [](wl_client*, wl_resource*, wl_resource*, uint32_t) {}};
+
+// The surface's role object goes before the surface: it leaves the surface roleless.
+void roleGone(wl_resource* resource) {
+    Surface* surface = surfaceOf(resource);
+    if (surface == nullptr) return;
+    surface->role = nullptr;
+    surface->seen.role.clear();
+}
+
+const struct xdg_surface_interface shellSurfaceImplementation = {
+    destroyResource,
+    [](wl_client* client, wl_resource* resource, uint32_t id) {
+        Surface* surface = surfaceOf(resource);
+        surface->role = wl_resource_create(client, &xdg_toplevel_interface,
+                                           wl_resource_get_version(resource), id);
+        wl_resource_set_implementation(surface->role, &toplevelImplementation, surface, roleGone);
+        surface->seen.role = "toplevel";
+    },
+    [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource*, wl_resource* positioner) {
+        Surface* surface = surfaceOf(resource);
+        const Positioner* p = static_cast<Positioner*>(wl_resource_get_user_data(positioner));
+        surface->role = wl_resource_create(client, &xdg_popup_interface,
+                                           wl_resource_get_version(resource), id);
+        wl_resource_set_implementation(surface->role, &popupImplementation, surface, roleGone);
+        surface->seen.role = "popup";
+        surface->seen.width = p->width;
+        surface->seen.height = p->height;
+        surface->seen.anchorX = p->x;
+        surface->seen.anchorY = p->y;
+        surface->seen.anchorWidth = p->anchorWidth;
+        surface->seen.anchorHeight = p->anchorHeight;
+    },
+    [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {},
+    [](wl_client*, wl_resource* resource, uint32_t) {
+        if (surfaceOf(resource) != nullptr) surfaceOf(resource)->seen.configured = true;
+    }};
+
+const struct xdg_wm_base_interface shellImplementation = {
+    destroyResource,
+    [](wl_client* client, wl_resource* resource, uint32_t id) {
+        wl_resource* positioner = wl_resource_create(client, &xdg_positioner_interface,
+                                                     wl_resource_get_version(resource), id);
+        wl_resource_set_implementation(positioner, &positionerImplementation, new Positioner,
+                                       [](wl_resource* gone) {
+                                           delete static_cast<Positioner*>(wl_resource_get_user_data(gone));
+                                       });
+    },
+    [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource* surfaceResource) {
+        Surface* surface = surfaceOf(surfaceResource);
+        surface->shellSurface = wl_resource_create(client, &xdg_surface_interface,
+                                                   wl_resource_get_version(resource), id);
+        wl_resource_set_implementation(surface->shellSurface, &shellSurfaceImplementation, surface,
+                                       [](wl_resource* gone) {
+                                           Surface* s = surfaceOf(gone);
+                                           if (s != nullptr) s->shellSurface = nullptr;
+                                       });
+        surface->order = ++stateOf(resource)->roles;
+    },
+    [](wl_client*, wl_resource*, uint32_t) {}};
+
+// A viewport and a fractional scale name their surface; a viewport's destination is the
+// surface's pending state until its commit.
+const struct wp_viewport_interface viewportImplementation = {
+    destroyResource,
+    [](wl_client*, wl_resource*, wl_fixed_t, wl_fixed_t, wl_fixed_t, wl_fixed_t) {},
+    [](wl_client*, wl_resource* r, int32_t width, int32_t height) {
+        wl_resource* surfaceResource = static_cast<wl_resource*>(wl_resource_get_user_data(r));
+        Surface* surface = surfaceOf(surfaceResource);
+        surface->pendingViewportWidth = width;
+        surface->pendingViewportHeight = height;
+    }};
+
+const struct wp_viewporter_interface viewporterImplementation = {
+    destroyResource,
+    [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource* surface) {
+        wl_resource* viewport = wl_resource_create(client, &wp_viewport_interface,
+                                                   wl_resource_get_version(resource), id);
+        wl_resource_set_implementation(viewport, &viewportImplementation, surface, nullptr);
+    }};
+
+const struct wp_fractional_scale_v1_interface fractionalImplementation = {destroyResource};
+
+const struct wp_fractional_scale_manager_v1_interface fractionalManagerImplementation = {
+    destroyResource,
+    [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource*) {
+        wl_resource* fractional = wl_resource_create(client, &wp_fractional_scale_v1_interface,
+                                                     wl_resource_get_version(resource), id);
+        wl_resource_set_implementation(fractional, &fractionalImplementation, nullptr, nullptr);
+        wp_fractional_scale_v1_send_preferred_scale(
+            fractional, static_cast<uint32_t>(stateOf(resource)->fractionalScale));
+    }};
+
+const struct wl_touch_interface touchImplementation = {destroyResource};
+
+const struct wl_seat_interface seatImplementation = {
+    [](wl_client*, wl_resource*, uint32_t) {},
+    [](wl_client*, wl_resource*, uint32_t) {},
+    [](wl_client* client, wl_resource* resource, uint32_t id) {
+        State* state = stateOf(resource);
+        wl_resource* touch = wl_resource_create(client, &wl_touch_interface,
+                                                wl_resource_get_version(resource), id);
+        wl_resource_set_implementation(touch, &touchImplementation, state, [](wl_resource* gone) {
+            std::vector<wl_resource*>& touches = stateOf(gone)->touches;
+            for (auto it = touches.begin(); it != touches.end(); ++it) {
+                if (*it == gone) {
+                    touches.erase(it);
+                    break;
+                }
+            }
+        });
+        state->touches.push_back(touch);
+    },
+    destroyResource};
+
+const struct wl_output_interface outputImplementation = {destroyResource};
+
+void bindCompositor(wl_client* client, void* data, uint32_t version, uint32_t id) {
+    wl_resource* resource = wl_resource_create(client, &wl_compositor_interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(resource, &compositorImplementation, data, nullptr);
+}
+
+void bindShell(wl_client* client, void* data, uint32_t version, uint32_t id) {
+    wl_resource* resource = wl_resource_create(client, &xdg_wm_base_interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(resource, &shellImplementation, data, nullptr);
+}
+
+void bindSeat(wl_client* client, void* data, uint32_t version, uint32_t id) {
+    wl_resource* resource = wl_resource_create(client, &wl_seat_interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(resource, &seatImplementation, data, nullptr);
+    wl_seat_send_capabilities(resource, WL_SEAT_CAPABILITY_TOUCH);
+}
+
+void bindViewporter(wl_client* client, void* data, uint32_t version, uint32_t id) {
+    wl_resource* resource = wl_resource_create(client, &wp_viewporter_interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(resource, &viewporterImplementation, data, nullptr);
+}
+
+void bindFractionalScale(wl_client* client, void* data, uint32_t version, uint32_t id) {
+    wl_resource* resource = wl_resource_create(client, &wp_fractional_scale_manager_v1_interface,
+                                               static_cast<int>(version), id);
+    wl_resource_set_implementation(resource, &fractionalManagerImplementation, data, nullptr);
+}
+
+void bindOutput(wl_client* client, void* data, uint32_t version, uint32_t id) {
+    State* state = static_cast<State*>(data);
+    wl_resource* resource = wl_resource_create(client, &wl_output_interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(resource, &outputImplementation, data, [](wl_resource* gone) {
+        std::vector<wl_resource*>& outputs = stateOf(gone)->outputs;
+        for (auto it = outputs.begin(); it != outputs.end(); ++it) {
+            if (*it == gone) {
+                outputs.erase(it);
+                break;
+            }
+        }
+    });
+    state->outputs.push_back(resource);
+    wl_output_send_geometry(resource, 0, 0, 60, 120, WL_OUTPUT_SUBPIXEL_UNKNOWN, "test", "touch",
+                            WL_OUTPUT_TRANSFORM_NORMAL);
+    wl_output_send_mode(resource, WL_OUTPUT_MODE_CURRENT, state->width * state->scale,
+                        state->height * state->scale, 60000);
+    if (version >= 2) {
+        wl_output_send_scale(resource, state->scale);
+        wl_output_send_done(resource);
+    }
+}
+
+void sendToplevelConfigure(State* state, Surface* surface, bool fullScreen, bool activated) {
+    wl_array states;
+    wl_array_init(&states);
+    if (fullScreen) {
+        *static_cast<uint32_t*>(wl_array_add(&states, sizeof(uint32_t))) = XDG_TOPLEVEL_STATE_FULLSCREEN;
+    }
+    if (activated) {
+        *static_cast<uint32_t*>(wl_array_add(&states, sizeof(uint32_t))) = XDG_TOPLEVEL_STATE_ACTIVATED;
+    }
+    xdg_toplevel_send_configure(surface->role, state->width, state->height, &states);
+    wl_array_release(&states);
+    xdg_surface_send_configure(surface->shellSurface, ++state->serial);
+}
+
+// A new surface with a role is configured at once: the toplevel full screen and active, a popup
+// where its positioner anchors it.
+void configureNewRoles(State* state) {
+    for (auto& entry : state->surfaces) {
+        Surface* surface = entry.second;
+        if (surface->role == nullptr || surface->configureSent) continue;
+        if (surface->seen.role == "toplevel") {
+            sendToplevelConfigure(state, surface, true, true);
+            surface->configureSent = true;
+            continue;
+        } else {
+            xdg_popup_send_configure(surface->role, surface->seen.anchorX, surface->seen.anchorY,
+                                     surface->seen.width, surface->seen.height);
+        }
+        xdg_surface_send_configure(surface->shellSurface, ++state->serial);
+        surface->configureSent = true;
+    }
+}
+
+}  // namespace
+
+TouchCompositor::TouchCompositor(int width, int height, int scale, int fractionalScale)
+    : state_(new State) {
+    state_->width = width;
+    state_->height = height;
+    state_->scale = scale;
+    state_->fractionalScale = fractionalScale;
+    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-touch-XXXXXX").string();
+    if (mkdtemp(&pattern[0]) == nullptr) return;
+    state_->runtime = pattern;
+    state_->display = wl_display_create();
+    if (state_->display == nullptr) return;
+    // Its socket goes into the folder the test made, whatever XDG_RUNTIME_DIR says.
+    state_->socket = state_->runtime + "/touch-0";
+    if (wl_display_add_socket(state_->display, state_->socket.c_str()) != 0) {
+        wl_display_destroy(state_->display);
+        state_->display = nullptr;
+        return;
+    }
+    wl_display_init_shm(state_->display);
+    wl_global_create(state_->display, &wl_compositor_interface, 4, state_.get(), bindCompositor);
+    wl_global_create(state_->display, &xdg_wm_base_interface, 2, state_.get(), bindShell);
+    wl_global_create(state_->display, &wl_seat_interface, 5, state_.get(), bindSeat);
+    wl_global_create(state_->display, &wl_output_interface, 2, state_.get(), bindOutput);
+    if (fractionalScale > 0) {
+        wl_global_create(state_->display, &wp_viewporter_interface, 1, state_.get(), bindViewporter);
+        wl_global_create(state_->display, &wp_fractional_scale_manager_v1_interface, 1, state_.get(),
+                         bindFractionalScale);
+    }
+}
+
+void TouchCompositor::configureToplevel(bool fullScreen, bool activated) {
+    Surface* surface = state_->latest("toplevel");
+    if (surface == nullptr || surface->role == nullptr) return;
+    sendToplevelConfigure(state_.get(), surface, fullScreen, activated);
+    wl_display_flush_clients(state_->display);
+}
+
+TouchCompositor::~TouchCompositor() {
+    if (state_->display != nullptr) {
+        wl_display_destroy_clients(state_->display);
+        wl_display_destroy(state_->display);
+    }
+    if (!state_->runtime.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(state_->runtime, error);
+    }
+}
+
+bool TouchCompositor::ok() const {
+    return state_->display != nullptr;
+}
+
+std::vector<std::string> TouchCompositor::clientEnvironment() const {
+    return {"WAYLAND_DISPLAY=" + state_->socket, "XDG_RUNTIME_DIR=" + state_->runtime};
+}
+
+bool TouchCompositor::serveUntil(double seconds, const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    wl_event_loop* loop = wl_display_get_event_loop(state_->display);
+    for (;;) {
+        configureNewRoles(state_.get());
+        wl_display_flush_clients(state_->display);
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        wl_event_loop_dispatch(loop, 10);
+    }
+}
+
+const SurfaceSeen* TouchCompositor::toplevel() const {
+    const Surface* surface = state_->latest("toplevel");
+    return surface != nullptr ? &surface->seen : nullptr;
+}
+
+const SurfaceSeen* TouchCompositor::popup() const {
+    const Surface* surface = state_->latest("popup");
+    return surface != nullptr ? &surface->seen : nullptr;
+}
+
+uint32_t TouchCompositor::tap(const std::string& role, double x, double y) {
+    Surface* surface = state_->latest(role);
+    if (surface == nullptr || state_->touches.empty()) return 0;
+    const uint32_t down = ++state_->serial;
+    for (wl_resource* touch : state_->touches) {
+        if (wl_resource_get_client(touch) != wl_resource_get_client(surface->resource)) continue;
+        wl_touch_send_down(touch, down, 0, surface->resource, 1, wl_fixed_from_double(x),
+                           wl_fixed_from_double(y));
+        wl_touch_send_frame(touch);
+        wl_touch_send_up(touch, ++state_->serial, 10, 1);
+        wl_touch_send_frame(touch);
+    }
+    wl_display_flush_clients(state_->display);
+    return down;
+}

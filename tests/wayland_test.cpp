@@ -1,0 +1,468 @@
+// The real program as a Wayland client, with no X display at all, under real compositors from
+// Debian nested in a test's Xvfb (whose screen shows what the compositor shows, and whose XTest
+// is a real pointer and keyboard for it): the frame at the buffer's pixels at scales 1 and 2, the
+// menu at the tap, the ways to quit, one copy at a time, the boxes, and a lost compositor.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "scene_reference.h"
+#include "window_manager.h"
+#include "x_session.h"
+
+namespace {
+
+// The picture's size in logical units; the compositor's picture is that times its scale.
+const int logicalWidth = 240;
+const int logicalHeight = 320;
+
+// The toolkit's colours (0xRRGGBB): the menu's and the box's face, their edge, and their text.
+const unsigned long faceColour = 0xF2F2F2;
+const unsigned long edgeColour = 0x707070;
+const unsigned long inkColour = 0x000000;
+const unsigned long buttonColour = 0xDADADA;
+
+struct Case {
+    const char* compositor;
+    int scale;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.compositor << " at scale " << c.scale;
+}
+
+std::string nameOf(const ::testing::TestParamInfo<Case>& info) {
+    return std::string(info.param.compositor) + "_scale" + std::to_string(info.param.scale);
+}
+
+// Where a colour covers the screen: the bounding box of its pixels and their count.
+struct Patch {
+    Geometry box{0, 0, 0, 0};
+    int count = 0;
+};
+
+Patch patchOf(const Pixels& pixels, unsigned long colour) {
+    Patch patch;
+    int left = pixels.width, top = pixels.height, right = -1, bottom = -1;
+    for (int y = 0; y < pixels.height; ++y) {
+        for (int x = 0; x < pixels.width; ++x) {
+            if (pixels.at(x, y) != colour) continue;
+            ++patch.count;
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (patch.count > 0) patch.box = {left, top, right - left + 1, bottom - top + 1};
+    return patch;
+}
+
+// What a drawing of the toolkit (the menu, a box) shows inside its face: pixels of its text,
+// and pixels in none of its colours, which a compositor's scaling of a buffer of too few pixels
+// would make at the edges of every stroke.
+struct Drawing {
+    int ink = 0, foreign = 0, inside = 0;
+    std::string firstForeign;
+};
+
+Drawing drawingIn(const Pixels& pixels, const Geometry& at) {
+    Drawing drawing;
+    for (int y = at.y; y < at.y + at.height; ++y) {
+        for (int x = at.x; x < at.x + at.width; ++x) {
+            const unsigned long p = pixels.at(x, y);
+            ++drawing.inside;
+            if (p == inkColour) {
+                ++drawing.ink;
+            } else if (p != faceColour && p != edgeColour && p != buttonColour) {
+                if (drawing.foreign++ == 0) {
+                    char line[80];
+                    std::snprintf(line, sizeof line, "at (%d, %d): %06lx", x, y, p);
+                    drawing.firstForeign = line;
+                }
+            }
+        }
+    }
+    return drawing;
+}
+
+class Wayland : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        WindowManagerSettings settings;
+        settings.xwayland = false;
+        settings.scale = GetParam().scale;
+        manager = std::make_unique<WindowManager>(windowManagerKind(GetParam().compositor), screen,
+                                                  width(), height(), settings);
+        ASSERT_TRUE(manager->ok()) << GetParam().compositor << " did not start:\n" << manager->problem();
+        folder.placeImages(frameBase(), frameOverlay());
+    }
+
+    // The compositor's picture, in pixels.
+    int width() const { return logicalWidth * GetParam().scale; }
+    int height() const { return logicalHeight * GetParam().scale; }
+
+    std::unique_ptr<Process> startProgram(const ProgramFolder& where) {
+        // No DISPLAY: the program has the Wayland display alone.
+        return std::make_unique<Process>(where.program(), std::vector<std::string>{}, "",
+                                         manager->waylandEnvironment());
+    }
+
+    // Starts the program and waits until the screen shows its scene at the buffer's pixels.
+    std::unique_ptr<Process> startAndWaitForScene() {
+        std::unique_ptr<Process> program = startProgram(folder);
+        std::string report;
+        const int offset = waitForScene(screen.display(), DefaultRootWindow(screen.display()),
+                                        width(), height(), 20, &report);
+        if (offset < 0) {
+            ADD_FAILURE() << "the screen does not show the scene at " << width() << "x" << height()
+                          << " pixels; " << report << "\nthe program (" << program->state()
+                          << ") said:\n" << program->output();
+            return nullptr;
+        }
+        return program;
+    }
+
+    Pixels screenPixels() const {
+        return pixelsOf(screen.display(), DefaultRootWindow(screen.display()), 0, 0, width(), height());
+    }
+
+    void expectCleanExit(Process& program, int code) {
+        EXPECT_EQ(program.waitExit(10), std::optional<int>(code)) << program.output();
+        EXPECT_EQ(sanitizerReport(program.output()), "");
+        EXPECT_TRUE(manager->running()) << GetParam().compositor << " went away:\n" << manager->problem();
+    }
+
+    // The toolkit's face colour in one patch at least minimum pixels large, as a menu or a box
+    // shows it; nothing when none shows within the time.
+    std::optional<Geometry> waitForFace(int minimum, double seconds) {
+        Patch patch;
+        waitUntil(seconds, [&] {
+            patch = patchOf(screenPixels(), faceColour);
+            return patch.count >= minimum;
+        });
+        if (patch.count < minimum) return std::nullopt;
+        return patch.box;
+    }
+
+    VirtualScreen screen{screenWidthFor(windowManagerKind(GetParam().compositor), logicalWidth * GetParam().scale),
+                         logicalHeight * GetParam().scale};
+    std::unique_ptr<WindowManager> manager;
+    ProgramFolder folder;
+};
+
+TEST_P(Wayland, FrameIsTheSceneAtTheBuffersPixels) {
+    std::unique_ptr<Process> program = startAndWaitForScene();
+    ASSERT_NE(program, nullptr);
+    EXPECT_TRUE(program->running()) << program->output();
+    EXPECT_EQ(program->output(), "");
+    program->signal(SIGTERM);
+    program->waitExit(10);
+}
+
+// A tap opens the menu with its corner at the tap, its label drawn at the panel's pixels; Quit
+// ends the program with 0.
+TEST_P(Wayland, TapOpensTheMenuAtTheTapAndQuitQuits) {
+    std::unique_ptr<Process> program = startAndWaitForScene();
+    ASSERT_NE(program, nullptr);
+    const int scale = GetParam().scale;
+    const int tapX = 50 * scale, tapY = 70 * scale;
+    click(screen.display(), tapX, tapY);
+    manager->restPointer();
+    const std::optional<Geometry> face = waitForFace(100 * 30 * scale * scale, 5);
+    ASSERT_TRUE(face) << "no menu on the screen";
+    // The face lies inside the menu's edge, which starts at the tap.
+    EXPECT_NEAR(face->x, tapX + scale, 2 * scale) << "the menu is not at the tap";
+    EXPECT_NEAR(face->y, tapY + scale, 2 * scale) << "the menu is not at the tap";
+    const Drawing drawing = drawingIn(screenPixels(), *face);
+    EXPECT_GE(drawing.ink, 40 * scale * scale) << "the label is missing";
+    EXPECT_EQ(drawing.foreign, 0) << "the label is not sharp, first " << drawing.firstForeign;
+    // An entry a finger can hit: at least 40 logical units high.
+    EXPECT_GE(face->height, 40 * scale);
+
+    click(screen.display(), face->x + face->width / 2, face->y + face->height / 2);
+    expectCleanExit(*program, 0);
+}
+
+TEST_P(Wayland, EscapeClosesTheMenuAndTheProgramRunsOn) {
+    std::unique_ptr<Process> program = startAndWaitForScene();
+    ASSERT_NE(program, nullptr);
+    click(screen.display(), 60, 60);
+    manager->restPointer();
+    ASSERT_TRUE(waitForFace(1000, 5)) << "no menu";
+    pressKey(screen.display(), XK_Escape);
+    EXPECT_TRUE(waitUntil(5, [&] { return patchOf(screenPixels(), faceColour).count == 0; }))
+        << "the menu stayed";
+    EXPECT_TRUE(program->running()) << program->output();
+    pressKey(screen.display(), XK_Up);
+    expectCleanExit(*program, 0);
+}
+
+TEST_P(Wayland, UpQuits) {
+    std::unique_ptr<Process> program = startAndWaitForScene();
+    ASSERT_NE(program, nullptr);
+    pressKey(screen.display(), XK_Down);
+    pressKey(screen.display(), XK_F1);
+    sleepFor(0.3);
+    EXPECT_TRUE(program->running()) << "a key other than Up quit";
+    pressKey(screen.display(), XK_Up);
+    expectCleanExit(*program, 0);
+}
+
+// The compositor's close, where it has one a test can give: sway's command, mutter's Alt+F4.
+TEST_P(Wayland, CloseQuits) {
+    const std::string compositor = GetParam().compositor;
+    if (compositor != "sway" && compositor != "mutter") GTEST_SKIP() << "no close command";
+    std::unique_ptr<Process> program = startAndWaitForScene();
+    ASSERT_NE(program, nullptr);
+    if (compositor == "sway") {
+        ASSERT_TRUE(manager->command("[app_id=\"GLUT|ES\"] kill"));
+    } else {
+        Display* display = screen.display();
+        const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
+        const KeyCode f4 = XKeysymToKeycode(display, XK_F4);
+        XTestFakeKeyEvent(display, alt, True, 0);
+        XTestFakeKeyEvent(display, f4, True, 0);
+        XTestFakeKeyEvent(display, f4, False, 0);
+        XTestFakeKeyEvent(display, alt, False, 0);
+        XFlush(display);
+    }
+    expectCleanExit(*program, 0);
+}
+
+TEST_P(Wayland, SecondStartEndsWithZeroAndLeavesOneCopy) {
+    std::unique_ptr<Process> first = startAndWaitForScene();
+    ASSERT_NE(first, nullptr);
+    std::unique_ptr<Process> second = startProgram(folder);
+    EXPECT_EQ(second->waitExit(10), std::optional<int>(0)) << second->output();
+    EXPECT_EQ(second->output(), "");
+    EXPECT_TRUE(first->running()) << first->output();
+    pressKey(screen.display(), XK_Up);
+    expectCleanExit(*first, 0);
+}
+
+TEST_P(Wayland, StartsAtOnceMakeOneCopy) {
+    std::vector<std::unique_ptr<Process>> starts;
+    for (int i = 0; i < 4; ++i) starts.push_back(startProgram(folder));
+    int running = 0, endedWithZero = 0;
+    waitUntil(20, [&] {
+        running = endedWithZero = 0;
+        for (auto& start : starts) {
+            const std::optional<int> code = start->waitExit(0);
+            if (!code) ++running;
+            if (code == std::optional<int>(0)) ++endedWithZero;
+        }
+        return running + endedWithZero == 4 && running <= 1 && endedWithZero == 3;
+    });
+    EXPECT_EQ(running, 1);
+    EXPECT_EQ(endedWithZero, 3);
+    for (auto& start : starts) {
+        if (start->running()) {
+            std::string report;
+            EXPECT_GE(waitForScene(screen.display(), DefaultRootWindow(screen.display()), width(),
+                                   height(), 20, &report), 0) << report;
+            pressKey(screen.display(), XK_Up);
+            expectCleanExit(*start, 0);
+        }
+    }
+}
+
+// Without the images, the two boxes come one after the other, each on the screen until it is
+// answered (by Enter, then by the OK button), each also on standard error; then exit code 1.
+TEST_P(Wayland, BoxesShowInOrderAndTheProgramEndsWithOne) {
+    ProgramFolder empty;
+    std::unique_ptr<Process> program = startProgram(empty);
+    const int scale = GetParam().scale;
+    ASSERT_TRUE(program->waitForOutput("Error: Can't Find TGA\n", 20)) << program->output();
+    std::optional<Geometry> box = waitForFace(200 * 80 * scale * scale, 10);
+    ASSERT_TRUE(box) << "no box on the screen; the program said:\n" << program->output();
+    Drawing drawing = drawingIn(screenPixels(), *box);
+    EXPECT_GE(drawing.ink, 100 * scale * scale) << "the box shows no text";
+    EXPECT_EQ(drawing.foreign, 0) << "the box's text is not sharp, first " << drawing.firstForeign;
+    sleepFor(0.3);
+    EXPECT_TRUE(program->running()) << "the program did not wait for the box";
+    EXPECT_EQ(program->output(), "Error: Can't Find TGA\n");
+    pressKey(screen.display(), XK_Return);
+
+    ASSERT_TRUE(program->waitForOutput("Error: Error loading textures\n", 10)) << program->output();
+    // The first box goes before the second comes, though a compositor may show both in one
+    // picture; the second is what shows once the first has had the time to go.
+    waitUntil(2, [&] { return patchOf(screenPixels(), faceColour).count == 0; });
+    box = waitForFace(200 * 80 * scale * scale, 10);
+    ASSERT_TRUE(box) << "no second box";
+    EXPECT_TRUE(program->running());
+    // The OK button is the lower middle of the box.
+    Patch button;
+    waitUntil(5, [&] {
+        button = patchOf(screenPixels(), buttonColour);
+        return button.count > 0;
+    });
+    ASSERT_GT(button.count, 0) << "no OK button";
+    click(screen.display(), button.box.x + button.box.width / 2, button.box.y + button.box.height / 2);
+    manager->restPointer();
+    expectCleanExit(*program, 1);
+    EXPECT_EQ(program->output(), "Error: Can't Find TGA\nError: Error loading textures\n");
+}
+
+// A program killed while its box shows leaves nothing: no process, no box, nothing a later
+// start takes for a running copy.
+TEST_P(Wayland, ProgramKilledDuringABoxLeavesNothing) {
+    ProgramFolder empty;
+    std::unique_ptr<Process> program = startProgram(empty);
+    ASSERT_TRUE(program->waitForOutput("Error: Can't Find TGA\n", 20)) << program->output();
+    ASSERT_TRUE(waitForFace(1000, 10)) << "no box";
+    program->signal(SIGKILL);
+    EXPECT_EQ(program->waitExit(10), std::optional<int>(128 + SIGKILL));
+    EXPECT_EQ(describeProcesses(program->alive()), "");
+    EXPECT_TRUE(waitUntil(5, [&] { return patchOf(screenPixels(), faceColour).count == 0; }))
+        << "the box stayed";
+    std::unique_ptr<Process> next = startAndWaitForScene();
+    ASSERT_NE(next, nullptr) << "a later start did not make its window";
+    pressKey(screen.display(), XK_Up);
+    expectCleanExit(*next, 0);
+}
+
+// Without OpenGL ES (EGL finds no driver) the toolkit shows its own box, and the program ends
+// with 1 once it is answered.
+TEST_P(Wayland, NoOpenGlEsShowsTheToolkitsBoxAndEndsWithOne) {
+    std::vector<std::string> environment = manager->waylandEnvironment();
+    environment.push_back("__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json");
+    Process program(folder.program(), {}, "", environment);
+    ASSERT_TRUE(program.waitForOutput("GLUT|ES: ", 20)) << program.output();
+    const int scale = GetParam().scale;
+    ASSERT_TRUE(waitForFace(200 * 60 * scale * scale, 10)) << "no box; the program said:\n" << program.output();
+    sleepFor(0.3);
+    EXPECT_TRUE(program.running()) << "the program did not wait for its box";
+    pressKey(screen.display(), XK_Escape);
+    expectCleanExit(program, 1);
+    EXPECT_EQ(program.output(), "GLUT|ES: failed to initialise EGL on the Wayland display\n");
+}
+
+// The compositor goes away under the program: the toolkit's message, and exit code 1.
+TEST_P(Wayland, LostCompositorEndsWithTheToolkitsMessage) {
+    std::unique_ptr<Process> program = startAndWaitForScene();
+    ASSERT_NE(program, nullptr);
+    manager.reset();
+    EXPECT_EQ(program->waitExit(10), std::optional<int>(1)) << program->output();
+    EXPECT_NE(program->output().find("GLUT|ES: lost the connection to the Wayland compositor"),
+              std::string::npos) << program->output();
+    EXPECT_EQ(sanitizerReport(program->output()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, Wayland,
+                         ::testing::Values(Case{"weston", 1}, Case{"weston", 2}, Case{"sway", 1},
+                                           Case{"sway", 2}, Case{"phoc", 2}, Case{"mutter", 1},
+                                           Case{"mutter", 2}),
+                         nameOf);
+
+}  // namespace
+
+namespace {
+
+// One copy across window systems: weston with its Xwayland, where a copy runs as a Wayland
+// client or as an X client of the Xwayland, and a start of the other kind finds it.
+class WaylandBesideX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        manager = std::make_unique<WindowManager>(windowManagerKind("weston"), screen, logicalWidth,
+                                                  logicalHeight);
+        ASSERT_TRUE(manager->ok()) << "weston did not start:\n" << manager->problem();
+        ASSERT_FALSE(manager->waylandDisplay().empty());
+        folder.placeImages(frameBase(), frameOverlay());
+    }
+
+    // A Wayland start, which also has the X display a session with Xwayland names.
+    std::unique_ptr<Process> waylandStart() {
+        return std::make_unique<Process>(folder.program(), std::vector<std::string>{},
+                                         manager->clientDisplayName(), manager->waylandEnvironment());
+    }
+
+    // An X11 start in the same session: no compositor answers it (weston's socket has a name of
+    // its own, not wayland-0), so it is an X client of the Xwayland.
+    std::unique_ptr<Process> x11Start() {
+        return std::make_unique<Process>(folder.program(), std::vector<std::string>{},
+                                         manager->clientDisplayName(),
+                                         std::vector<std::string>{"XDG_RUNTIME_DIR=" + manager->runtimeFolder()});
+    }
+
+    bool sceneShows(std::string* report) {
+        return waitForScene(screen.display(), DefaultRootWindow(screen.display()), logicalWidth,
+                            logicalHeight, 20, report) >= 0;
+    }
+
+    VirtualScreen screen{screenWidthFor(windowManagerKind("weston"), logicalWidth), logicalHeight};
+    std::unique_ptr<WindowManager> manager;
+    ProgramFolder folder;
+};
+
+TEST_F(WaylandBesideX11, AnX11StartFindsTheWaylandCopy) {
+    std::unique_ptr<Process> first = waylandStart();
+    std::string report;
+    ASSERT_TRUE(sceneShows(&report)) << report << "\n" << first->output();
+    std::unique_ptr<Process> second = x11Start();
+    EXPECT_EQ(second->waitExit(10), std::optional<int>(0)) << second->output();
+    EXPECT_TRUE(windowsOfClass(manager->clients(), "GLUT|ES").empty()) << "the X11 start made a window";
+    EXPECT_TRUE(first->running()) << first->output();
+    pressKey(screen.display(), XK_Up);
+    EXPECT_EQ(first->waitExit(10), std::optional<int>(0)) << first->output();
+}
+
+TEST_F(WaylandBesideX11, AWaylandStartFindsTheX11Copy) {
+    std::unique_ptr<Process> first = x11Start();
+    ASSERT_TRUE(waitUntil(20, [&] { return !clientsOfClass(manager->clients(), "GLUT|ES").empty(); }))
+        << "no X11 window; the program said:\n" << first->output();
+    std::unique_ptr<Process> second = waylandStart();
+    EXPECT_EQ(second->waitExit(10), std::optional<int>(0)) << second->output();
+    EXPECT_TRUE(first->running()) << first->output();
+    first->signal(SIGTERM);
+    first->waitExit(10);
+}
+
+// A Wayland start and an X11 start at the same moment, both ways round, make one copy.
+TEST_F(WaylandBesideX11, AWaylandStartAndAnX11StartAtOnceMakeOneCopy) {
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::unique_ptr<Process>> starts;
+        if (round % 2 == 0) {
+            starts.push_back(waylandStart());
+            starts.push_back(x11Start());
+        } else {
+            starts.push_back(x11Start());
+            starts.push_back(waylandStart());
+        }
+        std::optional<int> codes[2];
+        waitUntil(20, [&] {
+            for (int i = 0; i < 2; ++i) codes[i] = starts[static_cast<size_t>(i)]->waitExit(0);
+            return codes[0].has_value() || codes[1].has_value();
+        });
+        const int ended = codes[0].has_value() + codes[1].has_value();
+        EXPECT_EQ(ended, 1) << "round " << round << ": " << starts[0]->output() << starts[1]->output();
+        for (int i = 0; i < 2; ++i) {
+            if (codes[i]) {
+                EXPECT_EQ(codes[i], std::optional<int>(0)) << starts[static_cast<size_t>(i)]->output();
+            }
+        }
+        sleepFor(0.5);
+        EXPECT_EQ(starts[0]->running() + starts[1]->running(), 1) << "round " << round;
+        for (auto& start : starts) {
+            if (start->running()) {
+                start->signal(SIGTERM);
+                start->waitExit(10);
+            }
+        }
+    }
+}
+
+}  // namespace
