@@ -313,6 +313,14 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
             notStarted_ = "cannot prepare " + name + "'s HOME for nobody";
             return;
         }
+        // Its clients, the test's user's, have a runtime folder of their own, as a user has who
+        // runs a program on another user's desktop: one that is not theirs alone is no place for
+        // the program's start lock.
+        clientRuntime_ = home_ + "/clients";
+        if (mkdir(clientRuntime_.c_str(), 0700) != 0) {
+            notStarted_ = "cannot make " + clientRuntime_ + ": " + std::strerror(errno);
+            return;
+        }
     }
     const std::string program = onPath(kind.command.front());
     if (program.empty()) {
@@ -435,7 +443,9 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
 }
 
 std::vector<std::string> WindowManager::waylandEnvironment() const {
-    return {"WAYLAND_DISPLAY=" + waylandDisplay_, "XDG_RUNTIME_DIR=" + runtime_};
+    if (clientRuntime_.empty()) return {"WAYLAND_DISPLAY=" + waylandDisplay_, "XDG_RUNTIME_DIR=" + runtime_};
+    // The compositor's socket by its full path, which a client may name from another folder.
+    return {"WAYLAND_DISPLAY=" + runtime_ + "/" + waylandDisplay_, "XDG_RUNTIME_DIR=" + clientRuntime_};
 }
 
 std::string WindowManager::problem() const {

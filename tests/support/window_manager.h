@@ -133,6 +133,8 @@ private:
     std::string clientDisplayName_;
     Display* clients_ = nullptr;
     std::string waylandDisplay_, runtime_;
+    // The runtime folder of its clients where the compositor's is not the test's user's.
+    std::string clientRuntime_;
     bool ownClients_ = false;
     // Sets a variable of the test's environment, which the programs it starts inherit, as the
     // desktop's session would set it for them; the destructor puts it back as it was.
