@@ -5,8 +5,19 @@
  * bash's EPOCHREALTIME gives it), swaps, and CPU time (all threads, Mesa's rasteriser included)
  * at exit and at the first and the last swap, so that the frames' own CPU time leaves the
  * start-up and the exit out. scripts/run.sh records the program's
- * frames with it (see Capture, below). */
+ * frames with it (see Capture, below).
+ *
+ * It also counts Mesa's presents: the image Mesa's software GLX puts on the window at the end of
+ * every swap (presents, first_present, last_present and the CPU time at those two). They count
+ * the frames of a program whose swaps the probe cannot see, the Windows build under wine, whose
+ * X driver reaches glXSwapBuffers through a handle of its own. Under wine the probe sits in every
+ * process of the session; with $PROBE_DRAWN_ONLY set, only a process that presented a frame
+ * writes its line, and the first present also makes the $PROBE_FIRST_FRAME marker.
+ *
+ * rasteriser_threads is the number of Mesa's rasteriser threads (named llvmpipe-N) at the first
+ * frame, present or swap. */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -23,6 +34,28 @@ static double loaded, initStart, initEnd, createStart, createEnd, firstSwap, las
 static double uploads[2], uploadTime;
 static double cpuFirstSwap, cpuLastSwap;
 static long swaps, uploadCount;
+static double firstPresent, lastPresent, cpuFirstPresent, cpuLastPresent;
+static long presents;
+static long rasteriserThreads = -1;
+
+/* The threads of this process whose name begins with "llvmpipe-". */
+static long countRasteriserThreads(void) {
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == NULL) return -1;
+    long count = 0;
+    struct dirent* task;
+    while ((task = readdir(tasks)) != NULL) {
+        if (task->d_name[0] == '.') continue;
+        char path[300], name[64] = "";
+        snprintf(path, sizeof path, "/proc/self/task/%s/comm", task->d_name);
+        FILE* comm = fopen(path, "r");
+        if (comm == NULL) continue;
+        if (fgets(name, sizeof name, comm) != NULL && strncmp(name, "llvmpipe-", 9) == 0) ++count;
+        fclose(comm);
+    }
+    closedir(tasks);
+    return count;
+}
 static const char* captureFolder;  /* where captured frames go, or NULL */
 static void captureFrame(void);
 static void finishCapture(void);
@@ -91,16 +124,21 @@ __attribute__((destructor)) static void finish(void) {
     finishCapture();
     const char* path = getenv("PROBE_OUT");
     if (path == NULL) return;
+    if (getenv("PROBE_DRAWN_ONLY") != NULL && presents == 0) return;
     FILE* out = fopen(path, "a");
     if (out == NULL) return;
     const double cpu = cpuTime();
     fprintf(out,
             "loaded=%.1f init_start=%.1f init_end=%.1f create_start=%.1f create_end=%.1f "
             "upload_end=%.1f upload_time=%.1f first_swap=%.1f last_swap=%.1f swaps=%ld cpu=%.1f "
-            "cpu_first_swap=%.1f cpu_last_swap=%.1f objects_first_frame=%ld objects_exit=%ld\n",
+            "cpu_first_swap=%.1f cpu_last_swap=%.1f objects_first_frame=%ld objects_exit=%ld "
+            "presents=%ld first_present=%.1f last_present=%.1f cpu_first_present=%.1f "
+            "cpu_last_present=%.1f rasteriser_threads=%ld\n",
             loaded - t0, initStart - t0, initEnd - t0, createStart - t0, createEnd - t0,
             uploadCount >= 2 ? uploads[1] - t0 : 0.0, uploadTime, firstSwap - t0, lastSwap - t0,
-            swaps, cpu, cpuFirstSwap, cpuLastSwap, objectsAtFirstFrame, mappedObjects());
+            swaps, cpu, cpuFirstSwap, cpuLastSwap, objectsAtFirstFrame, mappedObjects(), presents,
+            presents > 0 ? firstPresent - t0 : 0.0, presents > 0 ? lastPresent - t0 : 0.0,
+            cpuFirstPresent, cpuLastPresent, rasteriserThreads);
     fclose(out);
 }
 
@@ -133,6 +171,15 @@ void glTexImage2D(unsigned target, int level, int internal, int width, int heigh
     ++uploadCount;
 }
 
+static void markFirstFrame(void) {
+    if (rasteriserThreads < 0) rasteriserThreads = countRasteriserThreads();
+    const char* marker = getenv("PROBE_FIRST_FRAME");
+    if (marker != NULL) {
+        FILE* f = fopen(marker, "w");
+        if (f) fclose(f);
+    }
+}
+
 /* One buffer swap of the program's: its time, and the first frame's marker. */
 static void swapped(void) {
     lastSwap = now();
@@ -141,11 +188,7 @@ static void swapped(void) {
         firstSwap = lastSwap;
         cpuFirstSwap = cpuLastSwap;
         if (getenv("PROBE_OBJECTS") != NULL) objectsAtFirstFrame = mappedObjects();
-        const char* marker = getenv("PROBE_FIRST_FRAME");
-        if (marker != NULL) {
-            FILE* f = fopen(marker, "w");
-            if (f) fclose(f);
-        }
+        markFirstFrame();
     }
 }
 
@@ -174,6 +217,52 @@ unsigned eglSwapBuffers(void* display, void* surface) {
     if (drawn && captureFolder != NULL) captureFrame();
     const unsigned result = real(display, surface);
     if (drawn) swapped();
+    return result;
+}
+
+/* --- Mesa's presents -------------------------------------------------------------------------
+ * Mesa's software GLX ends a swap by putting the back buffer's image on the window, through the
+ * shared-memory extension where the server has it. Only the puts made from Mesa's GLX count:
+ * under wine the X driver puts the windows' own pictures through the same calls. */
+
+static int fromMesa(const void* caller) {
+    /* A swap puts from one place: the answer for the last caller is kept. */
+    static const void* lastCaller;
+    static int lastAnswer;
+    if (caller == lastCaller) return lastAnswer;
+    Dl_info info;
+    lastAnswer = dladdr(caller, &info) != 0 && info.dli_fname != NULL &&
+                 strstr(info.dli_fname, "libGLX_mesa") != NULL;
+    lastCaller = caller;
+    return lastAnswer;
+}
+
+static void notePresent(const void* caller) {
+    if (!fromMesa(caller)) return;
+    lastPresent = now();
+    cpuLastPresent = cpuTime();
+    if (presents++ == 0) {
+        firstPresent = lastPresent;
+        cpuFirstPresent = cpuLastPresent;
+        if (getenv("PROBE_DRAWN_ONLY") != NULL) markFirstFrame();
+    }
+}
+
+int XShmPutImage(Display_ display, Drawable_ drawable, void* gc, void* image, int srcX, int srcY,
+                 int dstX, int dstY, unsigned width, unsigned height, int sendEvent) {
+    static int (*real)(Display_, Drawable_, void*, void*, int, int, int, int, unsigned, unsigned, int);
+    if (!real) real = (int (*)(Display_, Drawable_, void*, void*, int, int, int, int, unsigned, unsigned, int))next("XShmPutImage");
+    const int result = real(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height, sendEvent);
+    notePresent(__builtin_return_address(0));
+    return result;
+}
+
+int XPutImage(Display_ display, Drawable_ drawable, void* gc, void* image, int srcX, int srcY,
+              int dstX, int dstY, unsigned width, unsigned height) {
+    static int (*real)(Display_, Drawable_, void*, void*, int, int, int, int, unsigned, unsigned);
+    if (!real) real = (int (*)(Display_, Drawable_, void*, void*, int, int, int, int, unsigned, unsigned))next("XPutImage");
+    const int result = real(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height);
+    notePresent(__builtin_return_address(0));
     return result;
 }
 

@@ -3,10 +3,12 @@
 # The contenders run side by side, interleaved round by round: texture loading against a plain
 # fread and against stb_image, the program's start-up and frame rate against a freeglut program
 # that only clears and swaps and against a plain freeglut program that draws the same scene, and
-# a second start against one question to the X server; and on weston, the Wayland toolkit against
+# a second start against one question to the X server, the frame loop again on two cores, the
+# Windows build under wine against the Linux build; and on weston, the Wayland toolkit against
 # the X11 build and the plain program through Xwayland. The machine is shared, so every figure
 # comes with its spread over the rounds, every ratio is taken within each round and given with
-# its spread, and the table says what load it was measured under.
+# its spread, and the table says what load it was measured under. A first table gathers the
+# ratios the program is judged by.
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
@@ -20,11 +22,12 @@ printing one table that is also written to build-bench/results.md. Every figure 
 the rounds with its spread (lowest to highest), every ratio is taken within each round, and the
 table gives the machine's load average while it ran.
 
-  rounds      rounds of every measurement, from 3 to 99 (default 9: four to five minutes)
+  rounds      rounds of every measurement, from 3 to 99 (default 9: eight to ten minutes)
   -h, --help  this text
 
 BENCH_PROGRAM=path measures another build of the program (one with the images beside it) in
-its place; a relative path is taken from the folder you run the command in. Usage errors exit
+its place, and BENCH_WINDOWS_PROGRAM=path another Windows build (an ostrel.exe with the images
+beside it); a relative path is taken from the folder you run the command in. Usage errors exit
 with 2, a failing benchmark with 1.
 EOF
 }
@@ -54,6 +57,11 @@ if [ -n "${BENCH_PROGRAM:-}" ]; then
     [ -f "$BENCH_PROGRAM" ] && [ -x "$BENCH_PROGRAM" ] ||
         usage_error "BENCH_PROGRAM: $BENCH_PROGRAM is not an executable file"
 fi
+if [ -n "${BENCH_WINDOWS_PROGRAM:-}" ]; then
+    case "$BENCH_WINDOWS_PROGRAM" in /*) ;; *) BENCH_WINDOWS_PROGRAM=$caller/$BENCH_WINDOWS_PROGRAM ;; esac
+    [ -f "$BENCH_WINDOWS_PROGRAM" ] ||
+        usage_error "BENCH_WINDOWS_PROGRAM: no Windows program at $BENCH_WINDOWS_PROGRAM"
+fi
 
 . scripts/deps.sh
 need_packages build run bench
@@ -62,6 +70,12 @@ build=build-bench
 echo "== building $build (Release)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF -DOSTREL_BENCH=ON >/dev/null
 cmake --build "$build" >/dev/null
+# The Windows build, which brings mingw-w64 and wine with it.
+if [ -z "${BENCH_WINDOWS_PROGRAM:-}" ]; then
+    echo "== building build-windows (Release, mingw-w64)"
+    scripts/windows.sh build >/dev/null
+fi
+windows_program=${BENCH_WINDOWS_PROGRAM:-$PWD/build-windows/ostrel.exe}
 bin=$PWD/$build/bench
 program=$PWD/$build/ostrel
 [ -z "${BENCH_PROGRAM:-}" ] || program=$BENCH_PROGRAM
@@ -70,7 +84,12 @@ probe=$bin/libframe_probe.so
 work=$(mktemp -d)
 server=""
 compositor=""
-trap 'if [ -n "$compositor" ]; then kill "$compositor" 2>/dev/null || true; fi; if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+wine_session=""
+# wine's server for the bench's own prefix, and the compositor, end before the X server they show
+# their windows on.
+trap 'if [ -n "$wine_session" ]; then WINEPREFIX=$wine_session wineserver -k 2>/dev/null || true; fi
+      if [ -n "$compositor" ]; then kill "$compositor" 2>/dev/null || true; fi
+      if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
 results=$PWD/$build/results.md
 # Each frame-loop launch draws this long.
 frame_seconds=2
@@ -169,13 +188,19 @@ start_screen() {
 }
 
 # Runs one launch with the probe: until its first frame, or for $2 seconds of frames; then Up.
-# An out of "-" measures nothing (a warm-up).
+# An out of "-" measures nothing (a warm-up). launch_command takes the command after the cache,
+# so that the launch may go through taskset or wine; launch is the program on its own.
 launch() {
-    local executable=$1 seconds=$2 out=$3 cache=$4 marker="$work/first-frame"
+    launch_command "$2" "$3" "$4" "$1"
+}
+launch_command() {
+    local seconds=$1 out=$2 cache=$3 marker="$work/first-frame"
+    shift 3
+    local command="$*"
     rm -f "$marker"
     [ "$out" != - ] || out=/dev/null
     MESA_SHADER_CACHE_DIR="$cache" PROBE_OUT="$out" PROBE_FIRST_FRAME="$marker" \
-        PROBE_T0="$EPOCHREALTIME" LD_PRELOAD="$probe" "$executable" >>"$work/launch.log" 2>&1 &
+        PROBE_T0="$EPOCHREALTIME" LD_PRELOAD="$probe" "$@" >>"$work/launch.log" 2>&1 &
     local pid=$!
     for _ in $(seq 3000); do
         [ -e "$marker" ] && break
@@ -185,7 +210,7 @@ launch() {
     if [ ! -e "$marker" ]; then
         kill -9 "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
-        echo "bench/run.sh: $executable drew no frame within 30 s; what it said:" >&2
+        echo "bench/run.sh: $command drew no frame within 30 s; what it said:" >&2
         sed 's/^/  /' "$work/launch.log" >&2
         exit 1
     fi
@@ -321,45 +346,167 @@ row() { printf "| %s | %s |\n" "$1" "$(phase "$work/start-$2" "$3" | ms | summar
 } >"$work/table-start.md"
 
 # --- 3. The frame loop ------------------------------------------------------------------------------
-echo "== frame loop: 3 sizes, $rounds rounds of $frame_seconds s each, program, floor and plain program interleaved"
 fps() { awk '{for (i = 1; i <= NF; ++i) {split($i, kv, "="); v[kv[1]] = kv[2]}
     print (v["swaps"] - 1) / ((v["last_swap"] - v["first_swap"]) / 1e6)}' "$1"; }
 # CPU time between the first and the last swap, per frame: the frames' own work, every thread.
 cpu_per_frame() { awk '{for (i = 1; i <= NF; ++i) {split($i, kv, "="); v[kv[1]] = kv[2]}
     print (v["cpu_last_swap"] - v["cpu_first_swap"]) / (v["swaps"] - 1)}' "$1"; }
+executable_of() {
+    case $1 in
+        program) echo "$program" ;;
+        floor) echo "$bin/floor" ;;
+        plain) echo "$plain" ;;
+    esac
+}
+# The frame loop at the three sizes, for one section: the contenders interleaved round by round,
+# each launch on the cores given (taskset), or on all of them. Leaves frames a second and CPU per
+# frame, one a round, in fps-SECTION-CONTENDER-SIZE and cpu-SECTION-CONTENDER-SIZE.
+frame_loop() {  # section, cores ("" for all), contenders...
+    local section=$1 cores=$2
+    shift 2
+    local contenders=("$@") pin=() size round contender
+    [ -z "$cores" ] || pin=(taskset -c "$cores")
+    for size in 240x320 480x640 1024x768; do
+        start_screen "$size"
+        for round in $(seq "$rounds"); do
+            note_load "$section"
+            for contender in $(in_turn "$round" "${contenders[@]}"); do
+                launch_command "$frame_seconds" "$work/$section-$contender-$size" "$work/warm" \
+                    "${pin[@]}" "$(executable_of "$contender")"
+            done
+        done
+        for contender in "${contenders[@]}"; do
+            [ "$(wc -l <"$work/$section-$contender-$size")" = "$rounds" ] || {
+                echo "bench/run.sh: the $contender frame loop at $size ($section) left no measurement in some rounds" >&2
+                exit 1
+            }
+            fps "$work/$section-$contender-$size" >"$work/fps-$section-$contender-$size"
+            cpu_per_frame "$work/$section-$contender-$size" >"$work/cpu-$section-$contender-$size"
+        done
+    done
+}
+# One figure of a section, and the ratio of two contenders' figures within each round.
+figure() { summary %.0f <"$work/$1-$2-$3-$4"; }                              # fps|cpu, section, contender, size
+ratio() { ratios "$work/$1-$2-$3-$5" "$work/$1-$2-$4-$5" | summary %.2f; }  # fps|cpu, section, a, b, size
+
+echo "== frame loop: 3 sizes, $rounds rounds of $frame_seconds s each, program, floor and plain program interleaved"
+frame_loop frames "" program floor plain
 {
     echo "| frame loop | frames/s program | frames/s plain | frames/s floor | program / plain, frames/s | program / floor, frames/s | CPU us/frame program | CPU us/frame plain | program / plain, CPU us/frame |"
     echo "|---|---|---|---|---|---|---|---|---|"
+    for size in 240x320 480x640 1024x768; do
+        printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n" "${size/x/ x }" \
+            "$(figure fps frames program "$size")" "$(figure fps frames plain "$size")" \
+            "$(figure fps frames floor "$size")" \
+            "$(ratio fps frames program plain "$size")" "$(ratio fps frames program floor "$size")" \
+            "$(figure cpu frames program "$size")" "$(figure cpu frames plain "$size")" \
+            "$(ratio cpu frames program plain "$size")"
+    done
+    load_line frames
 } >"$work/table-frames.md"
-for size in 240x320 480x640 1024x768; do
-    start_screen "$size"
-    for round in $(seq "$rounds"); do
-        note_load frames
-        for contender in $(in_turn "$round" program floor plain); do
-            case $contender in
-                program) launch "$program" "$frame_seconds" "$work/frames-program-$size" "$work/warm" ;;
-                floor) launch "$bin/floor" "$frame_seconds" "$work/frames-floor-$size" "$work/warm" ;;
-                plain) launch "$plain" "$frame_seconds" "$work/frames-plain-$size" "$work/warm" ;;
-            esac
-        done
+
+# The same on two cores, as a handheld has them: Mesa's rasteriser sizes itself by the cores.
+echo "== frame loop on 2 cores: 3 sizes, $rounds rounds of $frame_seconds s each, program and plain program interleaved"
+frame_loop frames2 0,1 program plain
+{
+    echo "| frame loop, 2 cores | frames/s program | frames/s plain | program / plain, frames/s | CPU us/frame program | CPU us/frame plain | program / plain, CPU us/frame |"
+    echo "|---|---|---|---|---|---|---|"
+    for size in 240x320 480x640 1024x768; do
+        printf "| %s | %s | %s | %s | %s | %s | %s |\n" "${size/x/ x }" \
+            "$(figure fps frames2 program "$size")" "$(figure fps frames2 plain "$size")" \
+            "$(ratio fps frames2 program plain "$size")" \
+            "$(figure cpu frames2 program "$size")" "$(figure cpu frames2 plain "$size")" \
+            "$(ratio cpu frames2 program plain "$size")"
     done
-    for contender in program floor plain; do
-        [ "$(wc -l <"$work/frames-$contender-$size")" = "$rounds" ] || {
-            echo "bench/run.sh: the $contender frame loop at $size left no measurement in some rounds" >&2
-            exit 1
-        }
-        fps "$work/frames-$contender-$size" >"$work/fps-$contender"
-        cpu_per_frame "$work/frames-$contender-$size" >"$work/cpu-$contender"
+    load_line frames2
+} >"$work/table-frames2.md"
+
+# --- 4. The Windows build under wine --------------------------------------------------------------
+# The Windows build draws through wine's WGL on the same Mesa and the same X server as the Linux
+# build, so what it adds is wine's: its message pump, SwapBuffers and pixel format. wine's X driver
+# reaches glXSwapBuffers through a handle of its own, past the probe, so both builds' frames are
+# counted as Mesa presents them (the probe's presents); the probe sits in every process of the
+# wine session, and only the one that drew writes its line. The bench keeps a wine prefix of its
+# own, made once, and one wine server for the section. The Linux build chooses how many threads
+# Mesa's rasteriser draws with, which the Windows build cannot do for the Mesa beneath wine; so
+# the Windows build runs a second time with the Linux build's number, to show what wine itself
+# adds to a frame.
+echo "== Windows build under wine: 240 x 320, $rounds rounds of $frame_seconds s each, against the Linux build"
+present_fps() { awk '{for (i = 1; i <= NF; ++i) {split($i, kv, "="); v[kv[1]] = kv[2]}
+    print (v["presents"] - 1) / ((v["last_present"] - v["first_present"]) / 1e6)}' "$1"; }
+present_cpu() { awk '{for (i = 1; i <= NF; ++i) {split($i, kv, "="); v[kv[1]] = kv[2]}
+    print (v["cpu_last_present"] - v["cpu_first_present"]) / (v["presents"] - 1)}' "$1"; }
+start_screen 240x320
+prefix=$PWD/$build/wine-prefix
+wine_env=(env WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=")
+if [ ! -e "$prefix/system.reg" ]; then
+    echo "== making the wine prefix $prefix (once)"
+    "${wine_env[@]}" wineboot -i >>"$work/launch.log" 2>&1
+fi
+wine_session=$prefix
+# A server still ending from the last wine command first, then one that stays for the section.
+"${wine_env[@]}" wineserver -w
+"${wine_env[@]}" wineserver -p
+launch_command 0 - "$work/warm" "${wine_env[@]}" PROBE_DRAWN_ONLY=1 wine "$windows_program"
+launch "$program" 0 "$work/wine-threads" "$work/warm"
+linux_threads=$(phase "$work/wine-threads" rasteriser_threads)
+[ "$linux_threads" -ge 0 ] 2>/dev/null || linux_threads=0
+for round in $(seq "$rounds"); do
+    note_load wine
+    for contender in $(in_turn "$round" windows linux same); do
+        case $contender in
+            windows) launch_command "$frame_seconds" "$work/wine-windows" "$work/warm" "${wine_env[@]}" \
+                         PROBE_DRAWN_ONLY=1 wine "$windows_program" ;;
+            linux) launch "$program" "$frame_seconds" "$work/wine-linux" "$work/warm" ;;
+            same) launch_command "$frame_seconds" "$work/wine-same" "$work/warm" "${wine_env[@]}" \
+                      PROBE_DRAWN_ONLY=1 LP_NUM_THREADS="$linux_threads" wine "$windows_program" ;;
+        esac
     done
-    printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n" "${size/x/ x }" \
-        "$(summary %.0f <"$work/fps-program")" "$(summary %.0f <"$work/fps-plain")" \
-        "$(summary %.0f <"$work/fps-floor")" \
-        "$(ratios "$work/fps-program" "$work/fps-plain" | summary %.2f)" \
-        "$(ratios "$work/fps-program" "$work/fps-floor" | summary %.2f)" \
-        "$(summary %.0f <"$work/cpu-program")" "$(summary %.0f <"$work/cpu-plain")" \
-        "$(ratios "$work/cpu-program" "$work/cpu-plain" | summary %.2f)" >>"$work/table-frames.md"
 done
-load_line frames >>"$work/table-frames.md"
+"${wine_env[@]}" wineserver -k || true
+wine_session=""
+for contender in windows linux same; do
+    [ "$(wc -l <"$work/wine-$contender")" = "$rounds" ] || {
+        echo "bench/run.sh: the $contender build under wine's section left no measurement in some rounds" >&2
+        exit 1
+    }
+    present_fps "$work/wine-$contender" >"$work/fps-wine-$contender-240x320"
+    present_cpu "$work/wine-$contender" >"$work/cpu-wine-$contender-240x320"
+done
+{
+    echo "| Windows build under wine, 240 x 320 | rasteriser threads | frames/s Windows | frames/s Linux | Windows / Linux, frames/s | CPU us/frame Windows | CPU us/frame Linux | Windows / Linux, CPU us/frame |"
+    echo "|---|---|---|---|---|---|---|---|"
+    for contender in windows:"as each chooses" same:"both the Linux build's"; do
+        printf "| %s | %s | %s | %s | %s | %s | %s | %s |\n" "$(basename "$windows_program") under wine" \
+            "${contender#*:} ($(phase "$work/wine-${contender%%:*}" rasteriser_threads | median) and $linux_threads)" \
+            "$(figure fps wine "${contender%%:*}" 240x320)" "$(figure fps wine linux 240x320)" \
+            "$(ratio fps wine "${contender%%:*}" linux 240x320)" \
+            "$(figure cpu wine "${contender%%:*}" 240x320)" "$(figure cpu wine linux 240x320)" \
+            "$(ratio cpu wine "${contender%%:*}" linux 240x320)"
+    done
+    load_line wine
+} >"$work/table-wine.md"
+
+# --- The ratios the program is judged by, each within one round, and what they should be ----------
+{
+    echo "| measure | within each round | goal |"
+    echo "|---|---|---|"
+    printf "| second start, program / xprop -root _NET_ACTIVE_WINDOW | %s | at most 1.5 |\n" \
+        "$(ratios "$work/second-program" "$work/second-xprop" | summary %.2f)"
+    printf "| launch to first frame, program / plain program (warm shader cache) | %s | at most 0.85 |\n" \
+        "$(ratios "$work/first-program" "$work/first-plain" | summary %.2f)"
+    printf "| frames a second, program / plain program, 240 x 320 | %s | at least 1.05 |\n" \
+        "$(ratio fps frames program plain 240x320)"
+    printf "| CPU per frame, program / plain program, 240 x 320 | %s | at most 0.75, at the same or a higher frame rate |\n" \
+        "$(ratio cpu frames program plain 240x320)"
+    # On two cores the rasteriser keeps a thread a core: these say the choice costs nothing there.
+    printf "| the same two on 2 cores | %s frames a second, %s CPU per frame | no worse than 1 |\n" \
+        "$(ratio fps frames2 program plain 240x320)" "$(ratio cpu frames2 program plain 240x320)"
+    printf "| frames a second, Windows build under wine / Linux build, 240 x 320 | %s | at least 0.95 |\n" \
+        "$(ratio fps wine windows linux 240x320)"
+    printf "| the same, both with the Linux build's rasteriser threads | %s | |\n" \
+        "$(ratio fps wine same linux 240x320)"
+} >"$work/table-summary.md"
 
 # --- 4. On a Wayland compositor ---------------------------------------------------------------------
 # weston with its Xwayland, nested in a virtual screen whose keyboard quits each launch: the
@@ -467,11 +614,17 @@ done
         "$(nproc)" "$(summary %.1f <"$work/load")"
     echo "each section gives its own."
     echo
+    cat "$work/table-summary.md"
+    echo
     cat "$work/table-textures.md"
     echo
     cat "$work/table-start.md"
     echo
     cat "$work/table-frames.md"
+    echo
+    cat "$work/table-frames2.md"
+    echo
+    cat "$work/table-wine.md"
     echo
     cat "$work/table-wayland.md"
 } >"$results"

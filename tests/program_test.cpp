@@ -318,6 +318,24 @@ TEST_F(Program, MenuQuitQuits) {
     expectCleanExit(program, 0);
 }
 
+// The menu is made once the first frame is drawn; a tap that comes sooner, on the still black
+// window, opens it all the same. Large images keep the program between its window's map and its
+// loop long enough for the tap to be waiting when the loop reads its first events.
+TEST_F(Program, ATapBeforeTheFirstFrameOpensTheMenu) {
+    ProgramFolder slow("slow");
+    slow.placeImages(distinctPicture(4096, 4096, 3), frameOverlay());
+    Process program(slow.program(), {}, screen.name());
+    ASSERT_NE(start(program), 0u);
+    click(screen.display(), 100, 120);
+    const std::optional<Window> menu = waitForWindowTitled(screen.display(), "freeglut menu", 10);
+    ASSERT_TRUE(menu) << "no menu; the program said:\n" << program.output();
+    const Geometry at = geometry(screen.display(), *menu);
+    EXPECT_EQ(at.x, 100);
+    EXPECT_EQ(at.y, 120);
+    click(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
+    expectCleanExit(program, 0);
+}
+
 TEST_F(Program, ClosingTheWindowQuits) {
     Process program(folder.program(), {}, screen.name());
     const Window window = start(program);

@@ -14,9 +14,6 @@ void __real_glutInitDisplayMode(unsigned int mode);
 void __real_glutDisplayFunc(void (*callback)(void));
 void __real_glutReshapeFunc(void (*callback)(int width, int height));
 void __real_glutSpecialFunc(void (*callback)(int key, int x, int y));
-int __real_glutCreateMenu(void (*callback)(int value));
-void __real_glutAddMenuEntry(const char* label, int value);
-void __real_glutAttachMenu(int button);
 void __real_glutMainLoop(void);
 void __real_glutSwapBuffers(void);
 void __real_glutPostRedisplay(void);
@@ -53,15 +50,15 @@ void __wrap_glutIdleFunc(void (*callback)(void)) {
 }
 
 int __wrap_glutCreateMenu(void (*callback)(int value)) {
-    return onWayland() ? wayland_glutCreateMenu(callback) : __real_glutCreateMenu(callback);
+    return onWayland() ? wayland_glutCreateMenu(callback) : x11_glutCreateMenu(callback);
 }
 
 void __wrap_glutAddMenuEntry(const char* label, int value) {
-    onWayland() ? wayland_glutAddMenuEntry(label, value) : __real_glutAddMenuEntry(label, value);
+    onWayland() ? wayland_glutAddMenuEntry(label, value) : x11_glutAddMenuEntry(label, value);
 }
 
 void __wrap_glutAttachMenu(int button) {
-    onWayland() ? wayland_glutAttachMenu(button) : __real_glutAttachMenu(button);
+    onWayland() ? wayland_glutAttachMenu(button) : x11_glutAttachMenu(button);
 }
 
 void __wrap_glutMainLoop(void) {

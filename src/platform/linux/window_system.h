@@ -30,6 +30,9 @@ void x11ShowMessageBox(const std::string& caption, const std::string& text);
 void x11_glutInit(int* argc, char** argv);
 int x11_glutCreateWindow(const char* title);
 void x11_glutIdleFunc(void (*callback)(void));
+int x11_glutCreateMenu(void (*callback)(int value));
+void x11_glutAddMenuEntry(const char* label, int value);
+void x11_glutAttachMenu(int button);
 
 // True when the program runs on a Wayland compositor; asked once (wayland/client.cpp).
 bool onWayland();

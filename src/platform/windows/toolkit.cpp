@@ -259,10 +259,16 @@ void glutSwapBuffers(void) {
 void glutMainLoop(void) {
     if (window == NULL || displayCallback == NULL) toolkitFatalError(L"no window to draw");
     for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
+        // Most passes find no message. A PeekMessage that finds none gives the rest of the
+        // thread's time slice away, and on a busy machine the next frame waits for the CPU to
+        // come back; asking the queue first costs one look and gives nothing away. The queue's
+        // current contents cover every message the loop handles, sent ones and WM_PAINT included.
+        if (HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0) {
+            MSG message;
+            while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
         }
         if (sizeChanged) {
             sizeChanged = false;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "input.h"
+#include "rasteriser_threads.h"
 #include "surface_scale.h"
 
 namespace {
@@ -143,6 +144,16 @@ EGLConfig chooseConfig(EGLDisplay display) {
 }
 
 void createContext() {
+    // Mesa reads its thread count when EGL loads its driver: the largest output is the most a
+    // full-screen window of this program can cover.
+    int width = 0, height = 0;
+    for (const Output* output : client().outputs) {
+        if (output->width * output->height > width * height) {
+            width = output->width;
+            height = output->height;
+        }
+    }
+    if (width > 0) chooseRasteriserThreads(width, height);
     window.eglDisplay = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(client().display));
     if (window.eglDisplay == EGL_NO_DISPLAY || !eglInitialize(window.eglDisplay, nullptr, nullptr)) {
         fatalError("failed to initialise EGL on the Wayland display");

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -34,13 +35,14 @@ unsigned long clientState(Display* display, Window window) {
 // The server's time now, as its events tell it: the time of a property change on a window of
 // this call's own. Requests that carry a time are judged by it (focus-stealing prevention
 // refuses what looks stale), and a time of 0 tells a window manager nothing.
+// The property is one the server knows from the start, so that asking costs no name lookup; on
+// a window nobody else sees, appending nothing to it changes nothing.
 Time serverTime(Display* display) {
     XSetWindowAttributes attributes;
     attributes.event_mask = PropertyChangeMask;
     const Window clock = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0,
                                        InputOnly, CopyFromParent, CWEventMask, &attributes);
-    const Atom stamp = XInternAtom(display, "_OSTREL_TIME", False);
-    XChangeProperty(display, clock, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XChangeProperty(display, clock, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
     XEvent event;
     XWindowEvent(display, clock, PropertyChangeMask, &event);
     XDestroyWindow(display, clock);
@@ -75,7 +77,7 @@ bool becomesActive(Display* display, Window window) {
 // in front of the user and activates it: there the window is taken down and mapped again. So it
 // is where wlroots' X window manager leaves the window inactive when asked: cage, which shows one
 // window at a time, never activates one on request (sway does when its configuration says so).
-void bringForward(Display* display, Window window, Time now) {
+void bringForward(Display* display, Window window, bool viewable, Time now) {
     const Window root = DefaultRootWindow(display);
     const unsigned long allDesktops = 0xFFFFFFFFUL;
     unsigned long desktop = 0, current = 0;
@@ -86,9 +88,6 @@ void bringForward(Display* display, Window window, Time now) {
                    {static_cast<long>(desktop), static_cast<long>(now)});
     }
 
-    XWindowAttributes attributes;
-    const bool viewable = XGetWindowAttributes(display, window, &attributes) &&
-                          attributes.map_state == IsViewable;
     const std::string manager = windowManagerName(display);
     if (viewable && manager == westonWindowManager) {
         XWithdrawWindow(display, window, DefaultScreen(display));
@@ -109,20 +108,41 @@ void bringForward(Display* display, Window window, Time now) {
     XSelectInput(display, root, NoEventMask);
 }
 
-// The windows transient for owner (its boxes and dialogs) that are on the desktop or in an icon;
-// a withdrawn one stays withdrawn.
-std::vector<Window> ownedWindows(Display* display, Window owner) {
-    return findWindows(display, [&](Window window) {
+bool isViewable(Display* display, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// The windows transient for owner (its boxes and dialogs) that are on the desktop or in an icon,
+// and whether each is on the desktop; a withdrawn one stays withdrawn.
+std::vector<std::pair<Window, bool>> ownedWindows(Display* display, Window owner) {
+    std::vector<std::pair<Window, bool>> owned;
+    findWindows(display, [&](Window window) {
         Window transientFor = 0;
         if (!XGetTransientForHint(display, window, &transientFor) || transientFor != owner) {
             return false;
         }
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
-            return true;
+        const bool viewable = isViewable(display, window);
+        if (viewable || clientState(display, window) == iconicState) {
+            owned.emplace_back(window, viewable);
         }
-        return clientState(display, window) == iconicState;
+        return false;
     });
+    return owned;
+}
+
+// The names the raise asks the server for, asked for at once: Xlib keeps the answers, so that
+// each later use costs no question of its own. Those that do not exist yet are made, as the
+// raise's own requests would make them.
+const char* const raiseAtomNames[] = {
+    "_NET_WM_DESKTOP", "_NET_CURRENT_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME",
+    "UTF8_STRING",     "_NET_ACTIVE_WINDOW",   "WM_STATE",
+};
+
+void askForRaiseAtoms(Display* display) {
+    const int count = sizeof raiseAtomNames / sizeof raiseAtomNames[0];
+    Atom atoms[count];
+    XInternAtoms(display, const_cast<char**>(raiseAtomNames), count, False, atoms);
 }
 
 }  // namespace
@@ -136,11 +156,14 @@ BOOL x11SetForegroundWindow(HWND handle) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) return FALSE;
 
+    askForRaiseAtoms(display);
     const Time now = serverTime(display);
-    bringForward(display, window, now);
+    bringForward(display, window, attributes.map_state == IsViewable, now);
     // Its boxes come after it, so that they end up above it and one of them holds the focus.
     if (bringsOwnedWindows(handle)) {
-        for (Window owned : ownedWindows(display, window)) bringForward(display, owned, now);
+        for (const auto& owned : ownedWindows(display, window)) {
+            bringForward(display, owned.first, owned.second, now);
+        }
     }
     return TRUE;
 }

@@ -2,8 +2,8 @@
 // already): SDL's simple message box, with one OK button and the caption as its title.
 //
 // SDL is loaded at the first box, not linked: a normal start shows none, and SDL as Debian builds
-// it brings some fifty libraries (audio, codecs, session) that would otherwise be mapped at every
-// start, the single-instance one included.
+// it brings about forty libraries the program does not link itself (38 here: audio, codecs,
+// session) that would otherwise be mapped at every start, the single-instance one included.
 //
 // A box belongs to the program's window, as a box on the device belongs to its program: it is
 // made transient for the window the toolkit made, so that window managers keep it above that

@@ -36,10 +36,14 @@ Display* openConnection(Window window) {
 ServiceConnection::ServiceConnection(Window window)
     : display_(openConnection(window)), trap_(display_) {}
 
+// A connection that stays open has every answer read first, so that no error of this call
+// comes after its trap. One kept for the next call needs no such wait: nothing reads it until
+// that call, whose own trap is set first. XCloseDisplay waits for the answers itself, with the
+// trap still set.
 ServiceConnection::~ServiceConnection() {
     if (display_ == nullptr) return;
-    trap_.caught();
     if (holdsSelection_) {
+        trap_.caught();
         selectionHolder = display_;
         holdStartLock(letGoOfStartSelection);
     } else if (kept_ != 0) {

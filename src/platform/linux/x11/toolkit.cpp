@@ -1,23 +1,35 @@
 // The toolkit on top of freeglut: the calls of freeglut's that this file adapts, and why, are
 // listed in src/platform/linux/CMakeLists.txt beside the link flags that take them over; the
-// window system's dispatch (glut_dispatch.cpp) calls these three as x11_glut*.
+// window system's dispatch (glut_dispatch.cpp) calls these as x11_glut*.
 //
 //   glutInit          interprets none of the command line: freeglut would act on -display,
-//                     -geometry, -iconic and others, and exit on a bare "-display"; and it
-//                     clears a dead window manager's leftover check window first, which would
-//                     otherwise end freeglut's start with an X error (window_manager.h);
+//                     -geometry, -iconic and others, and exit on a bare "-display"; it clears a
+//                     dead window manager's leftover check window first, which would otherwise
+//                     end freeglut's start with an X error (window_manager.h); and it tells Mesa
+//                     how many threads to draw with before freeglut loads it
+//                     (rasteriser_threads.h);
 //   glutCreateWindow  makes the one window cover the whole screen (full_screen.h) and gives it
 //                     the window class "GLUT|ES", by which another start finds it, and a black
 //                     background; the platform is told of it (own_window.h) once the server has
 //                     it, for the boxes to belong to and for a start waiting beside this one;
 //   glutIdleFunc      runs the toolkit's own work for the pass after the program's idle: what
-//                     the desktop did to the window and its menus (desktop.h).
+//                     the desktop did to the window and its menus (desktop.h);
+//   glutCreateMenu, glutAddMenuEntry, glutAttachMenu
+//                     are noted and carried out at the end of the loop's first pass, once the
+//                     first frame is drawn: a menu is a window of its own with two GL contexts,
+//                     about a tenth of a start, which the first frame need not wait for. The
+//                     menu is then attached before the loop reads its second batch of events; a
+//                     press that comes sooner, while the window is still black, has the menus
+//                     made before freeglut sees it (XNextEvent, below), so that the first tap
+//                     opens the menu whenever it comes. Without an idle callback they are
+//                     carried out at once, as nothing else would run them.
 // freeglut maps its window inside glutCreateWindow. The class and the full-screen state have to
 // be on the window before that map, when a window manager decides how to frame it, so this file's
 // XMapWindow adds them to the window being created before handing over to Xlib. It then waits for
 // the window manager to map it, waking one that holds the request without acting on it (see
 // waitUntilMapped). Likewise XCreateWindow: the other windows freeglut makes are its menus, which
-// menu.cpp makes fit for the desktop, and XDestroyWindow, which menu.cpp hears of first.
+// menu.cpp makes fit for the desktop; XDestroyWindow, which menu.cpp hears of first; and
+// XNextEvent, through which freeglut reads its events.
 // A fatal error (no display, no GLX, no context) shows the toolkit's box and exits with 1:
 // freeglut would carry on after its error callback returns, and crash.
 #include <windows.h>
@@ -32,6 +44,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
@@ -41,6 +54,7 @@
 #include "full_screen.h"
 #include "menu.h"
 #include "own_window.h"
+#include "rasteriser_threads.h"
 #include "window_system.h"
 #include "utf8.h"
 #include "window_manager.h"
@@ -50,6 +64,9 @@ extern "C" {
 void __real_glutInit(int* argc, char** argv);
 int __real_glutCreateWindow(const char* title);
 void __real_glutIdleFunc(void (*callback)(void));
+int __real_glutCreateMenu(void (*callback)(int value));
+void __real_glutAddMenuEntry(const char* label, int value);
+void __real_glutAttachMenu(int button);
 }
 
 namespace {
@@ -63,6 +80,45 @@ bool creatingWindow = false;
 
 // The program's idle callback, which the toolkit's own runs first.
 void (*programIdle)(void) = NULL;
+
+// The menu calls waiting for the end of the first pass, in the order the program made them.
+struct MenuCall {
+    enum Kind { create, addEntry, attach } kind;
+    void (*callback)(int value);  // create
+    std::string label;            // addEntry
+    int value;                    // addEntry
+    int button, window;           // attach: the button, on the window current at the call
+};
+std::vector<MenuCall> waitingMenuCalls;
+bool menusMade = false;
+// freeglut numbers its menus from 1 in the order they are made.
+int menusAsked = 0;
+
+bool menuCallsWait() {
+    return !menusMade && programIdle != NULL;
+}
+
+void makeWaitingMenus() {
+    menusMade = true;
+    for (const MenuCall& call : waitingMenuCalls) {
+        switch (call.kind) {
+        case MenuCall::create:
+            __real_glutCreateMenu(call.callback);
+            break;
+        case MenuCall::addEntry:
+            __real_glutAddMenuEntry(call.label.c_str(), call.value);
+            break;
+        case MenuCall::attach: {
+            const int current = glutGetWindow();
+            glutSetWindow(call.window);
+            __real_glutAttachMenu(call.button);
+            if (current != 0) glutSetWindow(current);
+            break;
+        }
+        }
+    }
+    waitingMenuCalls.clear();
+}
 
 void showFatalError(const char* format, va_list arguments) {
     abandonOwnWindow();
@@ -129,16 +185,24 @@ void waitUntilMapped(Display* display, Window window) {
     }
 }
 
+// What the desktop did comes first: making the menus takes a while, and a focus change read only
+// after it may no longer be true (the window's activation at its map, read once the user has
+// gone to another window, would take the whole screen back from that one).
 void toolkitIdle() {
     if (programIdle != NULL) programIdle();
     followDesktop();
+    if (!menusMade) makeWaitingMenus();
 }
 
-// A dead window manager's leftover goes before freeglut's start reads it.
-void forgetDeadWindowManager() {
+// What has to be done before freeglut's start: a dead window manager's leftover goes before
+// freeglut reads it, and Mesa hears how many threads to draw with for this screen before freeglut
+// loads it.
+void prepareForFreeglut() {
     Display* display = XOpenDisplay(NULL);
     if (display == NULL) return;  // freeglut reports that itself
     clearDeadWindowManagerCheck(display);
+    const int screen = DefaultScreen(display);
+    chooseRasteriserThreads(DisplayWidth(display, screen), DisplayHeight(display, screen));
     XCloseDisplay(display);
 }
 
@@ -148,7 +212,7 @@ void x11_glutInit(int* argc, char** argv) {
     (void)argc;
     // Before anything of freeglut's runs: its start reports its errors too.
     glutInitErrorFunc(showFatalError);
-    forgetDeadWindowManager();
+    prepareForFreeglut();
     int count = 1;
     char* programOnly[] = {argv[0], NULL};
     __real_glutInit(&count, programOnly);
@@ -166,6 +230,28 @@ int x11_glutCreateWindow(const char* title) {
 void x11_glutIdleFunc(void (*callback)(void)) {
     programIdle = callback;
     __real_glutIdleFunc(callback != NULL ? toolkitIdle : NULL);
+    // Nothing would make the waiting menus any more.
+    if (callback == NULL) makeWaitingMenus();
+}
+
+int x11_glutCreateMenu(void (*callback)(int value)) {
+    ++menusAsked;
+    if (!menuCallsWait()) return __real_glutCreateMenu(callback);
+    MenuCall call = {MenuCall::create, callback, std::string(), 0, 0, 0};
+    waitingMenuCalls.push_back(call);
+    return menusAsked;
+}
+
+void x11_glutAddMenuEntry(const char* label, int value) {
+    if (!menuCallsWait()) return __real_glutAddMenuEntry(label, value);
+    MenuCall call = {MenuCall::addEntry, NULL, label != NULL ? label : "", value, 0, 0};
+    waitingMenuCalls.push_back(call);
+}
+
+void x11_glutAttachMenu(int button) {
+    if (!menuCallsWait()) return __real_glutAttachMenu(button);
+    MenuCall call = {MenuCall::attach, NULL, std::string(), 0, button, glutGetWindow()};
+    waitingMenuCalls.push_back(call);
 }
 
 // Every XMapWindow of the process comes here first: the executable exports its definition, which
@@ -223,4 +309,16 @@ extern "C" int XDestroyWindow(Display* display, Window window) {
     if (xlibDestroy == NULL) fatalError("no XDestroyWindow in Xlib");
     forgetWindow(display, window);
     return xlibDestroy(display, window);
+}
+
+// Every XNextEvent of the process comes here first, as XMapWindow does: a button press that
+// reaches freeglut before the menus are made finds them made.
+extern "C" int XNextEvent(Display* display, XEvent* event) {
+    typedef int (*NextFunction)(Display*, XEvent*);
+    static const NextFunction xlibNext =
+        reinterpret_cast<NextFunction>(dlsym(RTLD_NEXT, "XNextEvent"));
+    if (xlibNext == NULL) fatalError("no XNextEvent in Xlib");
+    const int result = xlibNext(display, event);
+    if (event->type == ButtonPress && !menusMade) makeWaitingMenus();
+    return result;
 }
