@@ -43,12 +43,12 @@ packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libwayland-egl1 libxkbco
 # for memory glibc keeps match by name.
 packages_test="libc6-dbg libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
   x11-utils=cmd/xwininfo xdotool=cmd/xdotool imagemagick=cmd/identify webp=cmd/img2webp
-  dpkg-dev=cmd/dpkg-shlibdeps file=cmd/file desktop-file-utils=cmd/desktop-file-validate
+  dpkg-dev=cmd/dpkg-shlibdeps file=cmd/file desktop-file-utils=cmd/desktop-file-validate lintian=cmd/lintian
   openbox=cmd/openbox icewm=cmd/icewm fluxbox=cmd/fluxbox xfwm4=cmd/xfwm4 twm=cmd/twm
   dbus-daemon=cmd/dbus-run-session dbus-x11=cmd/dbus-launch
   i3-wm=cmd/i3 i3status=cmd/i3status sway=cmd/sway weston=cmd/weston xwayland=cmd/Xwayland
   mutter=cmd/mutter phoc=cmd/phoc awesome=cmd/awesome cage=cmd/cage x11-xserver-utils=cmd/xhost
-  util-linux=cmd/setpriv"
+  util-linux=cmd/setpriv strace=cmd/strace"
 packages_x11="x11-utils=cmd/xdpyinfo"
 packages_record="xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base x11-utils=cmd/xwininfo xdotool=cmd/xdotool
   imagemagick=cmd/identify webp=cmd/img2webp"
@@ -68,8 +68,10 @@ packages_windows_test="googletest libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb
 # drivers come from npm).
 packages_web="emscripten=cmd/emcc nodejs=cmd/node cmake=cmd/cmake ninja-build=cmd/ninja g++=cmd/g++
   libgles-dev=pc/glesv1_cm"
-packages_web_run="python3=cmd/python3 chromium=cmd/chromium webp=cmd/img2webp npm=cmd/npm"
-packages_web_test="npm=cmd/npm chromium=cmd/chromium firefox-esr=cmd/firefox-esr xvfb=cmd/Xvfb
+# chromium-sandbox: Chromium's setuid sandbox, for a user where user namespaces are not to be
+# had (a chroot), without which Chromium does not start there.
+packages_web_run="python3=cmd/python3 chromium=cmd/chromium chromium-sandbox webp=cmd/img2webp npm=cmd/npm"
+packages_web_test="npm=cmd/npm chromium=cmd/chromium chromium-sandbox firefox-esr=cmd/firefox-esr xvfb=cmd/Xvfb
   xauth=cmd/xauth"
 
 # True when the entry's own check finds it.
@@ -151,4 +153,23 @@ need_packages() {
         echo "system's packages; docs/linux.md lists what the build needs and how to build by hand."
     } >&2
     exit 1
+}
+
+# Holds the build folder for this script while it builds there: a second command in the same
+# checkout waits until the first one's build is done instead of building over it. The lock is
+# on the folder itself, which so holds no file of it. Where there is no flock (util-linux),
+# builds are not held back.
+build_folder_lock=""
+hold_build_folder() {
+    mkdir -p "$1"
+    command -v flock >/dev/null 2>&1 || return 0
+    exec {build_folder_lock}<"$1"
+    if ! flock -n "$build_folder_lock"; then
+        echo "== waiting for another command that is building in $1/"
+        flock "$build_folder_lock"
+    fi
+}
+release_build_folder() {
+    [ -z "$build_folder_lock" ] || exec {build_folder_lock}>&-
+    build_folder_lock=""
 }

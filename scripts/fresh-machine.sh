@@ -2,9 +2,11 @@
 # What a newcomer meets. Makes a minimal Debian of this machine's release with debootstrap, from
 # this machine's own apt sources, clones the committed HEAD into copies of it and there, with no
 # display and nothing installed beyond the base system:
-#   1. the README's test command, as root;
-#   2. the README's run command, as a user with sudo, then the README's install steps after it:
-#      the Debian package (cpack) and an install into /usr/local;
+#   1. the README's test command, as root, in a plain chroot (its root a folder, not a mount point,
+#      as pbuilder and schroot make them), and then that the tests left nothing in /tmp;
+#   2. in a container (its root a mount point), the README's run command, as a user with sudo,
+#      then the README's install steps after it: the Debian package (cpack) and an install into
+#      /usr/local;
 #   3. in a third, untouched copy: the package installed with apt-get, which brings only what the
 #      package itself declares, and the installed program started once with an image missing, so
 #      that its message boxes must show and be answered.
@@ -16,14 +18,15 @@
 # change to the scripts, the packages, the CMake dependencies or the README's commands. It needs
 # root (debootstrap, chroot and mounts) and the network to Debian's mirror. The minimal system
 # and apt's downloads are kept in DIR (default /var/tmp/ostrel-fresh-machine) between runs, so a
-# later run takes minutes; every run starts from fresh copies of it.
+# later run takes minutes; every run starts from fresh copies of it, which a run that passes
+# removes, and one that fails leaves in DIR/run for a look.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
 
 usage() {
     echo "Usage: scripts/fresh-machine.sh [--dir DIR]"
-    sed -n '2,21s/^# \{0,1\}//p' "$0"
+    sed -n '2,25s/^# \{0,1\}//p' "$0"
 }
 usage_error() {
     echo "$1 (see scripts/fresh-machine.sh --help)" >&2
@@ -105,8 +108,10 @@ remove_machine() {
     fi
     rm -rf --one-file-system "$1"
 }
+# kind: "container", whose root is a mount point of its own, as a container's or a machine's is,
+# or "chroot", a plain chroot whose root is just a folder, as pbuilder and schroot make them.
 make_machine() {
-    local machine=$1
+    local machine=$1 kind=$2
     remove_machine "$machine"
     mkdir -p "$(dirname "$machine")"
     cp -a "$base" "$machine"
@@ -120,8 +125,9 @@ make_machine() {
         mkdir -p "$machine/usr/local/share/ca-certificates"
         cp "$authority" "$machine/usr/local/share/ca-certificates/"
     done
-    # Its root a mount point of its own, as a container's or a machine's is.
-    mount --bind "$machine" "$machine" && mounted+=("$machine")
+    if [ "$kind" = container ]; then
+        mount --bind "$machine" "$machine" && mounted+=("$machine")
+    fi
     mount -t proc proc "$machine/proc" && mounted+=("$machine/proc")
     mount -t sysfs sys "$machine/sys" && mounted+=("$machine/sys")
     mount --rbind /dev "$machine/dev" && mount --make-rslave "$machine/dev" && mounted+=("$machine/dev")
@@ -165,10 +171,11 @@ as_root=$runs/as-root
 as_user=$runs/as-user
 as_installed=$runs/package-only
 
-# The test command as root, and the run command through sudo, each from nothing, side by side.
-make_machine "$as_root"
+# The test command as root in a plain chroot, and the run command through sudo in a container,
+# each from nothing, side by side.
+make_machine "$as_root" chroot
 git clone -q "$source" "$as_root/root/ostrel"
-make_machine "$as_user"
+make_machine "$as_user" container
 chroot "$as_user" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin sh -c '
     useradd -m -s /bin/bash newcomer &&
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sudo >/dev/null &&
@@ -180,8 +187,13 @@ git clone -q "$source" "$as_user/home/newcomer/ostrel"
 chroot "$as_user" chown -R newcomer:newcomer /home/newcomer/ostrel
 
 (
-    step "test command (scripts/test.sh), as root" "$as_root" step-1-test root \
+    step "test command (scripts/test.sh), as root, plain chroot" "$as_root" step-1-test root \
         'cd /root/ostrel && scripts/test.sh'
+    # What the tests leave in /tmp, their X servers' locks and sockets included: nothing.
+    step "nothing left in /tmp by the tests" "$as_root" step-1-leftovers root \
+        'left=$(find /tmp -mindepth 1 -maxdepth 2 ! -path /tmp/.X11-unix ! -path /tmp/.ICE-unix \
+                     ! -path /tmp/.XIM-unix ! -path /tmp/.font-unix ! -path /tmp/.Test-unix | sort)
+         [ -z "$left" ] || { echo "left in /tmp:"; echo "$left"; exit 1; }'
     printf '%s\n' "${results[@]}" >"$logs/results-root"
     echo "$failures" >"$logs/failures-root"
 ) &
@@ -200,7 +212,7 @@ step "install steps after it: build, cpack -G DEB, install" "$as_user" step-3-in
 # with Xvfb and xdotool, which bring no library the program looks for.
 deb=$(ls "$as_user"/home/newcomer/ostrel/build/ostrel_*.deb 2>/dev/null | head -n 1 || true)
 if [ -n "$deb" ]; then
-    make_machine "$as_installed"
+    make_machine "$as_installed" container
     cp "$deb" "$as_installed/tmp/"
     cp scripts/fresh-machine-box.sh "$as_installed/tmp/"
     step "the package installed alone, boxes shown" "$as_installed" step-4-package root \
@@ -226,4 +238,9 @@ if [ "$failures" -ne 0 ]; then
     echo "$failures step(s) failed. The machines stay in $runs for a look (chroot DIR bash)."
     exit 1
 fi
+# Only the base system and apt's downloads stay for the next run.
+for machine in "$as_root" "$as_user" "$as_installed"; do
+    [ ! -e "$machine" ] || remove_machine "$machine"
+done
+rmdir "$runs" 2>/dev/null || true
 echo "Every step passed."

@@ -95,37 +95,54 @@ wayland_reachable() {
     case $socket in /*) ;; *) socket=${XDG_RUNTIME_DIR:-/nonexistent}/$socket ;; esac
     [ -S "$socket" ]
 }
-where="the display ${DISPLAY:-}"
+# The probe that records the frames: the one of the program's own build, else the checkout's.
+probe=""
+if [ -n "$program" ] && [ -f "$(dirname "$program")/bench/libframe_probe.so" ]; then
+    probe=$(dirname "$program")/bench/libframe_probe.so
+fi
+# Everything this run may need is asked for at once, so that where nothing can be installed the
+# whole list is named in one go: the virtual screen's tools too while it cannot yet be told
+# whether the display can be reached.
+groups="run"
+wayland=0
 if [ "$headless" = 0 ] && wayland_reachable; then
-    need_packages run
-    where="the Wayland display $WAYLAND_DISPLAY"
+    wayland=1
 elif [ "$headless" = 0 ] && [ -n "${DISPLAY:-}" ]; then
-    need_packages run x11
-    if ! display_reachable; then
-        echo "Cannot reach the display $DISPLAY; running on a virtual screen instead." >&2
-        headless=1
-    fi
+    groups="$groups x11"
+    command -v xdpyinfo >/dev/null 2>&1 || groups="$groups record"
 else
+    groups="$groups record"
     headless=1
 fi
-
-if [ "$headless" = 1 ]; then
+[ -n "$program" ] && { [ -n "$probe" ] || [ "$headless" = 0 ]; } || groups="$groups build"
+# Where the pictures go, checked before anything is installed or built.
+check_out() {
     [ -n "$out" ] || out=$source/build/pictures
     if ! mkdir -p "$out" 2>/dev/null || [ ! -d "$out" ] || [ ! -w "$out" ]; then
         usage_error "--out: cannot write pictures into $out"
     fi
-    need_packages run record
+}
+[ "$headless" = 0 ] || check_out
+need_packages $groups
+where="the display ${DISPLAY:-}"
+if [ "$wayland" = 1 ]; then
+    where="the Wayland display $WAYLAND_DISPLAY"
+elif [ "$headless" = 0 ] && ! display_reachable; then
+    echo "Cannot reach the display $DISPLAY; running on a virtual screen instead." >&2
+    headless=1
+fi
+
+if [ "$headless" = 1 ]; then
+    check_out
+    need_packages record
 elif [ -n "$virtual_only" ]; then
     echo "Running on $where: ignoring$virtual_only, which apply to a virtual screen only (use --headless)." >&2
 fi
 
-# The probe that records the frames: the one of the program's own build, else the checkout's.
-probe=""
-if [ "$headless" = 1 ] && [ -n "$program" ] && [ -f "$(dirname "$program")/bench/libframe_probe.so" ]; then
-    probe=$(dirname "$program")/bench/libframe_probe.so
-fi
 if [ -z "$program" ] || { [ "$headless" = 1 ] && [ -z "$probe" ]; }; then
     need_packages build
+    # Two runs started at once in one checkout take turns at the build folder.
+    hold_build_folder build
     echo "== building build/ostrel"
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF >/dev/null
     if [ -z "$program" ]; then
@@ -135,6 +152,7 @@ if [ -z "$program" ] || { [ "$headless" = 1 ] && [ -z "$probe" ]; }; then
     else
         cmake --build build --target frame_probe
     fi
+    release_build_folder
     probe=$source/build/bench/libframe_probe.so
 fi
 
@@ -156,16 +174,28 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# Interrupted or stopped, it still ends the program and the screen and removes its frames.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 echo "== starting a virtual screen of $size"
-# Xvfb picks a display number nobody holds and writes it once it accepts connections; if it
-# cannot start, it exits and the read ends empty.
+# On a display number well above those desktops and compositors take for themselves (wlroots'
+# Xwayland looks only at :0 to :32): Xvfb writes the number once it accepts connections, or
+# exits, and the read ends empty, when another server holds it.
 mkfifo "$work/ready"
-# -noreset: a server whose last client leaves resets itself, and refuses connections meanwhile.
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/ready" >"$work/xvfb.log" 2>&1 &
-server=$!
 number=""
-read -r number <"$work/ready" || true
+for attempt in 0 1 2 3 4 5 6 7; do
+    candidate=$((100 + ($$ * 8 + attempt) % 30000))
+    # -noreset: a server whose last client leaves resets itself, and refuses connections meanwhile.
+    Xvfb ":$candidate" -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/ready" \
+        >"$work/xvfb.log" 2>&1 &
+    server=$!
+    read -r number <"$work/ready" || true
+    [ -z "$number" ] || break
+    wait "$server" 2>/dev/null || true
+    server=""
+    grep -q -i "already active\|already running\|in use" "$work/xvfb.log" || break
+done
 if [ -z "$number" ]; then
     echo "The virtual screen did not start:" >&2
     sed 's/^/  /' "$work/xvfb.log" >&2
@@ -175,10 +205,15 @@ export DISPLAY=":$number"
 
 echo "== running $program on the virtual screen $DISPLAY"
 mkdir "$work/frames"
-# The probe keeps the last frames the program draws and writes them out when it exits. A program
-# built with AddressSanitizer accepts a library loaded before its runtime only when told so. An
-# empty WAYLAND_DISPLAY keeps it an X client of the virtual screen in a Wayland session.
-WAYLAND_DISPLAY= PROBE_CAPTURE="$work/frames" LD_PRELOAD="$probe" \
+# The probe keeps the last frames the program draws and writes them out when it exits. The loader
+# splits LD_PRELOAD at spaces and colons, so it names the probe alone and finds it through
+# LD_LIBRARY_PATH, which a folder with spaces does not break. A program built with
+# AddressSanitizer accepts a library loaded before its runtime only when told so. An empty
+# WAYLAND_DISPLAY keeps it an X client of the virtual screen in a Wayland session.
+mkdir "$work/preload"
+ln -s "$probe" "$work/preload/libframe_probe.so"
+WAYLAND_DISPLAY= PROBE_CAPTURE="$work/frames" LD_PRELOAD=libframe_probe.so \
+    LD_LIBRARY_PATH="$work/preload${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     "$program" >"$work/program.log" 2>&1 &
 running=$!
@@ -255,7 +290,10 @@ done
 
 echo "== quitting with the Up key"
 xdotool mousemove 10 10 key Up
-for _ in $(seq 100); do kill -0 "$running" 2>/dev/null || break; sleep 0.05; done
+# It writes its last frames as it ends: at large sizes that takes a while.
+width=${size%x*}
+height=${size#*x}
+for _ in $(seq $((100 + width * height / 40000))); do kill -0 "$running" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$running" 2>/dev/null && report_failure 1
 set +e
 wait "$running"
@@ -268,15 +306,22 @@ if [ "$status" -ne 0 ]; then
     exit 1
 fi
 frames=("$work"/frames/frame-{0..9}.ppm)
+drawn=0
 for frame in "${frames[@]}"; do
-    if [ ! -s "$frame" ]; then
-        echo "The program quit, but the probe did not leave its ten last frames:" >&2
-        sed 's/^/  /' "$work/program.log" >&2
-        exit 1
-    fi
+    [ -s "$frame" ] && drawn=$((drawn + 1))
 done
+if [ "$drawn" -lt 10 ] && [ "$drawn" -gt 0 ]; then
+    echo "The program ran and quit with exit code 0, but drew only $drawn frames in $seconds s on a" >&2
+    echo "$size screen, and the animation takes ten. Each frame is read back for the recording," >&2
+    echo "which at large sizes takes long: give it more time (--seconds) or a smaller --size." >&2
+    exit 1
+elif [ "$drawn" -lt 10 ]; then
+    echo "The program quit, but the probe did not leave its ten last frames:" >&2
+    sed 's/^/  /' "$work/program.log" >&2
+    exit 1
+fi
 
-echo "== encoding"
+echo "== encoding the still picture and the animation"
 convert "${frames[9]}" "$out/ostrel.png"
 img2webp -loop 0 -lossless -d $((1000 / fps)) "${frames[@]}" -o "$out/ostrel.webp" >/dev/null 2>&1 || {
     echo "Could not encode the animation." >&2

@@ -16,6 +16,8 @@ esac
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 need_packages build run test windows windows_test web web_test
+# Two test commands started at once in one checkout take turns.
+hold_build_folder build-tests
 
 # The Windows build and its cross-built tests; the Linux tests below run them under wine.
 windows=build-windows-tests

@@ -43,12 +43,24 @@ served=$build
 build() {
     . scripts/deps.sh
     need_packages web
+    # Two commands started at once in one checkout take turns at the build folder.
+    hold_build_folder "$build"
     echo "== building $build/"
     export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # where Emscripten's optimiser finds its modules
-    cmake -S . -B "$build" -G Ninja \
-          -DCMAKE_TOOLCHAIN_FILE="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" \
-          -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF >/dev/null
-    cmake --build "$build" >/dev/null
+    # Quiet when it works; what the build said when it does not.
+    local log
+    log=$(mktemp)
+    if ! { cmake -S . -B "$build" -G Ninja \
+                 -DCMAKE_TOOLCHAIN_FILE="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" \
+                 -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF &&
+           cmake --build "$build"; } >"$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        rm -f "$log"
+        echo "The web build failed; the lines above are the end of what it said." >&2
+        exit 1
+    fi
+    rm -f "$log"
+    release_build_folder
     echo "== built $build/: index.html ostrel.js ostrel.wasm vurn.tga rockchecker.tga manifest.webmanifest icon-48.png icon-128.png icon-192.png icon-512.png"
 }
 
@@ -61,6 +73,20 @@ stop_server() {
         server_pid=""
     fi
     [ -z "$server_log" ] || rm -f "$server_log"
+    server_log=""
+}
+
+# What a run leaves nothing of, however it ends: its browser's driver, its server, its frames.
+driver_pid=""
+frames=""
+clean_up() {
+    if [ -n "$driver_pid" ]; then
+        kill "$driver_pid" 2>/dev/null || true
+        wait "$driver_pid" 2>/dev/null || true
+        driver_pid=""
+    fi
+    stop_server
+    [ -z "$frames" ] || rm -rf "$frames"
 }
 
 # Serves build-web/ on 127.0.0.1; sets url.
@@ -70,10 +96,17 @@ serve() {
     server_log=$log
     python3 -u -m http.server --bind 127.0.0.1 -d "$served" "$port" >"$log" 2>&1 &
     server_pid=$!
-    trap stop_server EXIT
     local tries=0
     until grep -q "Serving HTTP on" "$log" 2>/dev/null; do
-        kill -0 "$server_pid" 2>/dev/null || { cat "$log" >&2; echo "The web server did not start." >&2; exit 1; }
+        if ! kill -0 "$server_pid" 2>/dev/null; then
+            # Python's own last word (a busy port: "[Errno 98] Address already in use"), without
+            # its traceback.
+            local said
+            said=$(grep -v '^ \|^Traceback' "$log" | tail -n 1 | sed 's/^[A-Za-z]*Error: //')
+            echo "The web server did not start on 127.0.0.1, port $port${said:+: $said}." >&2
+            [ "$port" = 0 ] || echo "Choose another --port, or leave it out for a free one." >&2
+            exit 1
+        fi
         tries=$((tries + 1))
         [ "$tries" -lt 200 ] || { echo "The web server did not say it was serving." >&2; exit 1; }
         sleep 0.05
@@ -81,6 +114,16 @@ serve() {
     port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$log" | head -1)
     url="http://127.0.0.1:$port/index.html"
     echo "== serving $served on http://127.0.0.1:$port/"
+}
+
+# A driver script of the browser tests' support (record.mjs, show.mjs), run in the background so
+# that an interrupted run ends it too; sets code to its exit code.
+drive() {
+    node "$@" &
+    driver_pid=$!
+    code=0
+    wait "$driver_pid" || code=$?
+    driver_pid=""
 }
 
 run() {
@@ -102,58 +145,77 @@ run() {
             *) usage_error "unknown option of run: $1" ;;
         esac
     done
-    [[ "$size" =~ ^([1-9][0-9]{0,3})x([1-9][0-9]{0,3})$ ]] ||
-        usage_error "--size must be WIDTHxHEIGHT in pixels, each from 1 to 9999, such as 320x240"
+    # Chromium draws nothing larger than 8192 pixels a side here.
+    [[ "$size" =~ ^([1-9][0-9]{0,3})x([1-9][0-9]{0,3})$ ]] &&
+        [ "${BASH_REMATCH[1]}" -le 8192 ] && [ "${BASH_REMATCH[2]}" -le 8192 ] ||
+        usage_error "--size must be WIDTHxHEIGHT in pixels, each from 1 to 8192, such as 320x240"
     [[ "$port" =~ ^[0-9]{1,5}$ ]] && [ "$port" -le 65535 ] || usage_error "--port must be a port number from 0 to 65535"
     [ -n "$out" ] || out=$PWD/build-web-run/pictures
     if [ -n "$page" ]; then
         [ -f "$page/index.html" ] && [ -f "$page/ostrel.js" ] && [ -f "$page/ostrel.wasm" ] ||
             usage_error "--page: no built page (index.html, ostrel.js, ostrel.wasm) in $page"
         served=$page
-    else
-        build
     fi
-    . scripts/deps.sh
-    need_packages web_run
-    if [ "$headless" = 0 ] && [ -n "${DISPLAY:-}" ]; then
-        serve "$port"
-        local browser
-        browser=$(command -v chromium || command -v firefox-esr || command -v xdg-open)
-        echo "== opening $url in $browser; close the browser to stop serving"
-        local code=0
-        "$browser" "$url" || code=$?
-        stop_server
-        echo "== the browser exited with $code"
-        exit "$code"
-    fi
+    trap clean_up EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
 
-    mkdir -p "$out" 2>/dev/null && [ -w "$out" ] || usage_error "--out: cannot write pictures into $out"
-    # The recording's driver, from the same lock file as the tests'.
+    # Everything the run may need, asked for at once; the display's check among it.
+    . scripts/deps.sh
+    local groups="web_run"
+    [ -n "$page" ] || groups="web $groups"
+    [ "$headless" = 1 ] || [ -z "${DISPLAY:-}" ] || groups="$groups x11"
+    need_packages $groups
+    if [ "$headless" = 0 ] && [ -n "${DISPLAY:-}" ] && ! xdpyinfo >/dev/null 2>&1; then
+        echo "Cannot reach the display $DISPLAY; recording in headless Chromium instead." >&2
+        headless=1
+    fi
+    if [ "$headless" = 1 ] || [ -z "${DISPLAY:-}" ]; then
+        headless=1
+        # Headless Chromium looks at a display it is given, and an unreachable one costs it WebGL.
+        unset DISPLAY
+        # Checked before anything is built.
+        mkdir -p "$out" 2>/dev/null && [ -d "$out" ] && [ -w "$out" ] ||
+            usage_error "--out: cannot write pictures into $out"
+    fi
+    [ -n "$page" ] || build
+
+    # The browser's driver, from the same lock file as the tests'.
     if ! cmp -s tests/web/package-lock.json "$driver/package-lock.json" || [ ! -d "$driver/node_modules" ]; then
-        echo "== installing the recording's driver (puppeteer-core) from npm"
+        echo "== installing the browser's driver (puppeteer-core) from npm"
         mkdir -p "$driver"
         cp tests/web/package.json tests/web/package-lock.json "$driver/"
         PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix "$driver" --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null
     fi
     serve "$port"
-    local frames
+    local code
+    if [ "$headless" = 0 ]; then
+        echo "== opening $url in a Chromium of its own on $DISPLAY; it ends when the program does or the browser is closed"
+        drive tests/web/support/show.mjs --driver "$driver" --url "$url"
+        stop_server
+        if [ "$code" = 0 ]; then
+            echo "== the program exited with 0"
+        else
+            echo "The program failed with exit code $code." >&2
+        fi
+        exit "$code"
+    fi
+
     frames=$(mktemp -d)
     echo "== recording $url in headless Chromium at $size"
-    local code=0
-    node tests/web/support/record.mjs --driver "$driver" --url "$url" --size "$size" --out "$frames" || code=$?
+    drive tests/web/support/record.mjs --driver "$driver" --url "$url" --size "$size" --out "$frames"
     stop_server
     if [ "$code" = 0 ] && [ -f "$frames/frame-9.png" ]; then
         need_packages record
         cp "$frames/frame-9.png" "$out/ostrel.png"
+        echo "== encoding the animation, ten frames of $size$( [ "$((${size%x*} * ${size#*x}))" -le 4000000 ] || echo ': at this size it takes minutes')"
         img2webp -loop 0 -lossless -d 100 "$frames"/frame-{0,1,2,3,4,5,6,7,8,9}.png -o "$out/ostrel.webp" >/dev/null 2>&1 || {
-            rm -rf "$frames"
             echo "img2webp could not make the animation." >&2
             exit 1
         }
         echo "still:     $out/ostrel.png"
         echo "animation: $out/ostrel.webp"
     fi
-    rm -rf "$frames"
     if [ "$code" = 0 ]; then
         echo "== the program exited with 0"
     else

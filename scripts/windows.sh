@@ -18,9 +18,12 @@ usage() {
 
 build() {
     need_packages windows
+    # Two commands started at once in one checkout take turns at the build folder.
+    hold_build_folder "$build"
     cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
           -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF >/dev/null
     cmake --build "$build"
+    release_build_folder
     # What is copied to a Windows machine carries no debugging sections (the C runtime's would
     # triple its size).
     if x86_64-w64-mingw32-objdump -h "$build/ostrel.exe" | grep -q ' \.debug_'; then

@@ -95,10 +95,12 @@ std::map<std::string, std::string> desktopEntryKeys(const std::string& path) {
 // What makes a launcher list the entry and start the program as a window of its own, with the
 // program's icon: the keys it reads, with the value each must have (empty: must be absent or
 // false, since it would hide the entry).
-void expectLauncherEntry(const std::string& path) {
+// exec: the Exec value, which names the installed command by its full path, as a launcher's PATH
+// need not hold it.
+void expectLauncherEntry(const std::string& path, const std::string& exec) {
     const std::map<std::string, std::string> keys = desktopEntryKeys(path);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"Type", "Application"}, {"Name", "Ostrel"}, {"Exec", "ostrel"}, {"Icon", "ostrel"},
+        {"Type", "Application"}, {"Name", "Ostrel"}, {"Exec", exec}, {"Icon", "ostrel"},
         {"Terminal", "false"},   {"NoDisplay", ""},  {"Hidden", ""},     {"TryExec", ""},
         {"OnlyShowIn", ""},      {"NotShowIn", ""},
     };
@@ -115,8 +117,10 @@ void expectLauncherEntry(const std::string& path) {
     }
 }
 
-// What an installed tree must hold under its prefix.
-void expectInstalledTree(const std::string& prefix) {
+// What an installed tree must hold under its prefix; installedAs: the prefix the installed files
+// name, where it differs (a package's tree unpacked elsewhere).
+void expectInstalledTree(const std::string& prefix, std::string installedAs = "") {
+    if (installedAs.empty()) installedAs = prefix;
     const std::string folder = prefix + "/lib/ostrel";
     EXPECT_TRUE(fs::is_regular_file(folder + "/ostrel"));
     for (const char* image : {"vurn.tga", "rockchecker.tga"}) {
@@ -128,7 +132,11 @@ void expectInstalledTree(const std::string& prefix) {
 
     const std::string entry = prefix + "/share/applications/ostrel.desktop";
     run("/usr/bin/desktop-file-validate", {entry});
-    expectLauncherEntry(entry);
+    // A path with a space is quoted, as the desktop entry format asks.
+    const std::string command = installedAs + "/bin/ostrel";
+    expectLauncherEntry(entry, command.find(' ') == std::string::npos ? command : "\"" + command + "\"");
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/share/man/man1/ostrel.1.gz"));
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/share/doc/ostrel/copyright"));
     for (const char* side : {"48", "128"}) {
         SCOPED_TRACE(std::string("icon ") + side);
         const std::string icon = prefix + "/share/icons/hicolor/" + side + "x" + side + "/apps/ostrel.png";
@@ -196,10 +204,12 @@ TEST(Install, RefusesAHalfBuiltFolderBeforeCopyingAnything) {
 }
 
 TEST(Install, PutsTheProgramItsImagesACommandADesktopEntryAndIcons) {
-    TemporaryFolder prefix;
-    run(cmake, {"--install", build, "--prefix", prefix.path()});
-    expectInstalledTree(prefix.path());
-    expectRunsFromAnotherFolder(prefix.path() + "/bin/ostrel", prefix.path() + "/lib/ostrel");
+    // A prefix of the user's own, with a space in its path, far from any launcher's PATH.
+    TemporaryFolder folder;
+    const std::string prefix = folder.path() + "/my apps";
+    run(cmake, {"--install", build, "--prefix", prefix});
+    expectInstalledTree(prefix);
+    expectRunsFromAnotherFolder(prefix + "/bin/ostrel", prefix + "/lib/ostrel");
 }
 
 TEST(Install, MakesADebianPackageThatDpkgInstalls) {
@@ -227,9 +237,17 @@ TEST(Install, MakesADebianPackageThatDpkgInstalls) {
                              "./usr/lib/ostrel/vurn.tga\n", "./usr/lib/ostrel/rockchecker.tga\n",
                              "./usr/share/applications/ostrel.desktop\n",
                              "./usr/share/icons/hicolor/48x48/apps/ostrel.png\n",
-                             "./usr/share/icons/hicolor/128x128/apps/ostrel.png\n"}) {
+                             "./usr/share/icons/hicolor/128x128/apps/ostrel.png\n",
+                             "./usr/share/man/man1/ostrel.1.gz\n", "./usr/share/doc/ostrel/copyright\n",
+                             "./usr/share/doc/ostrel/changelog.gz\n"}) {
         EXPECT_NE(contents.find(file), std::string::npos) << file << " in\n" << contents;
     }
+
+    // As Debian wants a package: lintian finds no error and warns of nothing (the overrides it
+    // ships say why for what they keep).
+    Process lintian("lintian", {"--fail-on", "error,warning", "--tag-display-limit", "0", deb}, "",
+                    {"TMPDIR=" + work.path()});
+    EXPECT_EQ(lintian.waitExit(240), std::optional<int>(0)) << lintian.output();
 
     // dpkg installs it into a root of the test's own, its dependencies checked against the
     // packages installed on this machine, whose record it reads from a copy.
@@ -241,7 +259,7 @@ TEST(Install, MakesADebianPackageThatDpkgInstalls) {
     fs::copy_file("/var/lib/dpkg/status", admin + "/status");
     run("/usr/bin/dpkg", {"--root=" + root, "--admindir=" + admin, "--force-not-root",
                           "--log=/dev/null", "--install", deb});
-    expectInstalledTree(root + "/usr");
+    expectInstalledTree(root + "/usr", "/usr");
     expectRunsFromAnotherFolder(root + "/usr/bin/ostrel", root + "/usr/lib/ostrel");
 }
 

@@ -318,14 +318,25 @@ bool writeText(const char* path, const std::string& text) {
     return close(file) == 0 && whole;
 }
 
-// In this process: a mount namespace of its own, in which an empty file system lies over /proc;
-// for a user other than root, inside a user namespace of its own in which that user is root
-// (root needs none, and a chroot allows none). Returns what went wrong, empty when it is done.
+// In this process: a mount namespace of its own without /proc. Root takes /proc away there, once
+// its mount is private to that namespace (the root of a plain chroot, as pbuilder and schroot
+// make them, is not a mount point, and so cannot be made private itself). A user other than root
+// becomes root of a user namespace of its own, whose copies of the mounts pass nothing back and
+// cannot be taken away one by one, and lays an empty file system over /proc (a chroot allows no
+// user namespace). Returns what went wrong, empty when it is done.
 std::string hideProc() {
     const uid_t user = geteuid();
     const gid_t group = getegid();
     if (user == 0) {
         if (unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + strerror(errno);
+        struct stat root, proc;
+        if (stat("/", &root) != 0 || stat("/proc", &proc) != 0) return std::string("stat: ") + strerror(errno);
+        // /proc on a file system of its own: mounted, to be taken away.
+        if (root.st_dev != proc.st_dev &&
+            (mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             umount2("/proc", MNT_DETACH) != 0)) {
+            return std::string("taking /proc away: ") + strerror(errno);
+        }
     } else {
         if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return std::string("unshare: ") + strerror(errno);
         if (!writeText("/proc/self/setgroups", "deny") ||
@@ -333,10 +344,7 @@ std::string hideProc() {
             !writeText("/proc/self/gid_map", "0 " + std::to_string(group) + " 1")) {
             return std::string("mapping the user: ") + strerror(errno);
         }
-    }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
-        return std::string("mount: ") + strerror(errno);
+        if (mount("none", "/proc", "tmpfs", 0, nullptr) != 0) return std::string("mount: ") + strerror(errno);
     }
     struct stat status;
     if (lstat("/proc/self", &status) == 0) return "/proc is still there";

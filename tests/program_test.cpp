@@ -13,13 +13,18 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -129,7 +134,7 @@ TEST_F(Program, OpensOneFullScreenWindowShowingTheScene) {
     EXPECT_TRUE(program.running());
 }
 
-TEST_F(Program, OverlaySlidesWhileTheBaseStaysPutAndTheLoopNeverSleeps) {
+TEST_F(Program, OverlaySlidesWhileTheBaseStaysPut) {
     Process program(folder.program(), {}, screen.name());
     const Window window = start(program);
     ASSERT_NE(window, 0u);
@@ -146,19 +151,87 @@ TEST_F(Program, OverlaySlidesWhileTheBaseStaysPutAndTheLoopNeverSleeps) {
         sleepFor(0.05);
     }
     EXPECT_GE(seen.size(), 2u) << "the overlay does not move";
+}
 
-    // A loop that never sleeps keeps a core busy, as much of one as a plain busy loop gets beside
-    // it, and Mesa's rasteriser threads add more (about three times the busy loop's here); one
-    // that waited for a 60 Hz clock got a quarter of it. Measured side by side, so that other
-    // work on the machine takes its share from both.
-    Process busy("/bin/sh", {"-c", "while :; do :; done"}, "");
-    const double programBefore = cpuSeconds(program.pid());
-    const double busyBefore = cpuSeconds(busy.pid());
-    sleepFor(1.0);
-    const double used = cpuSeconds(program.pid()) - programBefore;
-    const double busyUsed = cpuSeconds(busy.pid()) - busyBefore;
-    EXPECT_GT(used, 0.6 * busyUsed) << "the loop seems to sleep: " << used << " s of CPU in 1 s, "
-                                    << "against " << busyUsed << " s for a busy loop beside it";
+// The calls in a trace of strace -ttt in which a thread can wait for time, made after the given
+// time (seconds of the real-time clock), that did wait for some: a sleep, or a timeout neither
+// zero (a look without waiting) nor none at all (an X reply, which the server sends without
+// delay). One line each, as strace wrote it.
+std::string waitsForTime(const std::string& trace, double after) {
+    // The number after that field name in the arguments, 0 when there is none.
+    const auto field = [](const std::string& arguments, const std::string& name) {
+        const size_t at = arguments.find(name);
+        return at == std::string::npos ? 0L : std::strtol(arguments.c_str() + at + name.size(), nullptr, 10);
+    };
+    std::istringstream lines(trace);
+    std::string line, waits;
+    while (std::getline(lines, line)) {
+        // TIME NAME(ARGUMENTS) = RESULT
+        const size_t space = line.find(' '), open = line.find('('), close = line.rfind(") = ");
+        if (space == std::string::npos || open == std::string::npos || close == std::string::npos ||
+            open < space || close < open || std::strtod(line.c_str(), nullptr) <= after) {
+            continue;
+        }
+        const std::string name = line.substr(space + 1, open - space - 1);
+        const std::string arguments = line.substr(open + 1, close - open - 1);
+        bool waited = false;
+        if (name == "nanosleep" || name == "clock_nanosleep") {
+            waited = true;
+        } else if (name == "poll" || name == "epoll_wait") {
+            // The last argument, in milliseconds; -1 for none.
+            waited = std::strtol(arguments.c_str() + arguments.rfind(", ") + 2, nullptr, 10) > 0;
+        } else {
+            // A time structure; NULL for none.
+            waited = field(arguments, "tv_sec=") > 0 || field(arguments, "tv_usec=") > 0 ||
+                     field(arguments, "tv_nsec=") > 0;
+        }
+        if (waited) waits += line + "\n";
+    }
+    return waits;
+}
+
+double realTimeNow() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+TEST_F(Program, TheLoopNeverWaitsForTime) {
+    // Whatever the machine's load, a loop that never sleeps makes no call that waits for time
+    // once it runs: no sleep, no wait for input or a timer with a timeout; one that waited for a
+    // 60 Hz clock, say, would be found in such a call at every pass. strace, started with the
+    // program, sees its main thread alone, which runs the loop (Mesa's rasteriser threads are
+    // not traced), and the calls of that kind only.
+    // The leak check at its exit traces the process itself, which a traced process cannot be.
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    const std::string trace = folder.path() + "/trace";
+    Process program("strace", {"-o", trace, "-ttt", "-e",
+                               "trace=nanosleep,clock_nanosleep,select,pselect6,poll,ppoll,epoll_wait",
+                               folder.program()},
+                    screen.name(),
+                    {"ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0"});
+    const Window window = start(program);
+    ASSERT_NE(window, 0u);
+    std::string first;
+    ASSERT_GE(waitForScene(window, &first), 0) << first;
+    const double running = realTimeNow();
+    // A few passes of the loop, seen on the screen: the overlay has moved on twice.
+    std::set<int> seen;
+    waitUntil(60, [&] {
+        std::string report;
+        const int offset = matchingOffset(captureWindow(screen.display(), window, screenWidth, screenHeight),
+                                          frameBase(), frameOverlay(), screenWidth, screenHeight, &report);
+        if (offset >= 0) seen.insert(offset);
+        return seen.size() >= 3;
+    });
+    EXPECT_GE(seen.size(), 3u) << "the overlay does not move";
+    ASSERT_TRUE(program.running()) << program.output();
+    pressKey(screen.display(), XK_Up);
+    expectCleanExit(program, 0);
+    std::ifstream file(trace);
+    const std::string traced((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_NE(traced.find(" = "), std::string::npos) << "strace traced nothing:\n" << program.output();
+    EXPECT_EQ(waitsForTime(traced, running), "") << "the loop waited for time in these calls";
 }
 
 TEST_F(Program, SecondStartBringsTheFirstForwardAndExits) {
@@ -481,7 +554,7 @@ TEST_F(Program, StartsAtOnceMakeOneWindow) {
 TEST_F(Program, RunsWithoutProc) {
     const struct {
         const char* name;
-        const char* start;  // after /proc is hidden; $0 is the program's full path
+        const char* start;  // once /proc is gone; $0 is the program's full path
     } cases[] = {
         {"by its full path", "exec \"$0\""},
         {"as ./ostrel from its folder", "cd \"${0%/*}\" && exec ./\"${0##*/}\""},
@@ -492,13 +565,22 @@ TEST_F(Program, RunsWithoutProc) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        // A mount namespace of its own, and for a user other than root a user namespace in which
-        // it is root (root needs none, and a chroot allows none).
-        std::vector<std::string> arguments = {"--mount"};
-        if (geteuid() != 0) arguments.insert(arguments.begin(), {"--user", "--map-root-user"});
-        arguments.insert(arguments.end(), {"sh", "-c",
-                                           std::string("mount -t tmpfs none /proc && ") + row.start,
-                                           folder.program()});
+        // A mount namespace of its own without /proc: root takes /proc away there, once its mount
+        // is private to that namespace (the root of a plain chroot is not a mount point, so it
+        // cannot be made private itself, and unshare's default of making it so fails); a user
+        // other than root, in a user namespace of its own whose mounts pass nothing back, lays an
+        // empty file system over it (a chroot allows no user namespace).
+        std::vector<std::string> arguments;
+        if (geteuid() == 0) {
+            arguments = {"--mount", "--propagation", "unchanged", "sh", "-c",
+                         std::string("if mountpoint -q /proc; then mount --make-rprivate /proc && "
+                                     "umount -l /proc; fi && test ! -e /proc/self && ") + row.start,
+                         folder.program()};
+        } else {
+            arguments = {"--user", "--map-root-user", "--mount", "sh", "-c",
+                         std::string("mount -t tmpfs none /proc && test ! -e /proc/self && ") + row.start,
+                         folder.program()};
+        }
         Process program("unshare", arguments, screen.name());
         const Window window = start(program);
         if (window == 0) continue;

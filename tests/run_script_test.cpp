@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -74,8 +77,41 @@ void writeText(const std::string& path, const std::string& text) {
     writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+// A copy of the checkout's files, as a clone has them (no build folders), in a folder whose path
+// has a space, as home and project folders often do; removed with the object.
+class CheckoutCopy {
+public:
+    CheckoutCopy() {
+        char pattern[] = "/tmp/ostrel-checkout-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+        root_ = pattern;
+        path_ = root_ + "/my projects/ostrel";
+        std::filesystem::create_directories(path_);
+        for (const auto& entry : std::filesystem::directory_iterator(OSTREL_SOURCE_DIR)) {
+            const std::string name = entry.path().filename();
+            if (name.rfind("build", 0) == 0 || name.rfind(".git", 0) == 0) continue;
+            std::filesystem::copy(entry.path(), path_ + "/" + name,
+                                  std::filesystem::copy_options::recursive |
+                                      std::filesystem::copy_options::copy_symlinks);
+        }
+    }
+    ~CheckoutCopy() {
+        std::error_code error;
+        std::filesystem::remove_all(root_, error);
+        if (error) std::fprintf(stderr, "cannot remove %s: %s\n", root_.c_str(), error.message().c_str());
+    }
+    CheckoutCopy(const CheckoutCopy&) = delete;
+    CheckoutCopy& operator=(const CheckoutCopy&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string root_, path_;
+};
+
 TEST(RunCommand, RecordsConsecutiveFramesOneStepApart) {
-    ProgramFolder folder;
+    // From a folder whose name has a space, as home and project folders often do: the probe is
+    // found there too.
+    ProgramFolder folder("my projects");
     folder.placeImages(frameBase(), frameOverlay());
     placeProbe(folder);
     const std::string out = folder.path() + "/pictures";
@@ -167,6 +203,83 @@ TEST(RunCommand, TakesRelativePathsFromTheCallersFolder) {
     EXPECT_NE(run.output().find("still:     " + caller + "/mine/ostrel.png"), std::string::npos)
         << run.output();
     EXPECT_TRUE(std::filesystem::is_regular_file(caller + "/mine/ostrel.webp"));
+}
+
+// Interrupted while the program runs, or ended with kill, the command ends the program and its
+// virtual screen and removes its frames and every other file of its own.
+TEST(RunCommand, InterruptedItLeavesNothingBehind) {
+    ProgramFolder folder;
+    folder.placeImages(frameBase(), frameOverlay());
+    placeProbe(folder);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string temporary = folder.path() + "/tmp-" + std::to_string(signal);
+        std::filesystem::create_directory(temporary);
+        Process run("/bin/bash", {script, "--program", folder.program(), "--seconds", "60",
+                                  "--out", folder.path() + "/pictures"}, "", {"TMPDIR=" + temporary});
+        ASSERT_TRUE(run.waitForOutput("== running for 60 s", 120)) << run.output();
+        ASSERT_FALSE(std::filesystem::is_empty(temporary)) << "the command keeps its files elsewhere";
+        run.signal(signal);
+        EXPECT_EQ(run.waitExit(30), std::optional<int>(128 + signal)) << run.output();
+        EXPECT_EQ(describeProcesses(run.alive()), "") << "still running after the command ended";
+        std::string left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(temporary)) {
+            left += entry.path().string() + "\n";
+        }
+        EXPECT_EQ(left, "") << "left behind";
+    }
+}
+
+// Two first runs at once in a fresh clone: the second waits for the first one's build instead of
+// building over it, and both record the program, from a folder whose path has a space.
+TEST(RunCommand, TwoFirstRunsAtOnceFromAFolderWithASpace) {
+    const CheckoutCopy checkout;
+    const std::string copy = checkout.path() + "/scripts/run.sh";
+    Process first("/bin/bash", {copy, "--seconds", "1", "--out", checkout.path() + "/first"}, "");
+    Process second("/bin/bash", {copy, "--seconds", "1", "--out", checkout.path() + "/second"}, "");
+    EXPECT_EQ(first.waitExit(280), std::optional<int>(0)) << first.output();
+    EXPECT_EQ(second.waitExit(20), std::optional<int>(0)) << second.output();
+    for (const char* run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        const std::vector<std::vector<uint8_t>> still =
+            decodeFrames(checkout.path() + "/" + run + "/ostrel.png", 240, 320);
+        EXPECT_EQ(still.size(), 1u) << "no 240 x 320 still picture";
+        EXPECT_TRUE(std::filesystem::is_regular_file(checkout.path() + "/" + run + "/ostrel.webp"));
+    }
+}
+
+// The Windows and web builds from a folder whose path has a space; and a web build that fails
+// says what the compiler said.
+struct BuildCase {
+    std::string name;
+    std::vector<std::string> command;  // from the copy's top
+    std::string fault;                 // a line added to the copy's web entry, or empty
+    int exitCode;
+    std::vector<std::string> said;
+};
+
+TEST(Scripts, BuildFromAFolderWithASpace) {
+    // Name, command, fault, exit code, what it must say.
+    const std::vector<BuildCase> cases = {
+        {"the Windows build", {"scripts/windows.sh", "build"}, "", 0, {"== built build-windows/ostrel.exe"}},
+        {"the web build", {"scripts/web.sh", "build"}, "", 0, {"== built build-web/: index.html"}},
+        {"a web build that fails", {"scripts/web.sh", "build"}, "#error the compiler's own words", 1,
+         {"the compiler's own words", "The web build failed"}},
+    };
+    for (const BuildCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const CheckoutCopy checkout;
+        if (!row.fault.empty()) {
+            std::ofstream(checkout.path() + "/src/platform/web/entry.cpp", std::ios::app) << "\n" << row.fault << "\n";
+        }
+        std::vector<std::string> arguments = {checkout.path() + "/" + row.command[0]};
+        arguments.insert(arguments.end(), row.command.begin() + 1, row.command.end());
+        Process build("/bin/bash", arguments, "");
+        EXPECT_EQ(build.waitExit(280), std::optional<int>(row.exitCode)) << build.output();
+        for (const std::string& said : row.said) {
+            EXPECT_NE(build.output().find(said), std::string::npos) << build.output();
+        }
+    }
 }
 
 struct UsageCase {
@@ -285,25 +398,36 @@ TEST(RunCommand, ReportsABrokenImageInsteadOfHanging) {
 struct DepsCase {
     bool dpkg;
     std::vector<std::string> leftOut;
-    std::string groups;
+    std::string groups;  // "run.sh": the run command itself, headless
+    std::vector<std::string> environment;
     int exitCode;
     std::vector<std::string> messages;
 };
 
 TEST(RunCommand, WithoutAptUsesWhatIsThereAndNamesWhatIsNot) {
-    // dpkg there, left out besides apt, groups asked for, exit code, what it must say.
+    // dpkg there, left out besides apt, groups asked for, environment, exit code, what it must say.
     const std::vector<DepsCase> cases = {
-        {false, {}, "build run record", 0, {"ready"}},
-        {false, {"ninja"}, "build run record", 1,
+        {false, {}, "build run record", {}, 0, {"ready"}},
+        {false, {"ninja"}, "build run record", {}, 1,
          {"there is no apt-get here", "  ninja-build (Debian package; elsewhere: the command ninja)",
           "apt-get install ninja-build"}},
-        {false, {"pkg-config"}, "build run record", 1,
+        {false, {"pkg-config"}, "build run record", {}, 1,
          {"  pkg-config (Debian package; elsewhere: the command pkg-config)",
           "  freeglut3-dev (Debian package; elsewhere: the pkg-config module glut)"}},
+        // pkg-config there, but not the modules: each is missing by itself.
+        {false, {}, "build", {"PKG_CONFIG_LIBDIR=/nonexistent", "PKG_CONFIG_PATH="}, 1,
+         {"  libsdl2-dev (Debian package; elsewhere: the pkg-config module sdl2)",
+          "  freeglut3-dev (Debian package; elsewhere: the pkg-config module glut)"}},
         // dpkg has never heard of the package: it says so with an exit code of its own.
-        {true, {}, "unheard", 1,
+        {true, {}, "unheard", {}, 1,
          {"there is no apt-get here", "  ostrel-no-such-package (Debian package; elsewhere: the command "
                                       "ostrel-no-such-command)"}},
+        // A package whose name begins another one's that is installed is not taken for it.
+        {true, {}, "prefix", {}, 1, {"Missing:\n  libc\n", "apt-get install libc (as root)"}},
+        // The run command names what it needs to build and what it needs to record in one go.
+        {false, {"ninja", "xdotool"}, "run.sh", {}, 1,
+         {"  ninja-build (Debian package; elsewhere: the command ninja)",
+          "  xdotool (Debian package; elsewhere: the command xdotool)"}},
     };
     for (const DepsCase& row : cases) {
         SCOPED_TRACE(std::string(row.dpkg ? "with dpkg, " : "") +
@@ -328,11 +452,18 @@ TEST(RunCommand, WithoutAptUsesWhatIsThereAndNamesWhatIsNot) {
             }
         }
         // As the scripts source it: under set -euo pipefail.
-        Process check("/bin/bash", {"-c", "set -euo pipefail; "
-                                          "packages_unheard=ostrel-no-such-package=cmd/ostrel-no-such-command; "
-                                          ". " + quoted(std::string(OSTREL_SOURCE_DIR) + "/scripts/deps.sh") +
-                                          "; need_packages " + row.groups + "; echo ready"},
-                      "", {"PATH=" + commands});
+        std::vector<std::string> environment = row.environment;
+        environment.push_back("PATH=" + commands);
+        const std::vector<std::string> command =
+            row.groups == "run.sh"
+                ? std::vector<std::string>{script, "--headless", "--out", commands + "/pictures"}
+                : std::vector<std::string>{
+                      "-c", "set -euo pipefail; "
+                            "packages_unheard=ostrel-no-such-package=cmd/ostrel-no-such-command; "
+                            "packages_prefix='libc libc6'; "
+                            ". " + quoted(std::string(OSTREL_SOURCE_DIR) + "/scripts/deps.sh") +
+                            "; need_packages " + row.groups + "; echo ready"};
+        Process check("/bin/bash", command, "", environment);
         EXPECT_EQ(check.waitExit(60), std::optional<int>(row.exitCode)) << check.output();
         for (const std::string& message : row.messages) {
             EXPECT_NE(check.output().find(message), std::string::npos) << check.output();

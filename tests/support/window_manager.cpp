@@ -29,8 +29,8 @@ const std::vector<WindowManagerKind> kinds = {
     {"openbox", {"openbox", "--sm-disable"}, true, 2, Runs::onTheScreen, "Alt+F4"},
     {"icewm", {"icewm"}, true, 3, Runs::onTheScreen, "Alt+F4"},
     {"fluxbox", {"fluxbox"}, true, 2, Runs::onTheScreen, "Alt+F4"},
-    {"xfwm4", {"dbus-run-session", "--", "xfwm4", "--compositor=off"}, true, 2, Runs::onTheScreen,
-     "Alt+F4"},
+    {"xfwm4", {"dbus-run-session", "--config-file={home}/bus.conf", "--", "xfwm4", "--compositor=off"},
+     true, 2, Runs::onTheScreen, "Alt+F4"},
     {"twm", {"twm"}, false, 2, Runs::onTheScreen, ""},
     {"i3", {"i3", "-c", "{home}/config"}, true, 2, Runs::onTheScreen, "Alt+Shift+q"},
     // awesome as Debian configures it, with its top bar.
@@ -59,7 +59,8 @@ const std::vector<WindowManagerKind> kinds = {
      true, 1, Runs::asACompositor, ""},
     // mutter as GNOME's Wayland session runs it, nested, with one monitor of the picture's size.
     {"mutter",
-     {"env", "MUTTER_DEBUG_DUMMY_MODE_SPECS={width}x{height}", "dbus-run-session", "--", "mutter",
+     {"env", "MUTTER_DEBUG_DUMMY_MODE_SPECS={width}x{height}", "dbus-run-session",
+      "--config-file={home}/bus.conf", "--", "mutter",
       "--nested", "--wayland", "--wayland-display=ostrel-mutter"},
      true, 2, Runs::asACompositor, "Alt+F4"},
 };
@@ -69,7 +70,7 @@ const std::vector<WindowManagerKind> kinds = {
 const std::vector<WindowManagerKind> waylandOnlyKinds = {
     {"phoc",
      {"env", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
-      "dbus-run-session", "--", "phoc", "-C", "{home}/phoc.ini"},
+      "dbus-run-session", "--config-file={home}/bus.conf", "--", "phoc", "-C", "{home}/phoc.ini"},
      true, 1, Runs::asACompositor, ""},
 };
 
@@ -125,6 +126,25 @@ std::string swayConfiguration(const std::string& home, int width, int height,
     }
     if (settings.focusOnActivation) configuration << "focus_on_window_activation focus\n";
     return configuration.str();
+}
+
+// A session bus as Debian's session.conf makes it, but listening in the window manager's HOME
+// rather than in /tmp, so that its socket goes with that folder however the bus ends.
+std::string sessionBusConfiguration(const std::string& home) {
+    return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig>\n"
+           "  <type>session</type>\n"
+           "  <keep_umask/>\n"
+           "  <listen>unix:dir=" + home + "</listen>\n"
+           "  <auth>EXTERNAL</auth>\n"
+           "  <standard_session_servicedirs/>\n"
+           "  <policy context=\"default\">\n"
+           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+           "    <allow eavesdrop=\"true\"/>\n"
+           "    <allow own=\"*\"/>\n"
+           "  </policy>\n"
+           "</busconfig>\n";
 }
 
 // phoc with one output of the picture's size at the scale asked for, and Xwayland as asked.
@@ -293,6 +313,10 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         return;
     }
     const std::string name = kind.name;
+    if (!writeFile(home_ + "/bus.conf", sessionBusConfiguration(home_))) {
+        notStarted_ = "cannot write the session bus's configuration";
+        return;
+    }
     runtime_ = runtime;
     if (name == "phoc" && !writeFile(home_ + "/phoc.ini", phocConfiguration(width, height, settings))) {
         notStarted_ = "cannot write phoc's configuration";
@@ -389,6 +413,7 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
                 clientDisplayName_ = displayAfter(process_->output(), "xserver listening on display ");
             } else {
                 clientDisplayName_ = displayAfter(process_->output(), "Using public X11 display ");
+                servicesDisplayName_ = displayAfter(process_->output(), ", (using ");
             }
             return !clientDisplayName_.empty() || !process_->running();
         });
@@ -461,6 +486,13 @@ WindowManager::~WindowManager() {
     }
     if (ownClients_) XCloseDisplay(clients_);
     process_.reset();
+    // A compositor's Xwayland, ended with it, may leave its lock and socket behind (as nobody,
+    // for sway, in a /tmp whose files only their owner may remove).
+    if (kind_.runs == Runs::asACompositor) removeServerLeftovers(clientDisplayName_);
+    // mutter holds a second display for its own services, which it says beside the first.
+    if (!servicesDisplayName_.empty()) {
+        removeServerLeftovers(servicesDisplayName_);
+    }
     for (auto variable = previousEnvironment_.rbegin(); variable != previousEnvironment_.rend(); ++variable) {
         if (variable->second) {
             setenv(variable->first.c_str(), variable->second->c_str(), 1);

@@ -131,6 +131,7 @@ private:
     std::string notStarted_;
     bool ready_ = false;
     std::string clientDisplayName_;
+    std::string servicesDisplayName_;  // mutter's second display, for its own services
     Display* clients_ = nullptr;
     std::string waylandDisplay_, runtime_;
     // The runtime folder of its clients where the compositor's is not the test's user's.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 #include "scene_reference.h"
@@ -26,10 +27,11 @@ int ignoreErrors(Display*, XErrorEvent*) {
 
 VirtualScreen::VirtualScreen(int width, int height, const std::vector<std::string>& serverOptions)
     : width_(width), height_(height) {
-    // Display numbers from this process's id, far above those servers pick for themselves: tests
-    // running side by side never meet, and a number is not reused while a server on it is
-    // still shutting down. Xvfb writes the number back through -displayfd once it accepts
-    // connections, or exits when the number is taken after all.
+    // Display numbers from this process's id, far above those servers pick for themselves and
+    // those wlroots' Xwayland looks at (:0 to :32): tests running side by side never meet, a
+    // number is not reused while a server on it is still shutting down, and a compositor's
+    // Xwayland finds its numbers free. Xvfb writes the number back through -displayfd once it
+    // accepts connections, or exits when the number is taken after all.
     static int serial = 0;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const std::vector<std::string> environment = childEnvironment("", {});
@@ -47,10 +49,10 @@ VirtualScreen::VirtualScreen(int width, int height, const std::vector<std::strin
             close(ready[1]);
             throw std::system_error(error, std::generic_category(), "open /dev/null");
         }
-        std::vector<std::string> command = {"Xvfb", name, "-displayfd", "3", "-screen", "0",
-                                            screen, "-nolisten", "tcp", "-noreset"};
-        command.insert(command.end(), serverOptions.begin(), serverOptions.end());
         try {
+            std::vector<std::string> command = {"Xvfb", name, "-displayfd", "3", "-screen", "0",
+                                                screen, "-nolisten", "tcp", "-noreset"};
+            command.insert(command.end(), serverOptions.begin(), serverOptions.end());
             server_.emplace(command, environment, quiet, ready[1]);
         } catch (...) {
             close(ready[0]);
@@ -66,12 +68,18 @@ VirtualScreen::VirtualScreen(int width, int height, const std::vector<std::strin
         }
         close(ready[0]);
         if (got <= 0) {
+            // A server that found the number taken (by a server of another file system's /tmp,
+            // whose socket names it shares) may leave its socket behind.
             server_.reset();
+            removeServerLeftovers(name);
             continue;
         }
         name_ = name;
         display_ = XOpenDisplay(name_.c_str());
-        if (display_ == nullptr) server_.reset();
+        if (display_ == nullptr) {
+            server_.reset();
+            removeServerLeftovers(name);
+        }
     }
     if (display_ != nullptr) XSetErrorHandler(ignoreErrors);
 }
@@ -79,6 +87,39 @@ VirtualScreen::VirtualScreen(int width, int height, const std::vector<std::strin
 VirtualScreen::~VirtualScreen() {
     if (display_ != nullptr) XCloseDisplay(display_);
     if (server_) server_->stop(SIGTERM, 5);
+    if (!name_.empty()) removeServerLeftovers(name_);
+}
+
+namespace {
+
+// An ended process that nobody has reaped yet (where pid 1 reaps no orphans, one stays so).
+bool zombie(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const size_t name = line.rfind(')');
+    return name != std::string::npos && line.compare(name, 3, ") Z") == 0;
+}
+
+}  // namespace
+
+void removeServerLeftovers(const std::string& displayName) {
+    if (displayName.size() < 2 || displayName[0] != ':') return;
+    const std::string number = displayName.substr(1, displayName.find('.') - 1);
+    const std::string lock = "/tmp/.X" + number + "-lock";
+    std::ifstream file(lock);
+    if (file.is_open()) {
+        // A lock is written with its server's process id; one without is still being written.
+        long pid = 0;
+        if (!(file >> pid) || pid <= 0) return;
+        // A server ended with its compositor may take a moment longer to go.
+        const auto ended = [pid] {
+            return kill(static_cast<pid_t>(pid), 0) != 0 ? errno == ESRCH : zombie(static_cast<pid_t>(pid));
+        };
+        if (!waitUntil(5, ended)) return;
+    }
+    unlink(("/tmp/.X11-unix/X" + number).c_str());
+    unlink(lock.c_str());
 }
 
 std::vector<Window> topLevelWindows(Display* display) {

@@ -18,10 +18,10 @@
 #include "tga_files.h"
 
 // An Xvfb server on a display number of the test's own, so parallel tests never collide, with
-// a connection of the test's own. serverOptions go on Xvfb's command line ("-extension", "GLX"
-// leaves GLX out).
+// a connection of the test's own; what the server leaves in /tmp goes with it.
 class VirtualScreen {
 public:
+    // serverOptions: more of Xvfb's options, such as {"-extension", "GLX"} for a server without.
     VirtualScreen(int width, int height, const std::vector<std::string>& serverOptions = {});
     ~VirtualScreen();
     VirtualScreen(const VirtualScreen&) = delete;
@@ -39,6 +39,12 @@ private:
     std::string name_;
     Display* display_ = nullptr;
 };
+
+// What an X server that has ended left on that display number, its lock (/tmp/.X<n>-lock) and
+// its socket, removed; a lock whose process still runs, and its socket, are left alone. A server
+// ended with SIGTERM removes them itself; one killed, or whose files belong to another user than
+// the one it ran as (wlroots' Xwayland as nobody), does not.
+void removeServerLeftovers(const std::string& displayName);
 
 // Top-level windows, bottom of the stacking order first.
 std::vector<Window> topLevelWindows(Display* display);

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { close, frameMismatch, launch, loopWaiting, open, passes, settings, shutdown, site } from './support/harness.mjs';
+import { close, frameMismatch, launch, loopWaiting, open, passes, settings, setViewport, shutdown, site } from './support/harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -73,7 +73,7 @@ test('a viewport that changes size reshapes the next frame', async () => {
   await loopWaiting(page);
   await passes(page, 2);
   assert.equal(await frameMismatch(page, 1), '', 'before the resize');
-  await page.setViewport({ width: 400, height: 300, deviceScaleFactor: 1, hasTouch: true });
+  await setViewport(page, 400, 300);
   await passes(page, 1);
   assert.equal(await frameMismatch(page, 2), '', 'after the resize to 400 x 300');
   assert.deepEqual(page.errors, []);

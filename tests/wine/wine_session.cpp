@@ -1,6 +1,7 @@
 #include "wine_session.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
@@ -21,8 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string makeTemporaryFolder(const std::string& stem) {
-    std::string pattern = (fs::temp_directory_path() / (stem + "-XXXXXX")).string();
+// A fresh folder in that one.
+std::string makeTemporaryFolder(const fs::path& in, const std::string& stem) {
+    std::string pattern = (in / (stem + "-XXXXXX")).string();
     if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
     return pattern;
 }
@@ -36,7 +38,9 @@ WinePrefix::WinePrefix() {
         problem_ = "no wine prefix at " + from.string() + " (made by the wine_prefix test)";
         return;
     }
-    path_ = makeTemporaryFolder("ostrel-wine");
+    // Beside the template, on its file system, where its files can be linked (a /tmp of its own,
+    // such as a tmpfs, cannot hold links to them).
+    path_ = makeTemporaryFolder(from.parent_path(), "copy");
     const fs::path to = fs::path(path_) / "prefix";
     // Below the top the prefix holds Windows' system files, which wine only reads: linked. The
     // registry files at the top are rewritten by the prefix's server: copied.
@@ -64,6 +68,23 @@ WinePrefix::~WinePrefix() {
     if (!environment_.empty()) {
         Process end(OSTREL_WINESERVER, {"-k"}, "", environment_);
         end.waitExit(30);
+        Process gone(OSTREL_WINESERVER, {"-w"}, "", environment_);
+        gone.waitExit(30);
+        // The server's folder for this prefix, which it leaves in /tmp (named by the prefix's
+        // device and inode, in a folder of the user's wine servers).
+        struct stat prefix;
+        if (stat((fs::path(path_) / "prefix").c_str(), &prefix) == 0) {
+            char name[64];
+            std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(prefix.st_dev),
+                          static_cast<unsigned long long>(prefix.st_ino));
+            std::error_code ignored;
+            for (const fs::directory_entry& entry : fs::directory_iterator("/tmp", ignored)) {
+                const std::string folder = entry.path().filename();
+                if (folder.rfind("wine-", 0) != 0 && folder.rfind(".wine-", 0) != 0) continue;
+                fs::remove_all(entry.path() / name, ignored);
+                fs::remove(entry.path(), ignored);  // only when empty
+            }
+        }
     }
     if (!path_.empty()) {
         std::error_code error;
@@ -87,38 +108,6 @@ std::string WinePrefix::setRegistry(const std::string& key, const std::string& n
 
 WindowsFolder::WindowsFolder(const std::string& folderName)
     : ProgramFolder(folderName, OSTREL_WINDOWS_PROGRAM) {}
-
-ScreenWithoutGl::ScreenWithoutGl(int width, int height) {
-    // Xvfb picks a free display number and writes it to its output (-displayfd 1) once it
-    // accepts connections.
-    const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    server_ = std::make_unique<Process>(
-        OSTREL_XVFB,
-        std::vector<std::string>{"-displayfd", "1", "-screen", "0", size, "-nolisten", "tcp",
-                                 "-noreset", "-extension", "GLX"},
-        "");
-    std::string number;
-    waitUntil(20, [&] {
-        std::istringstream lines(server_->output());
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) number = line;
-        }
-        return !number.empty() || !server_->running();
-    });
-    if (number.empty()) return;
-    name_ = ":" + number;
-    display_ = XOpenDisplay(name_.c_str());
-}
-
-ScreenWithoutGl::~ScreenWithoutGl() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-    if (server_ && server_->running()) {
-        // Asked to end, the server removes its lock and socket; the process's own end kills.
-        kill(server_->pid(), SIGTERM);
-        server_->waitExit(10);
-    }
-}
 
 std::string wineProgram() {
     return OSTREL_WINE;

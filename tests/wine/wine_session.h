@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "program_copy.h"
+#include "x_session.h"
 #include "tga_files.h"
 
 class Process;
@@ -55,19 +56,14 @@ public:
 // windows there, but has no OpenGL for them.
 class ScreenWithoutGl {
 public:
-    ScreenWithoutGl(int width, int height);
-    ~ScreenWithoutGl();
-    ScreenWithoutGl(const ScreenWithoutGl&) = delete;
-    ScreenWithoutGl& operator=(const ScreenWithoutGl&) = delete;
+    ScreenWithoutGl(int width, int height) : screen_(width, height, {"-extension", "GLX"}) {}
 
-    bool ok() const { return display_ != nullptr; }
-    const std::string& name() const { return name_; }
-    Display* display() const { return display_; }
+    bool ok() const { return screen_.ok(); }
+    const std::string& name() const { return screen_.name(); }
+    Display* display() const { return screen_.display(); }
 
 private:
-    std::unique_ptr<Process> server_;
-    std::string name_;
-    Display* display_ = nullptr;
+    VirtualScreen screen_;
 };
 
 // The wine launcher, and the probe's executable.

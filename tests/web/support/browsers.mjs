@@ -19,23 +19,77 @@ export async function drivers(driver) {
   return { puppeteer, PNG };
 }
 
-// A private X server; its display name. stop() in cleanups ends it.
-async function xServer(cleanups) {
-  const x = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+// One try at a private X server on that display number: its number once it accepts connections,
+// null when another server holds the number.
+function xServerOn(number, size, cleanups) {
+  const x = spawn('Xvfb', [`:${number}`, '-displayfd', '1', '-screen', '0', `${size}x24`, '-nolisten', 'tcp'],
                   { stdio: ['ignore', 'pipe', 'pipe'] });
   let running = true;
-  x.on('exit', () => { running = false; });
-  cleanups.push(() => { if (running) x.kill('SIGTERM'); });
-  const number = await new Promise((resolve, reject) => {
-    let said = '';
+  let said = '', complaint = '';
+  const ended = new Promise((resolve) => x.on('exit', () => { running = false; resolve(); }));
+  // Ended on SIGTERM, the server removes its lock and socket; it is waited for, so that they are
+  // gone when the cleanups are done.
+  cleanups.push(() => {
+    if (!running) return;
+    x.kill('SIGTERM');
+    waitForExit(x.pid, 10);
+  });
+  x.stderr.on('data', (data) => { complaint += data; });
+  return new Promise((resolve, reject) => {
     x.stdout.on('data', (data) => {
       said += data;
       if (said.includes('\n')) resolve(said.trim());
     });
-    x.on('exit', (code, signal) => reject(new Error(`Xvfb ended (${code ?? signal}) before it was ready`)));
     x.on('error', reject);
+    ended.then(() => {
+      if (/already active|already running|in use/i.test(complaint)) resolve(null);
+      else reject(new Error(`Xvfb ended before it was ready: ${complaint.trim()}`));
+    });
   });
-  return `:${number}`;
+}
+
+// Waits, blocking, until the process is gone (a cleanup runs where nothing asynchronous can).
+function waitForExit(pid, seconds) {
+  const until = Date.now() + seconds * 1000;
+  const nap = new Int32Array(new SharedArrayBuffer(4));
+  for (;;) {
+    try {
+      process.kill(pid, 0);
+    } catch {
+      return;
+    }
+    if (Date.now() > until) {
+      try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ }
+      return;
+    }
+    Atomics.wait(nap, 0, 0, 20);
+  }
+}
+
+// A private X server; its display name. The cleanups end it. Its number is one of the tests'
+// own, above those desktops take (wlroots' Xwayland looks only at :0 to :32), from this process's
+// id as the C++ tests' screens take theirs, in a range of its own beside theirs.
+export async function xServer(cleanups, size = '1280x1024') {
+  for (let attempt = 0; attempt < 8; ++attempt) {
+    const number = 31000 + (process.pid * 8 + attempt) % 30000;
+    const taken = await xServerOn(number, size, cleanups);
+    if (taken !== null) return `:${taken}`;
+  }
+  throw new Error('no free display number for Xvfb');
+}
+
+// Chromium on the user's display showing the page, for a person to use: not headless, with the
+// profile folder given (a browser of its own), drawing with the GPU where Chromium takes it and
+// with SwiftShader where it blocklists the display's GL (an Xvfb, a virtual machine without a
+// GPU). Its sandbox refuses to run as root, the one case it is left out in. The page opens as an
+// application window (no address bar to take the keys), and none of the driver's own settings
+// for automated tests apply.
+export async function show(puppeteer, profile, url) {
+  const args = [`--app=${url}`, '--enable-unsafe-swiftshader', '--no-first-run', '--no-default-browser-check',
+                `--user-data-dir=${profile}`];
+  if (process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: false, args, ignoreDefaultArgs: true,
+                            defaultViewport: null, protocolTimeout: 60000 });
 }
 
 // kind: 'chromium' or 'firefox'; folder: where its profile and home go; noWebGL: started without;
@@ -55,4 +109,19 @@ export async function launch(puppeteer, kind, folder, cleanups, { noWebGL = fals
   return puppeteer.launch({ browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: false,
                             extraPrefsFirefox: prefs, protocolTimeout: 60000,
                             env: { ...process.env, DISPLAY: display, HOME: home, MOZ_CRASHREPORTER_DISABLE: '1' } });
+}
+
+// The page's viewport, in CSS pixels at that device scale, with touch. puppeteer's setViewport
+// also overrides the screen orientation over WebDriver BiDi, a command Firefox ESR 140 does not
+// know ("unknown command"), so Firefox gets the viewport alone, as BiDi sets it; its touch input
+// (puppeteer's touchscreen: BiDi input actions) needs no override.
+export async function setViewport(page, kind, width, height, scale = 1) {
+  if (kind !== 'firefox') {
+    await page.setViewport({ width, height, deviceScaleFactor: scale, hasTouch: true });
+    return;
+  }
+  // The frame's id is its BiDi browsing context (puppeteer-core as pinned in package-lock.json).
+  await page.browser().connection.send('browsingContext.setViewport', {
+    context: page.mainFrame()._id, viewport: { width, height }, devicePixelRatio: scale,
+  });
 }

@@ -10,7 +10,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 
-import { drivers, frameGate, launch as launchBrowser } from './browsers.mjs';
+import { drivers, frameGate, launch as launchBrowser, setViewport as setBrowserViewport } from './browsers.mjs';
 
 function options() {
   const wanted = { browser: null, page: null, tool: null, driver: null };
@@ -31,6 +31,10 @@ export { PNG };
 
 // Where this test program keeps its files, removed at its end.
 export const scratch = fs.mkdtempSync(path.join(os.tmpdir(), `ostrel-web-${settings.browser}-`));
+// What the browsers and their driver write to the temporary folder goes into this one, and so
+// goes with it.
+fs.mkdirSync(path.join(scratch, 'tmp'));
+process.env.TMPDIR = path.join(scratch, 'tmp');
 const cleanups = [];
 process.on('exit', () => {
   for (const cleanup of cleanups.reverse()) {
@@ -137,6 +141,11 @@ export async function launch({ noWebGL = false } = {}) {
   return launchBrowser(puppeteer, settings.browser, scratch, cleanups, { noWebGL });
 }
 
+// The page's viewport, in CSS pixels at that device scale, with touch, in this program's browser.
+export async function setViewport(page, width, height, scale = 1) {
+  await setBrowserViewport(page, settings.browser, width, height, scale);
+}
+
 // A page of its own for a case, at that viewport, its console noted. gated: frames held. Each
 // page has a browser context of its own, and so its own origin's locks, unless it is given the
 // context to share with another page (a second start).
@@ -147,7 +156,7 @@ export async function open(browser, url, { width = 240, height = 320, scale = 1,
   page.errors = [];
   page.on('console', (message) => page.messages.push(`${message.type()}: ${message.text()}`));
   page.on('pageerror', (failure) => page.errors.push(String(failure.message || failure)));
-  await page.setViewport({ width, height, deviceScaleFactor: scale, hasTouch: true });
+  await setViewport(page, width, height, scale);
   if (gated) await page.evaluateOnNewDocument(frameGate);
   if (before) await page.evaluateOnNewDocument(before);
   await page.goto(url);

@@ -27,8 +27,20 @@ if (!size || !wanted.driver || !wanted.url || !wanted.out) {
 }
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'ostrel-record-'));
+// What the browser and its driver write to the temporary folder goes with this one.
+fs.mkdirSync(path.join(scratch, 'tmp'));
+process.env.TMPDIR = path.join(scratch, 'tmp');
 const cleanups = [];
 let browser = null;
+// Interrupted, it still closes its browser and removes what it wrote.
+function finish(code) {
+  for (const cleanup of cleanups.splice(0).reverse()) cleanup();
+  fs.rmSync(scratch, { recursive: true, force: true });
+  process.exit(code);
+}
+for (const [signal, code] of [['SIGINT', 130], ['SIGTERM', 143]]) {
+  process.on(signal, () => { Promise.resolve(browser?.close()).catch(() => {}).finally(() => finish(code)); });
+}
 let code = 1;
 try {
   const { puppeteer } = await drivers(wanted.driver);
