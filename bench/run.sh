@@ -604,6 +604,55 @@ done
     load_line wayland
 } >"$work/table-wayland.md"
 
+# --- 5. arm64 under qemu ------------------------------------------------------------------------
+# The arm64 build (scripts/cross.sh) under qemu's user-mode emulator beside this machine's own
+# build, interleaved round by round at 240 x 320: its frame rate and its first frame. Emulated: a
+# ratio to watch from one change to the next, not a device's figure.
+echo "== arm64 under qemu: $rounds rounds of $frame_seconds s at 240 x 320, this machine's build and arm64 interleaved"
+scripts/cross.sh build arm64 >"$work/cross.log" 2>&1 || {
+    echo "bench/run.sh: the arm64 build failed; what it said:" >&2
+    tail -n 20 "$work/cross.log" >&2
+    exit 1
+}
+cross=$PWD/build-cross-arm64
+emulator=$(sed -n 's/^OSTREL_CROSS_RUNS_UNDER:[A-Z]*=//p' "$cross/CMakeCache.txt" | tr ';' ' ')
+# launch preloads the probe it is given; the arm64 one reaches the program through qemu, which
+# hands its environment on (the shell in between cannot load it and says so in the log).
+printf '#!/bin/sh\nexec %s %s "$@"\n' "$emulator" "$cross/ostrel" >"$work/arm64-ostrel"
+chmod +x "$work/arm64-ostrel"
+arm64_probe=$cross/bench/libframe_probe.so
+start_screen 240x320
+mkdir -p "$work/warm-arm64"
+probe=$arm64_probe launch "$work/arm64-ostrel" 0 - "$work/warm-arm64"
+for round in $(seq "$rounds"); do
+    note_load arm64
+    for contender in $(in_turn "$round" amd64 arm64); do
+        case $contender in
+            amd64) launch "$program" "$frame_seconds" "$work/arm64-vs-amd64" "$work/warm" ;;
+            arm64) probe=$arm64_probe launch "$work/arm64-ostrel" "$frame_seconds" "$work/arm64-vs-arm64" "$work/warm-arm64" ;;
+        esac
+    done
+done
+for contender in amd64 arm64; do
+    [ "$(wc -l <"$work/arm64-vs-$contender")" = "$rounds" ] || {
+        echo "bench/run.sh: the $contender program under qemu's comparison left no measurement in some rounds" >&2
+        exit 1
+    }
+    fps "$work/arm64-vs-$contender" >"$work/arm64-fps-$contender"
+    phase "$work/arm64-vs-$contender" first_swap | ms >"$work/arm64-first-$contender"
+done
+{
+    echo "| arm64 under qemu, 240 x 320 | this machine's build ($(uname -m)) | arm64 under ${emulator##*/} | arm64 / $(uname -m) |"
+    echo "|---|---|---|---|"
+    printf "| frames/s | %s | %s | %s |\n" "$(summary %.0f <"$work/arm64-fps-amd64")" \
+        "$(summary %.0f <"$work/arm64-fps-arm64")" "$(ratios "$work/arm64-fps-arm64" "$work/arm64-fps-amd64" | summary %.3f)"
+    printf "| launch to first frame, ms (warm shader cache) | %s | %s | %s |\n" "$(summary %.1f <"$work/arm64-first-amd64")" \
+        "$(summary %.1f <"$work/arm64-first-arm64")" "$(ratios "$work/arm64-first-arm64" "$work/arm64-first-amd64" | summary %.1f)"
+    echo
+    echo "Emulated: qemu translates every arm64 instruction, Mesa's llvmpipe included; a ratio to watch, not a device's figure."
+    load_line arm64
+} >"$work/table-arm64.md"
+
 {
     echo "# Benchmarks ($(date -u +%Y-%m-%d), $rounds rounds)"
     echo
@@ -627,6 +676,8 @@ done
     cat "$work/table-wine.md"
     echo
     cat "$work/table-wayland.md"
+    echo
+    cat "$work/table-arm64.md"
 } >"$results"
 cat "$results"
 echo

@@ -74,6 +74,22 @@ packages_web_run="python3=cmd/python3 chromium=cmd/chromium chromium-sandbox web
 packages_web_test="npm=cmd/npm chromium=cmd/chromium chromium-sandbox firefox-esr=cmd/firefox-esr xvfb=cmd/Xvfb
   xauth=cmd/xauth"
 
+# Building for another processor and running its programs under qemu (scripts/cross.sh): the
+# cross compiler and that architecture's libraries, as Debian's multiarch packages ("NAME:ARCH",
+# after dpkg --add-architecture ARCH); the X server, window manager and tools the tests start are
+# the build machine's own. A minimal chroot of the architecture checks its package.
+packages_cross="qemu-user-static=cmd/qemu-aarch64-static cmake=cmd/cmake ninja-build=cmd/ninja
+  pkg-config=cmd/pkg-config g++=cmd/g++ libgles-dev xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
+  x11-utils=cmd/xwininfo xdotool=cmd/xdotool dpkg-dev=cmd/dpkg-shlibdeps file=cmd/file"
+# The package's check looks at the screen and answers the boxes from outside, on a server with
+# SDL's font.
+packages_cross_package="debootstrap=cmd/debootstrap imagemagick=cmd/identify xfonts-75dpi"
+cross_libraries="libgles-dev libegl-dev libgl-dev freeglut3-dev libsdl2-dev libx11-dev libxtst-dev
+  libgtest-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0"
+packages_cross_arm64="g++-aarch64-linux-gnu=cmd/aarch64-linux-gnu-g++ $(printf ' %s:arm64' $cross_libraries)"
+packages_cross_armhf="g++-arm-linux-gnueabihf=cmd/arm-linux-gnueabihf-g++ $(printf ' %s:armhf' $cross_libraries)"
+packages_cross_i386="g++-i686-linux-gnu=cmd/i686-linux-gnu-g++ $(printf ' %s:i386' $cross_libraries)"
+
 # True when the entry's own check finds it.
 entry_found() {
     case "$1" in
@@ -107,7 +123,8 @@ need_packages() {
     if [ -n "$unchecked" ] && command -v dpkg-query >/dev/null 2>&1; then
         local installed
         # dpkg-query exits 1 for a package it has never heard of, which is the case to handle.
-        installed=" $({ dpkg-query -W -f='${Status} ${Package}\n' $unchecked 2>/dev/null || true; } |
+        # Both names of each: "NAME" and, for another architecture's, "NAME:ARCH".
+        installed=" $({ dpkg-query -W -f='${Status} ${Package} ${binary:Package}\n' $unchecked 2>/dev/null || true; } |
                       sed -n 's/^install ok installed //p' | tr '\n' ' ') "
         for entry in $missing_entries; do
             package=${entry%%=*}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then runs every test. Installs what it needs first.
+# UndefinedBehaviorSanitizer, then runs every test; then the arm64 build's tests under qemu.
+# Installs what it needs first.
 #   scripts/test.sh           (takes no arguments)
 set -euo pipefail
 case "${1:-}" in
@@ -8,7 +9,8 @@ case "${1:-}" in
     -h|--help)
         echo "Usage: scripts/test.sh"
         echo "Installs what the build and the tests need, builds everything with warnings as errors and"
-        echo "with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test with CTest."
+        echo "with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test with CTest; then"
+        echo "builds for arm64 and runs its unit tests and the program's tests under qemu (scripts/cross.sh)."
         echo "It takes no arguments; to run some tests only, run ctest in build-tests/ (ctest -R NAME)."
         exit 0 ;;
     *) echo "scripts/test.sh takes no arguments, not: $* (see scripts/test.sh --help)" >&2; exit 2 ;;
@@ -47,3 +49,9 @@ cmake --build "$build"
 echo "== testing"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600
+cd ..
+
+# The processor today's handhelds have: the arm64 build, its unit tests and the program's tests
+# under qemu (scripts/cross.sh test armhf and i386 run the other two).
+echo "== the arm64 build under qemu"
+scripts/cross.sh test arm64

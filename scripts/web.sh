@@ -26,7 +26,7 @@ Options of run:
   --port N     the port to serve on (default: a free one)
   --page DIR   serve this already built page folder instead of building build-web/
   --driver DIR where the recording's driver (puppeteer-core) is, installed there from
-               tests/web/package-lock.json when it is not (default build-web-run/driver)
+               tests/support/web/package-lock.json when it is not (default build-web-run/driver)
   -h, --help   this text
 Usage errors exit with 2; a program that fails with its own exit code.
 USAGE
@@ -181,17 +181,17 @@ run() {
     [ -n "$page" ] || build
 
     # The browser's driver, from the same lock file as the tests'.
-    if ! cmp -s tests/web/package-lock.json "$driver/package-lock.json" || [ ! -d "$driver/node_modules" ]; then
+    if ! cmp -s tests/support/web/package-lock.json "$driver/package-lock.json" || [ ! -d "$driver/node_modules" ]; then
         echo "== installing the browser's driver (puppeteer-core) from npm"
         mkdir -p "$driver"
-        cp tests/web/package.json tests/web/package-lock.json "$driver/"
+        cp tests/support/web/package.json tests/support/web/package-lock.json "$driver/"
         PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix "$driver" --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null
     fi
     serve "$port"
     local code
     if [ "$headless" = 0 ]; then
         echo "== opening $url in a Chromium of its own on $DISPLAY; it ends when the program does or the browser is closed"
-        drive tests/web/support/show.mjs --driver "$driver" --url "$url"
+        drive tests/support/web/show.mjs --driver "$driver" --url "$url"
         stop_server
         if [ "$code" = 0 ]; then
             echo "== the program exited with 0"
@@ -203,7 +203,7 @@ run() {
 
     frames=$(mktemp -d)
     echo "== recording $url in headless Chromium at $size"
-    drive tests/web/support/record.mjs --driver "$driver" --url "$url" --size "$size" --out "$frames"
+    drive tests/support/web/record.mjs --driver "$driver" --url "$url" --size "$size" --out "$frames"
     stop_server
     if [ "$code" = 0 ] && [ -f "$frames/frame-9.png" ]; then
         need_packages record

@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { drivers, launch } from '../../tests/web/support/browsers.mjs';
+import { drivers, launch } from '../../tests/support/web/browsers.mjs';
 
 const wanted = { driver: null, origin: null, rounds: '9' };
 const argv = process.argv.slice(2);

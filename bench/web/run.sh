@@ -44,10 +44,10 @@ cp data/vurn.tga data/rockchecker.tga bench/web/plain.html "$site/plain/"
      -sEXIT_RUNTIME=1 -lglut -lGL --preload-file vurn.tga --preload-file rockchecker.tga)
 
 driver=build-web-run/driver
-if ! cmp -s tests/web/package-lock.json "$driver/package-lock.json" || [ ! -d "$driver/node_modules" ]; then
+if ! cmp -s tests/support/web/package-lock.json "$driver/package-lock.json" || [ ! -d "$driver/node_modules" ]; then
     echo "== installing the driver (puppeteer-core) from npm"
     mkdir -p "$driver"
-    cp tests/web/package.json tests/web/package-lock.json "$driver/"
+    cp tests/support/web/package.json tests/support/web/package-lock.json "$driver/"
     PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix "$driver" --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null
 fi
 

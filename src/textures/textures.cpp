@@ -89,8 +89,8 @@ const PixelLayout* findLayout(unsigned char imageType, unsigned char bitsPerPixe
 
 // The file's length in bytes, or -1; leaves the position at the end.
 int64_t fileLength(FILE* file) {
-    if (fseek(file, 0, SEEK_END) != 0) return -1;
-    return ftell(file);
+    if (fseeko(file, 0, SEEK_END) != 0) return -1;
+    return ftello(file);
 }
 
 }  // namespace

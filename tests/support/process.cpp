@@ -38,6 +38,25 @@ bool waitUntil(double seconds, const std::function<bool()>& condition) {
 
 namespace {
 
+// The emulator that runs the build's own programs where they are built for another processor
+// (qemu's user-mode emulator and its options), or none.
+#ifdef OSTREL_EMULATOR
+const char* const emulatorWords = OSTREL_EMULATOR;  // separated by "|"
+#else
+const char* const emulatorWords = "";
+#endif
+
+std::vector<std::string> emulator() {
+    std::vector<std::string> words;
+    std::string rest = emulatorWords;
+    while (!rest.empty()) {
+        const size_t end = rest.find('|');
+        words.push_back(rest.substr(0, end));
+        rest = end == std::string::npos ? "" : rest.substr(end + 1);
+    }
+    return words;
+}
+
 [[noreturn]] void fail(const char* call) {
     throw std::system_error(errno, std::generic_category(), call);
 }
@@ -64,6 +83,14 @@ Child::Child(const std::vector<std::string>& command, const std::vector<std::str
     std::vector<char*> envp;
     for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
+    // A program built for another processor, which the kernel refuses (ENOEXEC), runs under the
+    // build's emulator instead; execvpe would hand it to the shell as a script.
+    const std::vector<std::string> emulatorCommand = emulator();
+    std::vector<char*> emulated;
+    if (!emulatorCommand.empty() && std::strchr(argv[0], '/') != nullptr) {
+        for (const std::string& word : emulatorCommand) emulated.push_back(const_cast<char*>(word.c_str()));
+        emulated.insert(emulated.end(), argv.begin(), argv.end());
+    }
     const pid_t parent = getpid();
 
     const pid_t pid = fork();
@@ -79,6 +106,11 @@ Child::Child(const std::vector<std::string>& command, const std::vector<std::str
         if (passOn >= 0) {
             if (passOn == 3 ? fcntl(3, F_SETFD, 0) != 0 : dup2(passOn, 3) < 0) childFails("dup2");
         }
+        if (!emulated.empty()) {
+            execve(argv[0], argv.data(), envp.data());
+            if (errno == ENOEXEC) execve(emulated[0], emulated.data(), envp.data());
+            childFails("exec");
+        }
         execvpe(argv[0], argv.data(), envp.data());
         childFails("exec");
     }
@@ -91,6 +123,12 @@ Child::Child(const std::vector<std::string>& command, const std::vector<std::str
         errno = error;
         fail("setpgid");
     }
+}
+
+std::vector<std::string> programCommand(const std::string& program) {
+    std::vector<std::string> command = emulator();
+    command.push_back(program);
+    return command;
 }
 
 Child::~Child() {

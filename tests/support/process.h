@@ -51,6 +51,11 @@ private:
     bool reaped_ = false;
 };
 
+// The words that run a program of this build from a command line of the test's own (a shell's
+// exec): the program alone, or the build's emulator and the program where the build is for
+// another processor. A Child started with the program's path needs none of this.
+std::vector<std::string> programCommand(const std::string& program);
+
 // The test's environment without DISPLAY, and with an empty WAYLAND_DISPLAY (no compositor)
 // unless the extras give one, with extra NAME=value entries added or replacing
 // theirs (a NAME alone removes it), and DISPLAY set when displayName is not empty.

@@ -2,10 +2,17 @@
 #include "scroll_cycle.h"
 
 #include <cmath>
+#include <cstring>
 
 float ulpsAbove(float value, int ulps) {
     for (int i = 0; i < ulps; ++i) value = std::nextafter(value, 2.0f);
     return value;
+}
+
+uint32_t bits(float value) {
+    uint32_t pattern;
+    std::memcpy(&pattern, &value, sizeof pattern);
+    return pattern;
 }
 
 const std::vector<float>& scrollCycle() {

@@ -51,7 +51,7 @@ std::vector<uint8_t> tgaHeader(uint8_t imageType, int16_t width, int16_t height,
 std::vector<uint8_t> paddedRows(const Picture& picture);
 
 // The running executable's path, and its folder with a trailing separator: the loader's folder.
-// Each platform reads them its own way (program_folder.cpp beside each); both throw
+// Each platform reads them its own way (program_folder.cpp, windows/program_folder.cpp); both throw
 // std::runtime_error when the path cannot be read.
 std::string executablePath();
 std::string programFolder();

@@ -1,4 +1,7 @@
 // The Xvfb server of each test, and what a test sees and does on it through Xlib and XTest.
+// GoogleTest before Xlib, whose macros (None, Bool) its templates would meet.
+#include <gtest/gtest.h>
+
 #include "x_session.h"
 
 #include <X11/Xatom.h>
@@ -201,6 +204,16 @@ Geometry geometry(Display* display, Window window) {
     int x = 0, y = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
     return {x, y, attributes.width, attributes.height};
+}
+
+::testing::AssertionResult coversTheScreen(Display* display, Window window, int width, int height) {
+    const Geometry at = geometry(display, window);
+    if (at.x == 0 && at.y == 0 && at.width == width && at.height == height) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "expected (0, 0) " << width << " x " << height
+                                         << ", observed (" << at.x << ", " << at.y << ") "
+                                         << at.width << " x " << at.height;
 }
 
 Window topmostViewable(Display* display) {
@@ -409,6 +422,33 @@ Window createWindow(Display* display, const std::string& className, int width, i
     XMapRaised(display, window);
     XSync(display, False);
     return window;
+}
+
+Window createCover(Display* display, const Geometry& at, bool dialog) {
+    const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), at.x, at.y,
+                                             static_cast<unsigned>(at.width),
+                                             static_cast<unsigned>(at.height), 0, 0, coverColour);
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = USPosition | USSize;
+    hints->x = at.x;
+    hints->y = at.y;
+    hints->width = at.width;
+    hints->height = at.height;
+    XSetWMNormalHints(display, cover, hints);
+    XFree(hints);
+    std::string name = "cover";
+    std::string className = "Cover";
+    XClassHint classHint = {&name[0], &className[0]};
+    XSetClassHint(display, cover, &classHint);
+    XStoreName(display, cover, "cover");
+    if (dialog) {
+        const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        XChangeProperty(display, cover, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
+                        32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+    }
+    XMapRaised(display, cover);
+    XSync(display, False);
+    return cover;
 }
 
 int waitForScene(Display* display, Window window, int width, int height, double seconds,

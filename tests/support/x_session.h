@@ -17,6 +17,10 @@
 #include "scroll_cycle.h"
 #include "tga_files.h"
 
+namespace testing {
+class AssertionResult;
+}
+
 // An Xvfb server on a display number of the test's own, so parallel tests never collide, with
 // a connection of the test's own; what the server leaves in /tmp goes with it.
 class VirtualScreen {
@@ -62,6 +66,9 @@ struct Geometry {
     int x, y, width, height;
 };
 Geometry geometry(Display* display, Window window);
+// Whether the window lies exactly over the screen of width x height: at (0, 0) and of its size;
+// when not, the failure says where it is.
+::testing::AssertionResult coversTheScreen(Display* display, Window window, int width, int height);
 
 // Waits for a viewable top-level window of that class, or titled so.
 std::optional<Window> waitForWindowOfClass(Display* display, const std::string& className,
@@ -124,5 +131,11 @@ void sendToRoot(Display* display, Window window, const char* message, long first
 
 // A window of the test's own with the given class, mapped at full size.
 Window createWindow(Display* display, const std::string& className, int width, int height);
+
+// A window of another program ("cover", class "Cover") in coverColour, which no pixel of the
+// scene has, mapped raised at the given place. It asks to be placed where it is, so that no
+// window manager waits for the user to place it; a dialog (_NET_WM_WINDOW_TYPE_DIALOG) if asked.
+const unsigned long coverColour = 0x00FF00;
+Window createCover(Display* display, const Geometry& at, bool dialog = false);
 
 #endif

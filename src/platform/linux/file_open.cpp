@@ -23,7 +23,9 @@
 
 #include <string>
 
-extern "C" FILE* __real_fopen(const char* path, const char* mode);
+// The C runtime's own open, the one for files of any size: where long is 32 bits, plain fopen
+// opens without O_LARGEFILE, and the kernel refuses that for a file past 2 GiB.
+extern "C" FILE* __real_fopen64(const char* path, const char* mode);
 
 namespace {
 
@@ -104,7 +106,7 @@ FILE* openRegularFile(const char* path, const char* mode) {
         // Nothing there yet: what this call creates is a regular file, and "x" makes sure it is
         // this call that creates it.
         if (errno != ENOENT || !creates) return NULL;
-        return __real_fopen(path, exclusiveMode(mode).c_str());
+        return __real_fopen64(path, exclusiveMode(mode).c_str());
     }
     struct stat status;
     int refusal = 0;
@@ -122,7 +124,7 @@ FILE* openRegularFile(const char* path, const char* mode) {
         char same[32];
         snprintf(same, sizeof same, "/proc/self/fd/%d", name);
         struct stat link;
-        stream = lstat(same, &link) == 0 ? __real_fopen(same, mode) : openByName(path, mode, status);
+        stream = lstat(same, &link) == 0 ? __real_fopen64(same, mode) : openByName(path, mode, status);
         if (stream == NULL) refusal = errno;
     }
     close(name);
@@ -133,7 +135,7 @@ FILE* openRegularFile(const char* path, const char* mode) {
 }  // namespace
 
 // Both names of the C runtime's open: with 64-bit file offsets asked for, <stdio.h> calls the
-// second.
+// second. Either gives a stream that reads past 2 GiB.
 extern "C" FILE* __wrap_fopen(const char* path, const char* mode) {
     return openRegularFile(path, mode);
 }
