@@ -47,7 +47,8 @@ packages_test="libc6-dbg libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb
   openbox=cmd/openbox icewm=cmd/icewm fluxbox=cmd/fluxbox xfwm4=cmd/xfwm4 twm=cmd/twm
   dbus-daemon=cmd/dbus-run-session dbus-x11=cmd/dbus-launch
   i3-wm=cmd/i3 i3status=cmd/i3status sway=cmd/sway weston=cmd/weston xwayland=cmd/Xwayland
-  mutter=cmd/mutter phoc=cmd/phoc x11-xserver-utils=cmd/xhost util-linux=cmd/setpriv strace=cmd/strace"
+  mutter=cmd/mutter phoc=cmd/phoc awesome=cmd/awesome cage=cmd/cage x11-xserver-utils=cmd/xhost
+  util-linux=cmd/setpriv strace=cmd/strace"
 packages_x11="x11-utils=cmd/xdpyinfo"
 packages_record="xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base x11-utils=cmd/xwininfo xdotool=cmd/xdotool
   imagemagick=cmd/identify webp=cmd/img2webp"

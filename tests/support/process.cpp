@@ -327,6 +327,16 @@ std::vector<pid_t> Process::alive() const {
     return found;
 }
 
+bool Process::hasOpen(const std::string& path) const {
+    std::error_code error;
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(pid()) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == path) return true;
+    }
+    return false;
+}
+
 std::string Process::state() {
     return child_->state();
 }

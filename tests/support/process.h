@@ -88,6 +88,8 @@ public:
     // The processes, itself included, that it started and that are still alive (zombies are
     // not): every one carries a mark in its environment that the process was started with.
     std::vector<pid_t> alive() const;
+    // Whether the process (itself, not what it started) has the file of that path open now.
+    bool hasOpen(const std::string& path) const;
 
 private:
     std::string mark_;

@@ -16,37 +16,33 @@ namespace fs = std::filesystem;
 ProgramFolder::ProgramFolder(const std::string& folderName)
     : ProgramFolder(folderName, OSTREL_PROGRAM) {}
 
-ProgramFolder::ProgramFolder(const std::string& folderName, const std::string& builtProgram) {
-    std::string pattern = (fs::temp_directory_path() / "ostrel-test-XXXXXX").string();
+TemporaryFolder::TemporaryFolder(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (mkdtemp(&pattern[0]) == nullptr) {
         throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
     }
-    root_ = pattern;
-    path_ = root_ + "/" + folderName;
-    program_ = path_ + "/" + fs::path(builtProgram).filename().string();
-    try {
-        fs::create_directory(path_);
-        fs::copy_file(builtProgram, program_);
-        // The Wayland toolkit is a module the program loads from its own folder.
-        const fs::path toolkit = fs::path(builtProgram).parent_path() / "wayland/ostrel-wayland.so";
-        if (fs::exists(toolkit)) {
-            fs::create_directory(path_ + "/wayland");
-            fs::copy_file(toolkit, path_ + "/wayland/ostrel-wayland.so");
-        }
-        fs::permissions(program(), fs::perms::owner_all | fs::perms::group_read |
-                                       fs::perms::group_exec | fs::perms::others_read |
-                                       fs::perms::others_exec);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-        throw;
-    }
+    path_ = pattern;
 }
 
-ProgramFolder::~ProgramFolder() {
+TemporaryFolder::~TemporaryFolder() {
     std::error_code error;
-    fs::remove_all(root_, error);
-    if (error) std::fprintf(stderr, "cannot remove %s: %s\n", root_.c_str(), error.message().c_str());
+    fs::remove_all(path_, error);
+    if (error) std::fprintf(stderr, "cannot remove %s: %s\n", path_.c_str(), error.message().c_str());
+}
+
+ProgramFolder::ProgramFolder(const std::string& folderName, const std::string& builtProgram)
+    : path_(root_.path() + "/" + folderName),
+      program_(path_ + "/" + fs::path(builtProgram).filename().string()) {
+    fs::create_directory(path_);
+    fs::copy_file(builtProgram, program_);
+    // The Wayland toolkit is a module the program loads from its own folder.
+    const fs::path toolkit = fs::path(builtProgram).parent_path() / "wayland/ostrel-wayland.so";
+    if (fs::exists(toolkit)) {
+        fs::create_directory(path_ + "/wayland");
+        fs::copy_file(toolkit, path_ + "/wayland/ostrel-wayland.so");
+    }
+    fs::permissions(program(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
 }
 
 void ProgramFolder::placeImages(const std::optional<Picture>& base,

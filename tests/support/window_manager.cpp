@@ -33,6 +33,8 @@ const std::vector<WindowManagerKind> kinds = {
      true, 2, Runs::onTheScreen, "Alt+F4"},
     {"twm", {"twm"}, false, 2, Runs::onTheScreen, ""},
     {"i3", {"i3", "-c", "{home}/config"}, true, 2, Runs::onTheScreen, "Alt+Shift+q"},
+    // awesome as Debian configures it, with its top bar.
+    {"awesome", {"awesome"}, true, 2, Runs::onTheScreen, "Super+Shift+c"},
     // sway refuses to run as root: it runs as nobody, with its Xwayland.
     {"sway",
      {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env",
@@ -45,6 +47,16 @@ const std::vector<WindowManagerKind> kinds = {
      {"weston", "--backend=x11-backend.so", "--use-pixman", "--width={width}", "--height={height}",
       "--xwayland", "--socket=ostrel-weston", "--idle-time=0"},
      true, 2, Runs::asACompositor, ""},
+    // cage, the kiosk compositor, refuses to run as root too, and runs one program: a shell that
+    // lets root's clients in, writes its Xwayland's display down and waits. It shows one window
+    // at a time, full screen, and binds no keys.
+    {"cage",
+     {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env",
+      "XDG_RUNTIME_DIR={home}/run", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman",
+      "WLR_LIBINPUT_NO_DEVICES=1", "cage", "--", "sh", "-c",
+      "xhost +si:localuser:root && echo \"$DISPLAY\" > {home}/display.new && "
+      "mv {home}/display.new {home}/display && exec sleep 86400"},
+     true, 1, Runs::asACompositor, ""},
     // mutter as GNOME's Wayland session runs it, nested, with one monitor of the picture's size.
     {"mutter",
      {"env", "MUTTER_DEBUG_DUMMY_MODE_SPECS={width}x{height}", "dbus-run-session",
@@ -314,14 +326,23 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         notStarted_ = "cannot write i3's configuration";
         return;
     }
-    if (name == "sway") {
+    if (name == "sway" || name == "cage") {
         // Its HOME and runtime folder are nobody's, as it runs as nobody.
         const passwd* nobody = getpwnam("nobody");
         if (nobody == nullptr ||
-            !writeFile(home_ + "/config", swayConfiguration(home_, width, height, settings)) ||
+            (name == "sway" &&
+             !writeFile(home_ + "/config", swayConfiguration(home_, width, height, settings))) ||
             chown(home_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0 ||
             chown(runtime.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
-            notStarted_ = "cannot prepare sway's HOME for nobody";
+            notStarted_ = "cannot prepare " + name + "'s HOME for nobody";
+            return;
+        }
+        // Its clients, the test's user's, have a runtime folder of their own, as a user has who
+        // runs a program on another user's desktop: one that is not theirs alone is no place for
+        // the program's start lock.
+        clientRuntime_ = home_ + "/clients";
+        if (mkdir(clientRuntime_.c_str(), 0700) != 0) {
+            notStarted_ = "cannot make " + clientRuntime_ + ": " + std::strerror(errno);
             return;
         }
     }
@@ -382,9 +403,10 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
     }
     if (kind.runs != Runs::onTheScreen) {
         // The compositor says which display its Xwayland took: weston and mutter in their logs,
-        // sway through the line its configuration runs once Xwayland is there.
+        // sway and cage through the line their configuration or program runs once Xwayland is
+        // there.
         waitUntil(20, [&] {
-            if (name == "sway") {
+            if (name == "sway" || name == "cage") {
                 std::ifstream file(home_ + "/display");
                 std::getline(file, clientDisplayName_);
             } else if (name == "weston") {
@@ -405,18 +427,35 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
                 return !cookie.empty() || !process_->running();
             });
             if (cookie.empty()) return;
-            const char* previous = std::getenv("XAUTHORITY");
-            if (previous != nullptr) previousAuthority_ = previous;
-            hadAuthority_ = previous != nullptr;
-            setenv("XAUTHORITY", cookie.c_str(), 1);
-            setAuthority_ = true;
+            setForClients("XAUTHORITY", cookie);
         }
+        // weston's and mutter's clients get the runtime folder they share with their compositor,
+        // as in a session of theirs; sway's and cage's is nobody's, and so of no use to root.
+        if (name == "weston" || name == "mutter") setForClients("XDG_RUNTIME_DIR", runtime);
         waitUntil(20, [&] {
             clients_ = XOpenDisplay(clientDisplayName_.c_str());
             return clients_ != nullptr || !process_->running();
         });
         if (clients_ == nullptr) return;
         ownClients_ = true;
+        if (name == "cage") {
+            // cage takes no size for its output, which follows the size of its window on the
+            // screen (1024x768 at first): the window is given the picture's size, at the top left.
+            for (Window output : topLevelWindows(screen.display())) {
+                XMoveResizeWindow(screen.display(), output, 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height));
+            }
+            XSync(screen.display(), False);
+            const bool sized = waitUntil(20, [&] {
+                XWindowAttributes root;
+                return XGetWindowAttributes(clients_, DefaultRootWindow(clients_), &root) &&
+                       root.width == width && root.height == height;
+            });
+            if (!sized) {
+                notStarted_ = "cage's output never took the picture's size";
+                return;
+            }
+        }
     }
     ready_ = waitUntil(20, [&] {
         return windowManagerHoldsRoot(clientDisplayName_) &&
@@ -429,11 +468,14 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
 }
 
 std::vector<std::string> WindowManager::waylandEnvironment() const {
-    return {"WAYLAND_DISPLAY=" + waylandDisplay_, "XDG_RUNTIME_DIR=" + runtime_};
+    if (clientRuntime_.empty()) return {"WAYLAND_DISPLAY=" + waylandDisplay_, "XDG_RUNTIME_DIR=" + runtime_};
+    // The compositor's socket by its full path, which a client may name from another folder.
+    return {"WAYLAND_DISPLAY=" + runtime_ + "/" + waylandDisplay_, "XDG_RUNTIME_DIR=" + clientRuntime_};
 }
 
 std::string WindowManager::problem() const {
-    return process_ != nullptr ? process_->output() : notStarted_;
+    if (process_ == nullptr) return notStarted_;
+    return notStarted_.empty() ? process_->output() : notStarted_ + "; it said:\n" + process_->output();
 }
 
 WindowManager::~WindowManager() {
@@ -451,17 +493,24 @@ WindowManager::~WindowManager() {
     if (!servicesDisplayName_.empty()) {
         removeServerLeftovers(servicesDisplayName_);
     }
-    if (setAuthority_) {
-        if (hadAuthority_) {
-            setenv("XAUTHORITY", previousAuthority_.c_str(), 1);
+    for (auto variable = previousEnvironment_.rbegin(); variable != previousEnvironment_.rend(); ++variable) {
+        if (variable->second) {
+            setenv(variable->first.c_str(), variable->second->c_str(), 1);
         } else {
-            unsetenv("XAUTHORITY");
+            unsetenv(variable->first.c_str());
         }
     }
     if (!home_.empty()) {
         std::error_code error;
         std::filesystem::remove_all(home_, error);
     }
+}
+
+void WindowManager::setForClients(const std::string& name, const std::string& value) {
+    const char* previous = std::getenv(name.c_str());
+    previousEnvironment_.emplace_back(name, previous != nullptr ? std::optional<std::string>(previous)
+                                                                : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
 }
 
 bool WindowManager::command(const std::string& line) {
@@ -518,7 +567,8 @@ void WindowManager::restPointer() {
 }
 
 bool WindowManager::hasCloseCommand() const {
-    return std::string(kind_.name) != "weston";
+    const std::string name = kind_.name;
+    return name != "weston" && name != "cage";
 }
 
 bool WindowManager::close(Window window) {

@@ -8,7 +8,9 @@
 #include <signal.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "x_session.h"
@@ -94,13 +96,16 @@ public:
     // The environment of a Wayland client of the compositor.
     std::vector<std::string> waylandEnvironment() const;
 
+    // Whether a user can bring a window back in front by hand: cage shows the newest window and
+    // offers no way to switch to another.
+    bool switchesWindows() const { return std::string(kind_.name) != "cage"; }
     // Focuses the client window as a user does by hand: with the window manager's own command
     // where it has one (i3, sway), else by clicking at (x, y) of the screen with the right button
     // (weston), else as a pager asks for it. False when the command failed.
     bool focusByHand(Window window, int x, int y);
 
     // Whether the window manager has a close command a test can give: weston's is a button of
-    // the title bar, which a full-screen window does not have.
+    // the title bar, which a full-screen window does not have; cage has none.
     bool hasCloseCommand() const;
     // Asks the window manager to close the window as its own close command does; false when it
     // has none, or the command failed.
@@ -129,10 +134,14 @@ private:
     std::string servicesDisplayName_;  // mutter's second display, for its own services
     Display* clients_ = nullptr;
     std::string waylandDisplay_, runtime_;
+    // The runtime folder of its clients where the compositor's is not the test's user's.
+    std::string clientRuntime_;
     bool ownClients_ = false;
-    // XAUTHORITY as it was before this window manager set it.
-    bool setAuthority_ = false, hadAuthority_ = false;
-    std::string previousAuthority_;
+    // Sets a variable of the test's environment, which the programs it starts inherit, as the
+    // desktop's session would set it for them; the destructor puts it back as it was.
+    void setForClients(const std::string& name, const std::string& value);
+    // Each variable set so, and its value before, if it had one.
+    std::vector<std::pair<std::string, std::optional<std::string>>> previousEnvironment_;
 };
 
 // True while some client holds the root window's substructure redirect, as a window manager does.

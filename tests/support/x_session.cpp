@@ -145,25 +145,29 @@ std::string windowClass(Display* display, Window window) {
     return name;
 }
 
-std::vector<std::string> windowStates(Display* display, Window window) {
+std::vector<std::string> atomNames(Display* display, Window window, const char* property) {
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    std::vector<std::string> states;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 16,
-                           False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+    std::vector<std::string> names;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 16, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
         data != nullptr) {
         for (unsigned long i = 0; i < count; ++i) {
             char* name = XGetAtomName(display, reinterpret_cast<Atom*>(data)[i]);
             if (name != nullptr) {
-                states.push_back(name);
+                names.push_back(name);
                 XFree(name);
             }
         }
     }
     if (data != nullptr) XFree(data);
-    return states;
+    return names;
+}
+
+std::vector<std::string> windowStates(Display* display, Window window) {
+    return atomNames(display, window, "_NET_WM_STATE");
 }
 
 std::string windowTitle(Display* display, Window window) {

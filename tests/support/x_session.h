@@ -56,6 +56,8 @@ std::string windowClass(Display* display, Window window);
 std::string windowTitle(Display* display, Window window);  // _NET_WM_NAME, else WM_NAME
 // The names of the states in the window's _NET_WM_STATE, in its order.
 std::vector<std::string> windowStates(Display* display, Window window);
+// The names of the atoms in the window's property of that name (of type ATOM), in its order.
+std::vector<std::string> atomNames(Display* display, Window window, const char* property);
 bool viewable(Display* display, Window window);
 // The viewable top-level window at the top of the stacking order, 0 when there is none.
 Window topmostViewable(Display* display);

@@ -1,9 +1,10 @@
-// The start lock's two parts, held from a start's lookup until its window exists (start_lock.h).
+// The start lock's parts, held from a start's lookup until its window exists (start_lock.h).
 #include "start_lock.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,59 +12,104 @@
 
 namespace {
 
-// This machine's part and the session's: the locked files, or -1.
-int startFile = -1;
-int sessionFile = -1;
+// A part of the lock held as a file lock: the locked file and its path, or -1.
+//
+// The files lie in the user's runtime folder, which is the user's alone, and the start that lets
+// a file go removes it. Where there is no such folder (none named, or one that others may enter)
+// there are no files, and the display server's part works alone: in a folder everybody shares
+// (/tmp) a file would stay behind for every display, and another user could make the name first,
+// to hold the lock or to point it elsewhere. A Wayland session, whose Xwayland is what needs this
+// machine's part, always has the folder: its display's socket lives there.
+struct LockFile {
+    int file = -1;
+    std::string path;
+};
+
+// This machine's part and the session's.
+LockFile startFile;
+LockFile sessionFile;
 
 // The display server's part, while held: what lets it go.
 void (*letGoOfServerPart)() = nullptr;
 
-std::string startFilePath(const std::string& displayName) {
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    std::string path = folder != nullptr && folder[0] == '/' ? folder : "/tmp";
-    path += "/.GLUT-ES-start-";
+// The user's runtime folder, if it is a folder of the user's that no one else may enter.
+bool privateRuntimeFolder(std::string* folder) {
+    const char* named = std::getenv("XDG_RUNTIME_DIR");
+    struct stat status;
+    if (named == nullptr || named[0] != '/' || stat(named, &status) != 0) return false;
+    if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid() ||
+        (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        return false;
+    }
+    *folder = named;
+    return true;
+}
+
+std::string displayLockPath(const std::string& folder, const std::string& displayName) {
+    std::string path = folder + "/.GLUT-ES-start-";
     for (const char c : displayName) path += (c == '/' ? '_' : c);
     return path;
 }
 
-// Waits at most until giveUp for the lock of that file; -1 when it cannot be had.
-int lockFile(const std::string& path, std::chrono::steady_clock::time_point giveUp) {
-    const int file = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (file < 0) return -1;
-    while (flock(file, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > giveUp) {
-            close(file);
-            return -1;
+// Whether the open file is still the one the path names: a start that let go removed it, and a
+// lock on a removed file keeps no one out.
+bool stillNamed(int file, const std::string& path) {
+    struct stat opened, named;
+    return fstat(file, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Takes the lock of the file at that path, waiting for it at most until giveUp; the lock stays
+// unheld when it cannot be had.
+void lockFile(LockFile* lock, const std::string& path, std::chrono::steady_clock::time_point giveUp) {
+    for (;;) {
+        const int file = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (file < 0) return;
+        while (flock(file, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > giveUp) {
+                close(file);
+                return;
+            }
+            poll(nullptr, 0, 10);
         }
-        poll(nullptr, 0, 10);
+        if (stillNamed(file, path)) {
+            lock->file = file;
+            lock->path = path;
+            return;
+        }
+        close(file);
+        if (std::chrono::steady_clock::now() > giveUp) return;
     }
-    return file;
+}
+
+void unlockFile(LockFile* lock) {
+    if (lock->file < 0) return;
+    // Removed while it is still locked, so that a start waiting for it sees it is gone.
+    unlink(lock->path.c_str());
+    close(lock->file);
+    lock->file = -1;
 }
 
 }  // namespace
 
 void beginStartLookup(const std::string& displayName, std::chrono::steady_clock::time_point giveUp) {
-    if (startFile < 0 && letGoOfServerPart == nullptr) {
-        startFile = lockFile(startFilePath(displayName), giveUp);
-    }
+    std::string folder;
+    if (startFile.file >= 0 || letGoOfServerPart != nullptr || !privateRuntimeFolder(&folder)) return;
+    lockFile(&startFile, displayLockPath(folder, displayName), giveUp);
 }
 
 void beginSessionLookup(std::chrono::steady_clock::time_point giveUp) {
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    if (sessionFile >= 0 || folder == nullptr || folder[0] != '/') return;
-    sessionFile = lockFile(std::string(folder) + "/.GLUT-ES-start", giveUp);
+    std::string folder;
+    if (sessionFile.file >= 0 || !privateRuntimeFolder(&folder)) return;
+    lockFile(&sessionFile, folder + "/.GLUT-ES-start", giveUp);
 }
 
 void endSessionLookup() {
-    if (sessionFile < 0) return;
-    close(sessionFile);
-    sessionFile = -1;
+    unlockFile(&sessionFile);
 }
 
 void endStartLookup() {
-    if (startFile < 0) return;
-    close(startFile);
-    startFile = -1;
+    unlockFile(&startFile);
 }
 
 void holdStartLock(void (*letGo)()) {

@@ -7,11 +7,12 @@
 // (releaseStartLock), or the process ends, when the system lets it go by itself.
 //
 // The lock has two parts. This machine's part, a file lock per display in the user's runtime
-// folder, is taken here; it holds also where the display server does not hold other clients back
-// while one looks (the Xwayland of weston and of mutter). The display server's part reaches
-// starts on other machines of the same display; the window system's lookup takes it in the same
-// step as its look (X11: a selection taken under a server grab, x11/find_window.cpp) and hands it
-// over here, to be let go with the rest.
+// folder (none where the user has no folder of their own), is taken here; it holds also where
+// the display server does not hold other clients back while one looks (the Xwayland of weston
+// and of mutter). The display server's part reaches starts on other machines of the same
+// display; the window system's lookup takes it in the same step as its look (X11: a selection
+// taken under a server grab, x11/find_window.cpp) and hands it over here, to be let go with the
+// rest.
 #ifndef OSTREL_PLATFORM_LINUX_START_LOCK_H
 #define OSTREL_PLATFORM_LINUX_START_LOCK_H
 
@@ -34,7 +35,7 @@ void endStartLookup();
 // system: a start takes it before it looks for a Wayland copy (which no display names) and for
 // an X11 one, and holds it until its window can be found by the other window system's starts:
 // a Wayland start until its window and socket exist, an X11 start until it holds the display's
-// part. No runtime folder, no session part.
+// part. No runtime folder of the user's alone, no session part.
 void beginSessionLookup(std::chrono::steady_clock::time_point giveUp);
 void endSessionLookup();
 

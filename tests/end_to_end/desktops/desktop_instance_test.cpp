@@ -237,9 +237,9 @@ protected:
                 << "the cover never got above the window";
         } else {
             // Focused by hand, as a compositor may leave a new window behind a full-screen one;
-            // weston brings a new window in front by itself, and a click there could only land on
-            // what is in front.
-            if (std::string(GetParam()) != "weston") {
+            // weston and cage bring a new window in front by themselves, and a click there could
+            // only land on what is in front.
+            if (std::string(GetParam()) != "weston" && manager->switchesWindows()) {
                 EXPECT_TRUE(manager->focusByHand(cover, screenWidth / 2, screenHeight / 2));
             }
             EXPECT_TRUE(waitUntil(patience, [&] { return coverSeen() > 0; }))
@@ -368,8 +368,10 @@ class SecondStartWithBox : public SecondStart {};
 TEST_P(SecondStartWithBox, BringsTheFirstsBoxAlongAboveItsWindow) {
     // The other window is there first, so that the box has to find its own program's window
     // among others. It is a dialog, which tiling window managers float as they float the box:
-    // a tiled window could never come over the box.
-    const Window cover = createCover(display(), {0, 0, screenWidth, screenHeight}, true);
+    // a tiled window could never come over the box. Where no one can switch windows (cage), the
+    // newest is in front: there it comes once the box shows.
+    const bool switches = manager->switchesWindows();
+    const Window cover = switches ? createCover(display(), {0, 0, screenWidth, screenHeight}, true) : 0;
     ProgramFolder broken("broken");
     broken.placeImages(frameBase(), std::nullopt);
     Process first(broken.program(), {}, manager->clientDisplayName());
@@ -394,7 +396,9 @@ TEST_P(SecondStartWithBox, BringsTheFirstsBoxAlongAboveItsWindow) {
     };
     ASSERT_TRUE(waitUntil(patience, boxShown)) << "the box never showed";
     const Geometry boxAt = *shown;
-    if (onTheScreen()) {
+    if (!switches) {
+        createCover(display(), {0, 0, screenWidth, screenHeight}, true);
+    } else if (onTheScreen()) {
         activate(display(), cover);
     } else {
         ASSERT_TRUE(manager->focusByHand(cover, boxAt.x + boxAt.width / 2, boxAt.y + boxAt.height / 2));
@@ -480,13 +484,15 @@ std::string managerName(const ::testing::TestParamInfo<const char*>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStart,
-                         ::testing::Values("openbox", "icewm", "twm", "i3", "sway", "weston",
-                                           "mutter"),
+                         ::testing::Values("openbox", "icewm", "twm", "i3", "awesome", "sway",
+                                           "weston", "mutter", "cage"),
                          managerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartWithBox,
-                         ::testing::Values("openbox", "icewm", "twm", "i3", "mutter"), managerName);
+                         ::testing::Values("openbox", "icewm", "twm", "i3", "awesome", "mutter",
+                                           "cage"),
+                         managerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartAcrossDesktops,
-                         ::testing::Values("openbox", "icewm"), managerName);
+                         ::testing::Values("openbox", "icewm", "awesome"), managerName);
 
 // --- The lookup and the raise themselves, on a bare screen -----------------------------------
 

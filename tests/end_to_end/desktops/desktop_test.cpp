@@ -169,6 +169,19 @@ protected:
         return *window;
     }
 
+    // The open menu, at any depth below the root: a window manager may have taken it in, as
+    // weston does.
+    std::optional<Window> waitForMenu() {
+        std::optional<Window> menu;
+        waitUntil(5, [&] {
+            for (Window candidate : clientsTitled(clients(), "freeglut menu")) {
+                if (viewable(clients(), candidate)) menu = candidate;
+            }
+            return menu.has_value();
+        });
+        return menu;
+    }
+
     void expectCleanExit(Process& program, int code) {
         EXPECT_EQ(program.waitExit(10), std::optional<int>(code)) << program.output();
         EXPECT_EQ(sanitizerReport(program.output()), "");
@@ -219,6 +232,7 @@ TEST_P(FreedesktopDesktop, PictureCoversTheScreenExactly) {
 // Another program's window is focused, which makes tiling window managers take full screen
 // away; when the user focuses the program again, it covers the whole screen again.
 TEST_P(FreedesktopDesktop, FullScreenComesBackAfterAnotherWindowWasFocused) {
+    if (!manager->switchesWindows()) GTEST_SKIP() << GetParam() << " lets no one switch windows";
     std::unique_ptr<Process> program;
     const Window window = start(&program);
     ASSERT_NE(window, 0u);
@@ -267,14 +281,7 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
     // the pointer into its picture, where a stylus leaves none: there it goes back to rest.
     click(screen.display(), 60, 80);
     manager->restPointer();
-    // A window manager may have taken the menu in, as weston does.
-    std::optional<Window> menu;
-    waitUntil(5, [&] {
-        for (Window candidate : clientsTitled(clients(), "freeglut menu")) {
-            if (viewable(clients(), candidate)) menu = candidate;
-        }
-        return menu.has_value();
-    });
+    const std::optional<Window> menu = waitForMenu();
     ASSERT_TRUE(menu) << "no menu";
     std::optional<Geometry> shown;
     MenuInk ink;
@@ -315,13 +322,46 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
         return pixelsOf(screen.display(), DefaultRootWindow(screen.display()), at.x, at.y, at.width,
                         at.height).rgb != unlit.rgb;
     })) << "the entry does not light up under the pointer";
-    // Under sway, on a loaded machine, a click on the lit entry now and then closes the menu
-    // without choosing it; the choice is left to the other desktops until that is understood.
-    if (GetParam() == "sway") {
-        std::printf("sway: the menu's entry is not chosen here\n");
-        return;
-    }
     click(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
+    expectCleanExit(*program, 0);
+}
+
+// A person's hand wanders off the open menu and back before choosing: the entry goes dark and
+// lights up again, and the choice still quits.
+TEST_P(Desktop, QuitQuitsAfterThePointerLeftTheMenuAndCameBack) {
+    std::unique_ptr<Process> program;
+    const Window window = start(&program);
+    ASSERT_NE(window, 0u);
+    std::string report;
+    if (manager->kind().freedesktop) {
+        ASSERT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
+    }
+    click(screen.display(), 60, 80);
+    manager->restPointer();
+    const std::optional<Window> menu = waitForMenu();
+    ASSERT_TRUE(menu) << "no menu";
+    std::optional<Geometry> shown;
+    ASSERT_TRUE(waitUntil(3, [&] {
+        shown = whereShown(clients(), *menu, screen.display(), screenWidth, screenHeight);
+        return shown && readable(menuInk(screen.display(), *shown));
+    })) << "the menu never showed its label";
+    const Geometry at = *shown;
+    const auto entry = [&] {
+        return pixelsOf(screen.display(), DefaultRootWindow(screen.display()), at.x, at.y, at.width,
+                        at.height).rgb;
+    };
+    const std::vector<unsigned long> unlit = entry();
+    const int entryX = at.x + at.width / 2, entryY = at.y + at.height / 2;
+    const char* const steps[] = {"onto the entry", "off the menu", "back onto the entry"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        const bool off = std::string(step) == "off the menu";
+        // Off: below the menu, on the picture.
+        movePointer(screen.display(), entryX, off ? at.y + at.height + 30 : entryY);
+        EXPECT_TRUE(waitUntil(5, [&] { return (entry() == unlit) == off; }))
+            << (off ? "the entry stays lit" : "the entry does not light up");
+    }
+    click(screen.display(), entryX, entryY);
     expectCleanExit(*program, 0);
 }
 

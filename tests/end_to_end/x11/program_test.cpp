@@ -7,13 +7,19 @@
 #include <X11/keysym.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -367,6 +373,9 @@ TEST_F(Program, MenuQuitQuits) {
     click(screen.display(), 100, 120);
     const std::optional<Window> menu = waitForWindowTitled(screen.display(), "freeglut menu", 20);
     ASSERT_TRUE(menu) << "no menu";
+    // What it is, for a compositor to stack it and keep the keyboard where it was.
+    EXPECT_EQ(atomNames(screen.display(), *menu, "_NET_WM_WINDOW_TYPE"),
+              std::vector<std::string>{"_NET_WM_WINDOW_TYPE_POPUP_MENU"});
     const Geometry entry = geometry(screen.display(), *menu);
     click(screen.display(), entry.x + entry.width / 2, entry.y + entry.height / 2);
     expectCleanExit(program, 0);
@@ -529,33 +538,148 @@ TEST_F(Program, StartsAtOnceMakeOneWindow) {
 }
 
 // In a chroot or a sandbox without /proc, the program still finds its own folder and reads its
-// images there. (The sanitizers' runtime cannot end a process through exit without /proc, so
-// the test ends it with SIGTERM.)
+// images there, whether it was started by its full path or, from its folder, by a relative name.
+// (The sanitizers' runtime cannot end a process through exit without /proc, so the test ends it
+// with SIGTERM.)
 TEST_F(Program, RunsWithoutProc) {
-    // A mount namespace of its own without /proc: root takes /proc away there, once its mount is
-    // private to that namespace (the root of a plain chroot is not a mount point, so it cannot be
-    // made private itself, and unshare's default of making it so fails); a user other than root,
-    // in a user namespace of its own whose mounts pass nothing back, lays an empty file system
-    // over it (a chroot allows no user namespace).
-    std::vector<std::string> arguments;
-    if (geteuid() == 0) {
-        arguments = {"--mount", "--propagation", "unchanged", "sh", "-c",
-                     "if mountpoint -q /proc; then mount --make-rprivate /proc && umount -l /proc; fi && "
-                     "test ! -e /proc/self && exec \"$@\"", "sh"};
-    } else {
-        arguments = {"--user", "--map-root-user", "--mount", "sh", "-c",
-                     "mount -t tmpfs none /proc && test ! -e /proc/self && exec \"$@\"", "sh"};
+    const struct {
+        const char* name;
+        // once /proc is gone; $0 is the program's full path, "$@" the emulator that runs it, if any
+        const char* start;
+    } cases[] = {
+        {"by its full path", "exec \"$@\" \"$0\""},
+        {"as ./ostrel from its folder", "cd \"${0%/*}\" && exec \"$@\" ./\"${0##*/}\""},
+        // The shell finds it in the folder an empty PATH entry stands for, and hands the kernel
+        // the bare name.
+        {"as ostrel, found on the PATH in its folder",
+         "cd \"${0%/*}\" && PATH=\":$PATH\" exec \"$@\" \"${0##*/}\""},
+    };
+    std::vector<std::string> emulator = programCommand(folder.program());
+    emulator.pop_back();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        // A mount namespace of its own without /proc: root takes /proc away there, once its mount
+        // is private to that namespace (the root of a plain chroot is not a mount point, so it
+        // cannot be made private itself, and unshare's default of making it so fails); a user
+        // other than root, in a user namespace of its own whose mounts pass nothing back, lays an
+        // empty file system over it (a chroot allows no user namespace).
+        std::vector<std::string> arguments;
+        if (geteuid() == 0) {
+            arguments = {"--mount", "--propagation", "unchanged", "sh", "-c",
+                         std::string("if mountpoint -q /proc; then mount --make-rprivate /proc && "
+                                     "umount -l /proc; fi && test ! -e /proc/self && ") + row.start,
+                         folder.program()};
+        } else {
+            arguments = {"--user", "--map-root-user", "--mount", "sh", "-c",
+                         std::string("mount -t tmpfs none /proc && test ! -e /proc/self && ") + row.start,
+                         folder.program()};
+        }
+        arguments.insert(arguments.end(), emulator.begin(), emulator.end());
+        Process program("unshare", arguments, screen.name());
+        const Window window = start(program);
+        if (window == 0) continue;
+        std::string report;
+        EXPECT_GE(waitForScene(window, &report), 0) << report;
+        EXPECT_TRUE(program.running()) << program.output();
+        EXPECT_EQ(program.output().find("Error"), std::string::npos) << program.output();
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.waitExit(10), std::optional<int>(128 + SIGTERM)) << program.output();
+        waitUntil(10, [&] { return windowsOfClass(screen.display(), "GLUT|ES").empty(); });
     }
-    for (const std::string& word : programCommand(folder.program())) arguments.push_back(word);
-    Process program("unshare", arguments, screen.name());
+}
+
+// Whether some process holds the lock on the file at that path.
+bool lockHeld(const std::string& path) {
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    const bool held = flock(file, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(file);
+    return held;
+}
+
+// A process that holds the lock on the file at that path (making the file) until it is ended,
+// as another start would; it is a process of its own, so that no program the test starts
+// inherits the file.
+std::unique_ptr<Process> holdLock(const std::string& path) {
+    auto holder = std::make_unique<Process>(
+        "flock", std::vector<std::string>{"--close", path, "sleep", "600"}, "");
+    if (!waitUntil(10, [&] { return lockHeld(path) || !holder->running(); }) || !holder->running()) {
+        ADD_FAILURE() << "flock did not take " << path << ":\n" << holder->output();
+    }
+    return holder;
+}
+
+// The start's lock, a file in the user's runtime folder, as a start beside this one holds it:
+// the program looks for a running window only once it has the lock, so no window comes while it
+// is held; once it is let go, the program holds it until its window exists, then the file goes.
+// (On this server the start selection alone keeps two starts to one window; the file is for the
+// servers that go on serving other clients during a grab, as weston's and mutter's Xwayland do.)
+TEST_F(Program, NoWindowComesWhileAStartBesideItHoldsTheStartLock) {
+    TemporaryFolder runtime("ostrel-run");
+    const std::string lock = runtime.path() + "/.GLUT-ES-start-" + screen.name();
+    std::unique_ptr<Process> holder = holdLock(lock);
+    Process program(folder.program(), {}, screen.name(), {"XDG_RUNTIME_DIR=" + runtime.path()});
+    const bool waiting = waitUntil(20, [&] { return program.hasOpen(lock) || !program.running(); });
+    EXPECT_TRUE(waiting && program.running()) << "the program never came to the lock; it said:\n"
+                                              << program.output();
+    EXPECT_FALSE(waitUntil(2, [&] { return !windowsOfClass(screen.display(), "GLUT|ES").empty(); }))
+        << "a window came while the lock was held";
+    // The other start lets go while the server serves the test alone: the program takes the lock
+    // and then waits for the server, before it could have a window, and holds the lock meanwhile.
+    XGrabServer(screen.display());
+    XSync(screen.display(), False);
+    ASSERT_TRUE(holder->signal(SIGTERM, true));
+    EXPECT_EQ(holder->waitExit(10), std::optional<int>(128 + SIGTERM));
+    EXPECT_TRUE(waitUntil(5, [&] { return lockHeld(lock); }))
+        << "the program does not hold the lock while it starts";
+    XUngrabServer(screen.display());
+    XSync(screen.display(), False);
     const Window window = start(program);
     ASSERT_NE(window, 0u);
-    std::string report;
-    EXPECT_GE(waitForScene(window, &report), 0) << report;
-    EXPECT_TRUE(program.running()) << program.output();
-    EXPECT_EQ(program.output().find("Error"), std::string::npos) << program.output();
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.waitExit(10), std::optional<int>(128 + SIGTERM)) << program.output();
+    EXPECT_TRUE(waitUntil(5, [&] { return std::filesystem::is_empty(runtime.path()); }))
+        << "the lock's file stays behind";
+    requestClose(screen.display(), window);
+    expectCleanExit(program, 0);
+}
+
+// Where the start's lock may not go: without a runtime folder, into a folder everybody shares
+// (/tmp), where a file would stay behind for every display and another user could make the name
+// first; and into a runtime folder that others may write in, where another user could hold the
+// lock to keep the program from starting. There the start selection alone does the work: the
+// program makes its window without ever opening a lock file.
+TEST_F(Program, TheStartLockKeepsOutOfFoldersOthersShare) {
+    TemporaryFolder shared("ostrel-shared");
+    std::filesystem::permissions(shared.path(), std::filesystem::perms::all);
+    const std::string sharedLock = shared.path() + "/.GLUT-ES-start-" + screen.name();
+    const struct {
+        const char* name;
+        std::string runtime;  // XDG_RUNTIME_DIR, or empty for none
+        std::string lock;     // where a lock file must not be
+    } cases[] = {
+        {"no runtime folder", "", "/tmp/.GLUT-ES-start-" + screen.name()},
+        {"a runtime folder others may write in", shared.path(), sharedLock},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        // Another user's lock, held, where the program must not look.
+        std::unique_ptr<Process> holder = holdLock(row.lock);
+        Process program(folder.program(), {}, screen.name(),
+                        {row.runtime.empty() ? "XDG_RUNTIME_DIR" : "XDG_RUNTIME_DIR=" + row.runtime});
+        bool opened = false;
+        std::optional<Window> window;
+        waitUntil(20, [&] {
+            opened = opened || program.hasOpen(row.lock);
+            window = waitForWindowOfClass(screen.display(), "GLUT|ES", 0);
+            return window.has_value() || !program.running();
+        });
+        EXPECT_FALSE(opened) << "the program opened " << row.lock;
+        EXPECT_TRUE(window) << "no window; the program said:\n" << program.output();
+        holder.reset();
+        unlink(row.lock.c_str());
+        if (window) requestClose(screen.display(), *window);
+        expectCleanExit(program, 0);
+        waitUntil(10, [&] { return windowsOfClass(screen.display(), "GLUT|ES").empty(); });
+    }
 }
 
 // An image wider or taller than the largest texture the GL takes is the toolkit's fatal error:
@@ -678,6 +802,76 @@ TEST_F(Program, WindowHasRgbColourABackBufferAndADepthBuffer) {
     keepLoadedLibraries();
     EXPECT_TRUE(found) << "no frame-buffer configuration for visual 0x" << std::hex << visual;
     EXPECT_TRUE(program.running());
+}
+
+// A server without GLX, on which the toolkit meets a fatal error at its window and shows its box.
+class WithoutGlx : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        folder.placeImages(frameBase(), frameOverlay());
+    }
+
+    // The viewable boxes of the toolkit, titled as the toolkit names itself.
+    std::vector<Window> toolkitBoxes() {
+        std::vector<Window> boxes;
+        for (Window window : topLevelWindows(screen.display())) {
+            if (viewable(screen.display(), window) && windowTitle(screen.display(), window) == "GLUT|ES") {
+                boxes.push_back(window);
+            }
+        }
+        return boxes;
+    }
+
+    VirtualScreen screen{screenWidth, screenHeight, {"-extension", "GLX"}};
+    ProgramFolder folder;
+    TemporaryFolder runtime{"ostrel-run"};
+};
+
+// A start whose toolkit meets a fatal error lets go of the start lock before it shows its box,
+// which waits for the user: while that box is up, the lock is free, and a second start is not
+// held back behind it but shows its own box beside it.
+TEST_F(WithoutGlx, AStartShowingItsFatalBoxHoldsNoStartLock) {
+    const std::string runtimeFolder = "XDG_RUNTIME_DIR=" + runtime.path();
+    const char message[] = "GLUT|ES: OpenGL GLX extension not supported";
+    Process first(folder.program(), {}, screen.name(), {runtimeFolder});
+    ASSERT_TRUE(waitUntil(20, [&] { return toolkitBoxes().size() == 1 || !first.running(); }))
+        << "no box; the program said:\n" << first.output();
+    EXPECT_TRUE(first.waitForOutput(message, 5)) << first.output();
+    ASSERT_TRUE(first.running()) << "gone before OK:\n" << first.output();
+
+    // The start selection has no owner, and the lock's file, if there is one, can be locked.
+    EXPECT_EQ(XGetSelectionOwner(screen.display(), XInternAtom(screen.display(), "GLUT|ES_START", False)),
+              static_cast<Window>(None))
+        << "the start selection is held while the box shows";
+    const std::string lock = runtime.path() + "/.GLUT-ES-start-" + screen.name();
+    const int file = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    if (file >= 0) {
+        EXPECT_EQ(flock(file, LOCK_EX | LOCK_NB), 0) << "the lock's file is held while the box shows";
+        close(file);
+    }
+
+    Process second(folder.program(), {}, screen.name(), {runtimeFolder});
+    EXPECT_TRUE(waitUntil(20, [&] { return toolkitBoxes().size() == 2 || !second.running(); }))
+        << "the second start showed no box beside the first one's; it said:\n" << second.output();
+    EXPECT_TRUE(second.waitForOutput(message, 5)) << second.output();
+    EXPECT_TRUE(first.running()) << "the first box went away:\n" << first.output();
+
+    // OK on each box, the topmost first, with the pointer over it; each start then ends with 1.
+    for (size_t shown = toolkitBoxes().size(); shown > 0; --shown) {
+        const std::vector<Window> boxes = toolkitBoxes();
+        ASSERT_EQ(boxes.size(), shown);
+        const Geometry at = geometry(screen.display(), boxes.back());
+        movePointer(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
+        sleepFor(0.1);
+        pressKey(screen.display(), XK_Return);
+        ASSERT_TRUE(waitUntil(20, [&] { return toolkitBoxes().size() < shown; }))
+            << "the box did not take Return";
+    }
+    for (Process* program : {&first, &second}) {
+        EXPECT_EQ(program->waitExit(20), std::optional<int>(1)) << program->output();
+        EXPECT_EQ(sanitizerReport(program->output()), "");
+    }
 }
 
 }  // namespace

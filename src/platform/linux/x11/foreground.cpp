@@ -1,5 +1,10 @@
 // SetForegroundWindow on the X display: a window, and with the handle's lowest bit its boxes,
 // put in front of the user.
+#include <poll.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -45,11 +50,37 @@ Time serverTime(Display* display) {
     return event.xproperty.time;
 }
 
+// Whether the window manager makes the window the active one within half a second. The caller
+// selected the root's property changes before it asked.
+bool becomesActive(Display* display, Window window) {
+    const Window root = DefaultRootWindow(display);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (;;) {
+        unsigned long active = 0;
+        if (longValue(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW, &active) && active == window) {
+            return true;
+        }
+        XEvent event;
+        while (XCheckTypedWindowEvent(display, root, PropertyNotify, &event)) {
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd ready = {ConnectionNumber(display), POLLIN, 0};
+        poll(&ready, 1, static_cast<int>(left.count()));
+    }
+}
+
 // Puts one window in front of the user, as a pager or `wmctrl -a` does: onto its desktop if it is
 // on another, out of its icon, raised, and active. Each step is a request that a window manager
 // may carry out in its own time; without one, the map, the raise and the focus are the whole job.
 // weston's X window manager carries out none of these requests, but puts a window that is mapped
-// in front of the user and activates it: there the window is taken down and mapped again.
+// in front of the user and activates it: there the window is taken down and mapped again. So it
+// is where wlroots' X window manager leaves the window inactive when asked: cage, which shows one
+// window at a time, never activates one on request. sway names its X window manager the same, but
+// activates on request when its configuration says so and otherwise marks the window urgent, as
+// its user chose; a start in a sway session (which sets SWAYSOCK for what it starts) leaves that
+// choice alone.
 void bringForward(Display* display, Window window, bool viewable, Time now) {
     const Window root = DefaultRootWindow(display);
     const unsigned long allDesktops = 0xFFFFFFFFUL;
@@ -61,14 +92,25 @@ void bringForward(Display* display, Window window, bool viewable, Time now) {
                    {static_cast<long>(desktop), static_cast<long>(now)});
     }
 
-    if (viewable && windowManagerName(display) == westonWindowManager) {
+    const std::string manager = windowManagerName(display);
+    if (viewable && manager == westonWindowManager) {
         XWithdrawWindow(display, window, DefaultScreen(display));
     }
+    const bool checkActivation =
+        viewable && manager == wlrootsWindowManager && getenv("SWAYSOCK") == NULL;
+    if (checkActivation) XSelectInput(display, root, PropertyChangeMask);
     // Mapping an iconified client asks for it back (ICCCM); mapping a shown one only raises it.
     XMapRaised(display, window);
     if (viewable) XSetInputFocus(display, window, RevertToParent, now);
     // Source 2: a pager, whose requests window managers carry out rather than flag.
     sendToRoot(display, window, "_NET_ACTIVE_WINDOW", {2, static_cast<long>(now)});
+    if (!checkActivation) return;
+    XFlush(display);
+    if (!becomesActive(display, window)) {
+        XWithdrawWindow(display, window, DefaultScreen(display));
+        XMapRaised(display, window);
+    }
+    XSelectInput(display, root, NoEventMask);
 }
 
 bool isViewable(Display* display, Window window) {

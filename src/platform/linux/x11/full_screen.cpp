@@ -6,7 +6,10 @@
 //
 // Tiling window managers (i3, sway) drop the state when another window of the workspace is
 // focused, and leave the window tiled under a title bar when it comes back; so whenever the
-// window is activated again without full screen, it asks for it again.
+// window is activated without covering the screen, it asks for full screen again. What counts is
+// what the window covers, not its state: awesome keeps the state but places the window below its
+// top bar, and asking it to add a state the window already has changes nothing, so there the
+// state is taken away and given again.
 #include "full_screen.h"
 
 #include <vector>
@@ -67,8 +70,11 @@ void followFocus(Display* watch, Window window, const XFocusChangeEvent& focus) 
     if (!holds(longProperty(watch, DefaultRootWindow(watch), "_NET_SUPPORTED", XA_ATOM), fullScreen)) {
         return;
     }
-    if (holds(longProperty(watch, window, "_NET_WM_STATE", XA_ATOM), fullScreen)) return;
     if (coversTheScreen(watch, window)) return;
-    const long add = 1, fromAnApplication = 1;
+    const long remove = 0, add = 1, fromAnApplication = 1;
+    if (holds(longProperty(watch, window, "_NET_WM_STATE", XA_ATOM), fullScreen)) {
+        sendToRoot(watch, window, "_NET_WM_STATE",
+                   {remove, static_cast<long>(fullScreen), 0, fromAnApplication});
+    }
     sendToRoot(watch, window, "_NET_WM_STATE", {add, static_cast<long>(fullScreen), 0, fromAnApplication});
 }

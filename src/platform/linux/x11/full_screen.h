@@ -12,7 +12,7 @@ void placeNextWindowOverTheScreen();
 void askForFullScreen(Display* display, Window window);
 
 // Focus came to the window (on the desktop's watch connection): when that is an activation and
-// the window manager took full screen away, the window asks for it again.
+// the window does not cover the screen, it asks the window manager for full screen again.
 void followFocus(Display* watch, Window window, const XFocusChangeEvent& focus);
 
 #endif

@@ -9,6 +9,14 @@
 // transient for a window right above that window, in the window's own layer; so there a menu is
 // made a managed pop-up menu of the toolkit's window, without decorations. It has to be made so:
 // weston takes a window's override-redirect from its creation, never from a later change.
+//
+// wlroots' compositors (sway, cage) give each override-redirect window a surface of its own, and
+// after the pointer has passed from one of the program's surfaces to another, their Xwayland
+// delivers the next button press displaced by that passage (back onto the entry from 45 pixels
+// below it, the press came 45 pixels above it, on the toolkit's window): the click closed the
+// menu and chose nothing. There the menus are made inside the toolkit's window, so that the
+// pointer stays on one surface; freeglut places a menu in the root's coordinates, which are the
+// window's own while it covers the screen at (0, 0), as the toolkit keeps it.
 #include "menu.h"
 
 #include <cstring>
@@ -26,9 +34,10 @@ namespace {
 std::vector<Window> menus;
 Window openMenu = 0;
 
-// Whether the window manager in charge puts override-redirect windows beneath full-screen ones:
-// 0 unknown, 1 yes, -1 no.
+// Whether the window manager in charge puts override-redirect windows beneath full-screen ones,
+// and whether it gives them surfaces of their own: 0 unknown, 1 yes, -1 no.
 int popupsBeneathFullScreen = 0;
+int popupsOnSurfacesOfTheirOwn = 0;
 
 // Motif's hints, as window managers read them: flags, functions, decorations, input mode, status.
 const long noDecorations[5] = {2, 0, 0, 0, 0};
@@ -63,6 +72,26 @@ bool menusArePopups(Display* display) {
         popupsBeneathFullScreen = windowManagerName(display) == westonWindowManager ? 1 : -1;
     }
     return popupsBeneathFullScreen > 0 && ownTopLevelWindow() != 0;
+}
+
+Window menuParent(Display* display) {
+    if (popupsOnSurfacesOfTheirOwn == 0) {
+        popupsOnSurfacesOfTheirOwn = windowManagerName(display) == wlrootsWindowManager ? 1 : -1;
+    }
+    return popupsOnSurfacesOfTheirOwn > 0 ? ownTopLevelWindow() : 0;
+}
+
+void forgetWindow(Display* display, Window window) {
+    for (auto menu = menus.begin(); menu != menus.end(); ++menu) {
+        if (*menu != window) continue;
+        menus.erase(menu);
+        if (openMenu == window) openMenu = 0;
+        return;
+    }
+    if (menus.empty() || window == 0 || window != ownTopLevelWindow() || menuParent(display) == 0) {
+        return;
+    }
+    for (Window menu : menus) XReparentWindow(display, menu, DefaultRootWindow(display), 0, 0);
 }
 
 void noteMenu(Display* display, Window menu, bool popup) {

@@ -9,9 +9,17 @@
 // this desktop, so that they show above the full-screen window.
 bool menusArePopups(Display* display);
 
-// freeglut has made one of its menus (as a pop-up when menusArePopups said so): it is drawn again
-// on every pass while it is open.
+// The window freeglut's menus are better made inside than on the root, so that the pointer never
+// passes from the toolkit's window to a menu's window of its own; 0 for the root.
+Window menuParent(Display* display);
+
+// freeglut has made one of its menus (as a pop-up when menusArePopups said so, inside the window
+// menuParent named): it is drawn again on every pass while it is open.
 void noteMenu(Display* display, Window menu, bool popup);
+
+// freeglut is about to destroy that window. A menu is forgotten; the toolkit's window would take
+// the menus made inside it along, which freeglut destroys after it, so they are moved out first.
+void forgetWindow(Display* display, Window window);
 
 // An event of the desktop's watch connection: a menu's map or unmap.
 void followMenus(const XEvent& event);

@@ -28,7 +28,8 @@
 // XMapWindow adds them to the window being created before handing over to Xlib. It then waits for
 // the window manager to map it, waking one that holds the request without acting on it (see
 // waitUntilMapped). Likewise XCreateWindow: the other windows freeglut makes are its menus, which
-// menu.cpp makes fit for the desktop; and XNextEvent, through which freeglut reads its events.
+// menu.cpp makes fit for the desktop; XDestroyWindow, which menu.cpp hears of first; and
+// XNextEvent, through which freeglut reads its events.
 // A fatal error (no display, no GLX, no context) shows the toolkit's box and exits with 1:
 // freeglut would carry on after its error callback returns, and crash.
 #include <windows.h>
@@ -297,10 +298,22 @@ extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, u
         managed.override_redirect = False;
         attributes = &managed;
     }
-    const Window window = xlibCreate(display, parent, x, y, width, height, borderWidth, depth,
-                                     windowClass, visual, valueMask, attributes);
+    const Window inside = menu ? menuParent(display) : 0;
+    const Window window = xlibCreate(display, inside != 0 ? inside : parent, x, y, width, height,
+                                     borderWidth, depth, windowClass, visual, valueMask, attributes);
     if (menu && window != 0) noteMenu(display, window, popup);
     return window;
+}
+
+// Every XDestroyWindow of the process comes here first, as XMapWindow does: freeglut destroys its
+// menus after its window, and a menu made inside the window must not go with it.
+extern "C" int XDestroyWindow(Display* display, Window window) {
+    typedef int (*DestroyFunction)(Display*, Window);
+    static const DestroyFunction xlibDestroy =
+        reinterpret_cast<DestroyFunction>(dlsym(RTLD_NEXT, "XDestroyWindow"));
+    if (xlibDestroy == NULL) fatalError("no XDestroyWindow in Xlib");
+    forgetWindow(display, window);
+    return xlibDestroy(display, window);
 }
 
 // Every XNextEvent of the process comes here first, as XMapWindow does: a button press that

@@ -23,6 +23,7 @@ bool checkWindow(Display* display, Window* check) {
 }  // namespace
 
 const char westonWindowManager[] = "Weston WM";
+const char wlrootsWindowManager[] = "wlroots wm";
 
 std::string windowManagerName(Display* display) {
     Window check = 0;

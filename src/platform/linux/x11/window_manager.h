@@ -16,5 +16,7 @@ void clearDeadWindowManagerCheck(Display* display);
 
 // weston's X window manager, as it names itself.
 extern const char westonWindowManager[];
+// wlroots' X window manager, which sway and cage run for their Xwayland, as it names itself.
+extern const char wlrootsWindowManager[];
 
 #endif
