@@ -74,13 +74,23 @@ static double cpuTime(void) {
            usage.ru_stime.tv_sec * 1e6 + usage.ru_stime.tv_usec;
 }
 
-static void* next(const char* name) {
+/* library: where the function is when it is not in the program's own scope, as with the Wayland
+ * toolkit, a module whose libraries (EGL) are loaded for it alone; NULL for none. */
+static void* nextIn(const char* name, const char* library) {
     void* f = dlsym(RTLD_NEXT, name);
+    if (f == NULL && library != NULL) {
+        void* loaded = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+        if (loaded != NULL) f = dlsym(loaded, name);
+    }
     if (f == NULL) {
         fprintf(stderr, "frame_probe: no %s\n", name);
         abort();
     }
     return f;
+}
+
+static void* next(const char* name) {
+    return nextIn(name, NULL);
 }
 
 /* The line also gives the number of shared objects mapped at exit and, with $PROBE_OBJECTS set,
@@ -213,7 +223,7 @@ void glDrawArrays(unsigned mode, int first, int count) {
 
 unsigned eglSwapBuffers(void* display, void* surface) {
     static unsigned (*real)(void*, void*);
-    if (!real) real = (unsigned (*)(void*, void*))next("eglSwapBuffers");
+    if (!real) real = (unsigned (*)(void*, void*))nextIn("eglSwapBuffers", "libEGL.so.1");
     if (drawn && captureFolder != NULL) captureFrame();
     const unsigned result = real(display, surface);
     if (drawn) swapped();

@@ -53,6 +53,14 @@ GlContext::~GlContext() {
     eglDestroySurface(display(), static_cast<EGLSurface>(surface_));
 }
 
+int largestTextureSide() {
+    GlContext context(1, 1);
+    if (!context.ok()) return 0;
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    return largest;
+}
+
 std::vector<uint8_t> readPixels(int width, int height) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -26,6 +26,9 @@ private:
     void* context_ = nullptr;
 };
 
+// GL_MAX_TEXTURE_SIZE of Mesa's OpenGL ES here, asked in a context of its own; 0 without one.
+int largestTextureSide();
+
 // RGBA bytes of the whole drawing surface, bottom row first, as glReadPixels gives them.
 std::vector<uint8_t> readPixels(int width, int height);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scene_reference.h"
+#include "window_manager.h"
 #include "x_session.h"
 
 namespace {
@@ -76,6 +77,23 @@ void expectRunsFromAnotherFolder(const std::string& command, const std::string& 
     EXPECT_EQ(program.waitExit(30), std::optional<int>(0)) << program.output();
 }
 
+// The same on a Wayland compositor with no X display, where the program loads its Wayland
+// toolkit from the folder it was installed to.
+void expectRunsOnWaylandFromAnotherFolder(const std::string& command) {
+    VirtualScreen screen(screenWidthFor(windowManagerKind("weston"), 240), 320);
+    ASSERT_TRUE(screen.ok());
+    WindowManagerSettings settings;
+    settings.xwayland = false;
+    WindowManager weston(windowManagerKind("weston"), screen, 240, 320, settings);
+    ASSERT_TRUE(weston.ok()) << "weston did not start:\n" << weston.problem();
+    Process program("/bin/sh", {"-c", "cd / && exec '" + command + "'"}, "", weston.waylandEnvironment());
+    std::string report;
+    EXPECT_GE(waitForScene(screen.display(), DefaultRootWindow(screen.display()), 240, 320, 30, &report), 0)
+        << report << "\nthe program said:\n" << program.output();
+    pressKey(screen.display(), XK_Up);
+    EXPECT_EQ(program.waitExit(30), std::optional<int>(0)) << program.output();
+}
+
 // The keys of a desktop entry's main group, as a launcher reads them.
 std::map<std::string, std::string> desktopEntryKeys(const std::string& path) {
     std::map<std::string, std::string> keys;
@@ -123,6 +141,7 @@ void expectInstalledTree(const std::string& prefix, std::string installedAs = ""
     if (installedAs.empty()) installedAs = prefix;
     const std::string folder = prefix + "/lib/ostrel";
     EXPECT_TRUE(fs::is_regular_file(folder + "/ostrel"));
+    EXPECT_TRUE(fs::is_regular_file(folder + "/wayland/ostrel-wayland.so"));
     for (const char* image : {"vurn.tga", "rockchecker.tga"}) {
         SCOPED_TRACE(image);
         EXPECT_EQ(readFile(folder + "/" + image), readFile(source + "/data/" + image));
@@ -210,6 +229,7 @@ TEST(Install, PutsTheProgramItsImagesACommandADesktopEntryAndIcons) {
     run(cmake, {"--install", build, "--prefix", prefix});
     expectInstalledTree(prefix);
     expectRunsFromAnotherFolder(prefix + "/bin/ostrel", prefix + "/lib/ostrel");
+    expectRunsOnWaylandFromAnotherFolder(prefix + "/bin/ostrel");
 }
 
 TEST(Install, MakesADebianPackageThatDpkgInstalls) {
@@ -227,13 +247,16 @@ TEST(Install, MakesADebianPackageThatDpkgInstalls) {
                               "Section: graphics\n", "Description: "}) {
         EXPECT_NE(info.find(field), std::string::npos) << field << " in\n" << info;
     }
-    // The libraries the program links, the two it loads by name, and the font its boxes need.
-    for (const char* needed : {"libglut", "libgles1", "libx11-6", "libsdl2-2.0-0", "libgl1-mesa-dri",
-                               "xfonts-75dpi | xfonts-100dpi | fonts-urw-base35"}) {
+    // The libraries the program and its Wayland toolkit link, the two it loads by name, and the
+    // font its boxes need.
+    for (const char* needed : {"libglut", "libgles1", "libx11-6", "libwayland-client0",
+                               "libwayland-egl1", "libegl1", "libxkbcommon0", "libsdl2-2.0-0",
+                               "libgl1-mesa-dri", "xfonts-75dpi | xfonts-100dpi | fonts-urw-base35"}) {
         EXPECT_NE(info.find(needed, info.find("Depends: ")), std::string::npos) << needed << " in\n" << info;
     }
     const std::string contents = run("/usr/bin/dpkg-deb", {"-c", deb});
     for (const char* file : {"./usr/bin/ostrel -> ../lib/ostrel/ostrel", "./usr/lib/ostrel/ostrel\n",
+                             "./usr/lib/ostrel/wayland/ostrel-wayland.so\n",
                              "./usr/lib/ostrel/vurn.tga\n", "./usr/lib/ostrel/rockchecker.tga\n",
                              "./usr/share/applications/ostrel.desktop\n",
                              "./usr/share/icons/hicolor/48x48/apps/ostrel.png\n",
@@ -261,6 +284,7 @@ TEST(Install, MakesADebianPackageThatDpkgInstalls) {
                           "--log=/dev/null", "--install", deb});
     expectInstalledTree(root + "/usr", "/usr");
     expectRunsFromAnotherFolder(root + "/usr/bin/ostrel", root + "/usr/lib/ostrel");
+    expectRunsOnWaylandFromAnotherFolder(root + "/usr/bin/ostrel");
 }
 
 }  // namespace

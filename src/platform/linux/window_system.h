@@ -34,6 +34,10 @@ int x11_glutCreateMenu(void (*callback)(int value));
 void x11_glutAddMenuEntry(const char* label, int value);
 void x11_glutAttachMenu(int button);
 
+// The X11 toolkit's fatal error: its box with that text (UTF-8), then exit code 1
+// (x11/toolkit.cpp).
+[[noreturn]] void x11FatalError(const char* text);
+
 // True when the program runs on a Wayland compositor; asked once (wayland/client.cpp).
 bool onWayland();
 
@@ -46,5 +50,8 @@ BOOL waylandSetForegroundWindow(HWND window);
 
 // The Wayland toolkit's box (wayland/message_box.cpp), as x11ShowMessageBox.
 void waylandShowMessageBox(const std::string& caption, const std::string& text);
+
+// The Wayland toolkit's fatal error, as x11FatalError (wayland/client.cpp).
+[[noreturn]] void waylandFatalError(const char* text);
 
 #endif

@@ -11,12 +11,14 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "gl_context.h"
 #include "scene_reference.h"
 #include "window_manager.h"
 #include "x_session.h"
@@ -350,6 +352,26 @@ TEST_P(Wayland, NoOpenGlEsShowsTheToolkitsBoxAndEndsWithOne) {
     EXPECT_EQ(program.output(), "GLUT|ES: failed to initialise EGL on the Wayland display\n");
 }
 
+// An image larger than the largest texture the GL takes: the toolkit's box and exit code 1.
+TEST_P(Wayland, AnImageLargerThanTheLargestTextureShowsTheToolkitsBoxAndEndsWithOne) {
+    const int largest = largestTextureSide();
+    ASSERT_GT(largest, 0) << "no OpenGL ES to ask";
+    if (largest >= 32767) GTEST_SKIP() << "this GL takes every side a TGA file can hold";
+    folder.placeImages(distinctPicture(largest + 1, 4, 4), frameOverlay());
+    std::unique_ptr<Process> program = startProgram(folder);
+    ASSERT_TRUE(program->waitForOutput("GLUT|ES: ", 20)) << program->output();
+    const int scale = GetParam().scale;
+    ASSERT_TRUE(waitForFace(200 * 60 * scale * scale, 10)) << "no box; the program said:\n" << program->output();
+    sleepFor(0.3);
+    EXPECT_TRUE(program->running()) << "the program did not wait for its box";
+    pressKey(screen.display(), XK_Escape);
+    expectCleanExit(*program, 1);
+    const std::string side = std::to_string(largest);
+    EXPECT_EQ(program->output(), "GLUT|ES: an image of " + std::to_string(largest + 1) +
+                                     " x 4 pixels is larger than the largest texture this GL takes, " +
+                                     side + " x " + side + "\n");
+}
+
 // The compositor goes away under the program: the toolkit's message, and exit code 1.
 TEST_P(Wayland, LostCompositorEndsWithTheToolkitsMessage) {
     std::unique_ptr<Process> program = startAndWaitForScene();
@@ -462,6 +484,61 @@ TEST_F(WaylandBesideX11, AWaylandStartAndAnX11StartAtOnceMakeOneCopy) {
                 start->waitExit(10);
             }
         }
+    }
+}
+
+// The Wayland toolkit is a module beside the program: a start that only finds the running copy,
+// on either window system, never loads libwayland; only the copy that draws does. The dynamic
+// linker names every object it loads on standard error under LD_DEBUG=files.
+TEST_F(WaylandBesideX11, OnlyTheCopyThatDrawsLoadsWayland) {
+    const std::vector<std::string> tracing = {"LD_DEBUG=files"};
+    std::vector<std::string> environment = manager->waylandEnvironment();
+    environment.insert(environment.end(), tracing.begin(), tracing.end());
+    Process first(folder.program(), {}, manager->clientDisplayName(), environment);
+    std::string report;
+    ASSERT_TRUE(sceneShows(&report)) << report << "\n" << first.output();
+    EXPECT_NE(first.output().find("file=libwayland-client.so"), std::string::npos)
+        << "the drawing copy did not say it loads libwayland:\n" << first.output();
+
+    Process waylandSecond(folder.program(), {}, manager->clientDisplayName(), environment);
+    std::vector<std::string> x11Environment = {"XDG_RUNTIME_DIR=" + manager->runtimeFolder()};
+    x11Environment.insert(x11Environment.end(), tracing.begin(), tracing.end());
+    ASSERT_EQ(waylandSecond.waitExit(10), std::optional<int>(0)) << waylandSecond.output();
+    Process x11Second(folder.program(), {}, manager->clientDisplayName(), x11Environment);
+    ASSERT_EQ(x11Second.waitExit(10), std::optional<int>(0)) << x11Second.output();
+    for (const Process* second : {&waylandSecond, &x11Second}) {
+        for (const char* library : {"libwayland-client.so", "libwayland-egl.so", "libEGL.so",
+                                    "libxkbcommon.so", "ostrel-wayland.so"}) {
+            EXPECT_EQ(second->output().find(std::string("file=") + library), std::string::npos)
+                << (second == &waylandSecond ? "the Wayland" : "the X11") << " second start loaded "
+                << library;
+        }
+    }
+    pressKey(screen.display(), XK_Up);
+    EXPECT_EQ(first.waitExit(10), std::optional<int>(0));
+}
+
+// Without its Wayland toolkit beside it, the program is an X client where an X display is named,
+// and where none is, it says what is missing and ends with 1.
+TEST_F(WaylandBesideX11, WithoutItsWaylandToolkit) {
+    std::filesystem::remove(folder.path() + "/wayland/ostrel-wayland.so");
+    {
+        SCOPED_TRACE("an X display named");
+        std::unique_ptr<Process> start = waylandStart();
+        EXPECT_TRUE(waitUntil(20, [&] { return !clientsOfClass(manager->clients(), "GLUT|ES").empty(); }))
+            << "no X11 window; the program said:\n" << start->output();
+        std::string report;
+        EXPECT_TRUE(sceneShows(&report)) << report;
+        pressKey(screen.display(), XK_Up);
+        EXPECT_EQ(start->waitExit(10), std::optional<int>(0)) << start->output();
+    }
+    {
+        SCOPED_TRACE("no X display");
+        Process start(folder.program(), {}, "", manager->waylandEnvironment());
+        EXPECT_EQ(start.waitExit(10), std::optional<int>(1)) << start.output();
+        const std::string expected = "GLUT|ES: cannot load the Wayland toolkit: " + folder.path() +
+                                     "/wayland/ostrel-wayland.so: cannot open shared object file: No such file or directory\n";
+        EXPECT_EQ(start.output(), expected);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gl_context.h"
 #include "scene_reference.h"
 #include "wine_session.h"
 #include "x_session.h"
@@ -439,6 +440,33 @@ TEST_F(WindowsProgram, MissingBaseShowsBothBoxesThenExitsOne) {
     broken.placeImages(std::nullopt, frameOverlay());
     const std::unique_ptr<Process> program = start(broken);
     expectBoxes(*program, {"Can't Find TGA", "Error loading textures"});
+    EXPECT_EQ(program->waitExit(30), std::optional<int>(1)) << program->output();
+}
+
+// An image wider than the largest texture the GL takes (wine's opengl32 on this machine's Mesa)
+// is the toolkit's fatal error: its box, then exit code 1, not an untextured quad.
+TEST_F(WindowsProgram, AnImageLargerThanTheLargestTextureShowsTheToolkitsBoxAndExitsOne) {
+    const int largest = largestTextureSide();
+    ASSERT_GT(largest, 0) << "no OpenGL ES to ask";
+    if (largest >= 32767) GTEST_SKIP() << "this GL takes every side a TGA file can hold";
+    WindowsFolder large("large");
+    large.placeImages(distinctPicture(largest + 1, 4, 4), frameOverlay());
+    const std::unique_ptr<Process> program = start(large);
+    const ProbeAnswer boxes = askUntil("boxes", [&](const ProbeAnswer& answer) {
+        return answer["boxes"] == "1" || !program->running();
+    });
+    ASSERT_EQ(boxes["boxes"], "1") << boxes.output << "\nthe program said:\n" << program->output();
+    EXPECT_EQ(boxes["caption"], "GLUT|ES");
+    const std::string side = std::to_string(largest);
+    const std::string what = "\\large\\ostrel.exe: an image of " + std::to_string(largest + 1) +
+                             " x 4 pixels is larger than the largest texture this GL takes, " +
+                             side + " x " + side;
+    const std::string text = boxes["text"];
+    EXPECT_TRUE(text.size() > what.size() && text.compare(text.size() - what.size(), what.size(), what) == 0)
+        << text << "\nexpected it to end with " << what;
+    EXPECT_TRUE(program->running()) << "gone before OK";
+    const Rectangle ok = parseRectangle(boxes["ok"]);
+    click(screen.display(), (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
     EXPECT_EQ(program->waitExit(30), std::optional<int>(1)) << program->output();
 }
 

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "gl_context.h"
 #include "scene_reference.h"
 #include "window_manager.h"
 #include "x_session.h"
@@ -678,6 +679,41 @@ TEST_F(Program, TheStartLockKeepsOutOfFoldersOthersShare) {
         if (window) requestClose(screen.display(), *window);
         expectCleanExit(program, 0);
         waitUntil(10, [&] { return windowsOfClass(screen.display(), "GLUT|ES").empty(); });
+    }
+}
+
+// An image wider or taller than the largest texture the GL takes is the toolkit's fatal error:
+// its box, then exit code 1, not an untextured quad. Sides from the limit up to 32767 are what a
+// TGA header can hold.
+TEST_F(Program, AnImageLargerThanTheLargestTextureShowsTheToolkitsBoxAndExitsOne) {
+    const int largest = largestTextureSide();
+    ASSERT_GT(largest, 0) << "no OpenGL ES to ask";
+    if (largest >= 32767) GTEST_SKIP() << "this GL takes every side a TGA file can hold";
+    const struct {
+        const char* name;
+        int width, height;
+        bool base;
+    } images[] = {{"a base one wider", largest + 1, 4, true},
+                  {"an overlay one taller", 4, largest + 1, false}};
+    for (const auto& image : images) {
+        SCOPED_TRACE(image.name);
+        ProgramFolder large("large");
+        const Picture picture = distinctPicture(image.width, image.height, 4);
+        large.placeImages(image.base ? picture : frameBase(), image.base ? frameOverlay() : picture);
+        Process program(large.program(), {}, screen.name());
+        const std::optional<Window> box = waitForWindowTitled(screen.display(), "GLUT|ES", 20);
+        if (!box) {
+            ADD_FAILURE() << "no box; the program said:\n" << program.output();
+            continue;
+        }
+        EXPECT_TRUE(program.running()) << "gone before OK";
+        pressOk(*box);
+        expectCleanExit(program, 1);
+        const std::string side = std::to_string(largest);
+        EXPECT_EQ(program.output(), "GLUT|ES: an image of " + std::to_string(image.width) + " x " +
+                                        std::to_string(image.height) +
+                                        " pixels is larger than the largest texture this GL takes, " +
+                                        side + " x " + side + "\n");
     }
 }
 

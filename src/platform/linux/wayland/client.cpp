@@ -119,7 +119,9 @@ Client* connectedClient() {
 
 Client& client() {
     if (connected != nullptr && connected->registry != nullptr) return *connected;
-    wl_display* display = answeringCompositor();
+    // The connection onWayland() made, taken over once.
+    const int connection = connected == nullptr ? takeCompositorConnection() : -1;
+    wl_display* display = connection >= 0 ? wl_display_connect_to_fd(connection) : nullptr;
     if (display == nullptr) {
         const char* name = std::getenv("WAYLAND_DISPLAY");
         fatalError((std::string("failed to open Wayland display '") +

@@ -1,18 +1,39 @@
 // The choice of window system, made once for the process.
+//
+// Whether a compositor answers is asked with a connect on its socket, as libwayland would make
+// it, so that the choice needs nothing of libwayland: the connection goes to the toolkit's module
+// when the program first needs it (toolkit_loader.cpp).
 #include "session.h"
 
+#include <windows.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "utf8.h"
 #include "window_system.h"
+
+const char waylandToolkitFile[] = "wayland/ostrel-wayland.so";
 
 namespace {
 
-wl_display* answering = nullptr;
+int answering = -1;
 
-// Where libwayland will connect: WAYLAND_DISPLAY (a path, or a name in XDG_RUNTIME_DIR), else
+bool displayNamed() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && display[0] != '\0';
+}
+
+// Where libwayland would connect: WAYLAND_DISPLAY (a path, or a name in XDG_RUNTIME_DIR), else
 // wayland-0 there; empty when there is no socket at that place. An empty WAYLAND_DISPLAY names
 // no socket, for libwayland too: it is how a user asks for X11 in a Wayland session.
 std::string socketPath() {
@@ -30,21 +51,83 @@ std::string socketPath() {
     return path;
 }
 
+// The descriptor a compositor that started the program handed over in WAYLAND_SOCKET, taken as
+// libwayland takes it: closed to the program's children and no longer named in the environment.
+int handedOverSocket() {
+    const char* named = std::getenv("WAYLAND_SOCKET");
+    if (named == nullptr) return -1;
+    char* end = nullptr;
+    errno = 0;
+    const long descriptor = std::strtol(named, &end, 10);
+    unsetenv("WAYLAND_SOCKET");
+    if (errno != 0 || end == named || *end != '\0' || descriptor < 0 || descriptor > INT_MAX) {
+        return -1;
+    }
+    const int flags = fcntl(static_cast<int>(descriptor), F_GETFD);
+    if (flags < 0 || fcntl(static_cast<int>(descriptor), F_SETFD, flags | FD_CLOEXEC) < 0) return -1;
+    return static_cast<int>(descriptor);
+}
+
+int connectTo(const std::string& path) {
+    sockaddr_un where;
+    std::memset(&where, 0, sizeof where);
+    where.sun_family = AF_UNIX;
+    if (path.size() + 1 > sizeof where.sun_path) return -1;
+    std::memcpy(where.sun_path, path.c_str(), path.size() + 1);
+    const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connection < 0) return -1;
+    if (connect(connection, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
+        close(connection);
+        return -1;
+    }
+    return connection;
+}
+
+bool toolkitInstalled() {
+    const std::string path = waylandToolkitPath();
+    return !path.empty() && access(path.c_str(), R_OK) == 0;
+}
+
 bool compositorAnswers() {
-    // libwayland complains on standard error where it finds no runtime folder; a session with
-    // none, or no socket in it, has no compositor, and the program is an X client without a word.
-    if (std::getenv("WAYLAND_SOCKET") == nullptr && socketPath().empty()) return false;
-    answering = wl_display_connect(nullptr);
-    return answering != nullptr;
+    answering = handedOverSocket();
+    if (answering < 0) {
+        // A session with no runtime folder, or no socket in it, has no compositor, and the
+        // program is an X client without a word.
+        const std::string path = socketPath();
+        if (path.empty()) return false;
+        answering = connectTo(path);
+        if (answering < 0) return false;
+    }
+    // Without its toolkit the program can still be an X client where an X display is named;
+    // with none, the toolkit's loader says what is missing.
+    if (!toolkitInstalled() && displayNamed()) {
+        close(answering);
+        answering = -1;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
+
+std::string waylandToolkitPath() {
+    // The module path service's full path, with room for any path Linux takes.
+    std::vector<wchar_t> wide(PATH_MAX + 1);
+    const DWORD length = GetModuleFileNameW(NULL, wide.data(), static_cast<DWORD>(wide.size()));
+    std::string path;
+    if (length == 0 || length >= wide.size() || !encodeUtf8(wide.data(), length, &path)) {
+        return "";
+    }
+    return path.substr(0, path.rfind('/') + 1) + waylandToolkitFile;
+}
 
 bool onWayland() {
     static const bool answers = compositorAnswers();
     return answers;
 }
 
-wl_display* answeringCompositor() {
-    return onWayland() ? answering : nullptr;
+int takeCompositorConnection() {
+    const int connection = onWayland() ? answering : -1;
+    answering = -1;
+    return connection;
 }

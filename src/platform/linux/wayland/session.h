@@ -1,12 +1,28 @@
-// Whether the program runs on a Wayland compositor: one answers at WAYLAND_DISPLAY, or at
-// wayland-0 in XDG_RUNTIME_DIR. onWayland() (window_system.h) asks once and keeps the
-// connection for the toolkit.
+// Whether the program runs on a Wayland compositor: one answers at WAYLAND_DISPLAY (or at
+// wayland-0 in XDG_RUNTIME_DIR, or on the descriptor WAYLAND_SOCKET hands over). onWayland()
+// (window_system.h) asks once, with a plain socket, and keeps the connection for the toolkit.
+//
+// The toolkit itself is a module beside the program (toolkit_module.h), so that libwayland, EGL
+// and xkbcommon are mapped only by a process that draws on a compositor: a start that finds the
+// running copy and exits, on X11 or on Wayland, never loads them.
 #ifndef OSTREL_WAYLAND_SESSION_H
 #define OSTREL_WAYLAND_SESSION_H
 
-#include <wayland-client.h>
+#include <string>
 
-// The connection onWayland() made, or nullptr when no compositor answered.
-wl_display* answeringCompositor();
+// The module's file, under the program's own folder. A folder of its own: a shared object right
+// under P/lib would have the Debian package run ldconfig for a library no other program loads.
+extern const char waylandToolkitFile[];
+
+// The module's full path: the program's folder and waylandToolkitFile; empty when the program's
+// path cannot be had.
+std::string waylandToolkitPath();
+
+extern "C" {
+// The connected socket onWayland() made, handed over once to the toolkit, which owns it from
+// then on; -1 when no compositor answered or it was taken already. Exported by the program for
+// the module.
+int takeCompositorConnection();
+}
 
 #endif

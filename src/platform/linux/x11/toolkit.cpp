@@ -208,6 +208,11 @@ void prepareForFreeglut() {
 
 }  // namespace
 
+void x11FatalError(const char* text) {
+    fatalError("%s", text);
+    std::exit(1);  // fatalError does not return
+}
+
 void x11_glutInit(int* argc, char** argv) {
     (void)argc;
     // Before anything of freeglut's runs: its start reports its errors too.
