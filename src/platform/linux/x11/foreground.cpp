@@ -3,7 +3,6 @@
 #include <poll.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,10 +76,7 @@ bool becomesActive(Display* display, Window window) {
 // weston's X window manager carries out none of these requests, but puts a window that is mapped
 // in front of the user and activates it: there the window is taken down and mapped again. So it
 // is where wlroots' X window manager leaves the window inactive when asked: cage, which shows one
-// window at a time, never activates one on request. sway names its X window manager the same, but
-// activates on request when its configuration says so and otherwise marks the window urgent, as
-// its user chose; a start in a sway session (which sets SWAYSOCK for what it starts) leaves that
-// choice alone.
+// window at a time, never activates one on request (sway does when its configuration says so).
 void bringForward(Display* display, Window window, bool viewable, Time now) {
     const Window root = DefaultRootWindow(display);
     const unsigned long allDesktops = 0xFFFFFFFFUL;
@@ -96,8 +92,7 @@ void bringForward(Display* display, Window window, bool viewable, Time now) {
     if (viewable && manager == westonWindowManager) {
         XWithdrawWindow(display, window, DefaultScreen(display));
     }
-    const bool checkActivation =
-        viewable && manager == wlrootsWindowManager && getenv("SWAYSOCK") == NULL;
+    const bool checkActivation = viewable && manager == wlrootsWindowManager;
     if (checkActivation) XSelectInput(display, root, PropertyChangeMask);
     // Mapping an iconified client asks for it back (ICCCM); mapping a shown one only raises it.
     XMapRaised(display, window);
