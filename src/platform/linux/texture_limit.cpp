@@ -4,11 +4,12 @@
 // asks for, and the quad is then drawn untextured: a white picture and not a word. The program is
 // linked with --wrap=glTexImage2D, so each of its uploads comes here first; one that is too large
 // for this GL is the running toolkit's fatal error (its box, then exit code 1), as it is in the
-// browser. The limit is asked once, at the first upload, when the window's context is current.
+// browser.
 #include <GLES/gl.h>
 
 #include <cstdio>
 
+#include "texture_side_limit.h"
 #include "window_system.h"
 
 extern "C" {
@@ -19,13 +20,7 @@ void __real_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsiz
 void __wrap_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
                          GLsizei height, GLint border, GLenum format, GLenum type,
                          const void* pixels) {
-    static const GLint limit = [] {
-        GLint largest = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-        return largest;
-    }();
-    // The largest side at this level; nothing to hold it against where the GL gave no limit.
-    const GLint largest = limit > 0 && level >= 0 && level < 31 ? limit >> level : 0;
+    const GLint largest = textureSideLimit(level);
     if (largest > 0 && (width > largest || height > largest)) {
         char text[160];
         std::snprintf(text, sizeof text,

@@ -4,12 +4,12 @@
 // never asks for, and the quad is then drawn untextured: a white picture and not a word. The
 // program is linked with --wrap=glTexImage2D, so each of its uploads comes here first; one that is
 // too large for this GL is the toolkit's fatal error (its box, then exit code 1), as on Linux and
-// in the browser. The limit is asked once, at the first upload, when the window's context is
-// current.
+// in the browser.
 #include <GLES/gl.h>
 
 #include <wchar.h>
 
+#include "texture_side_limit.h"
 #include "toolkit.h"
 
 extern "C" {
@@ -20,13 +20,7 @@ void GL_APIENTRY __real_glTexImage2D(GLenum target, GLint level, GLint internalF
 void GL_APIENTRY __wrap_glTexImage2D(GLenum target, GLint level, GLint internalFormat,
                                      GLsizei width, GLsizei height, GLint border, GLenum format,
                                      GLenum type, const void* pixels) {
-    static const GLint limit = [] {
-        GLint largest = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-        return largest;
-    }();
-    // The largest side at this level; nothing to hold it against where the GL gave no limit.
-    const GLint largest = limit > 0 && level >= 0 && level < 31 ? limit >> level : 0;
+    const GLint largest = textureSideLimit(level);
     if (largest > 0 && (width > largest || height > largest)) {
         wchar_t text[160];
         swprintf(text, sizeof text / sizeof text[0],
