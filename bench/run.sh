@@ -216,6 +216,9 @@ launch_command() {
     fi
     if [ "$seconds" != 0 ]; then sleep "$seconds"; fi
     xdotool key Up
+    # A launch that does not end on Up within 10 s is ended, so that one lost key stalls nothing.
+    for _ in $(seq 1000); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
+    kill -9 "$pid" 2>/dev/null || true
     wait "$pid" || true
     sleep 0.3
 }
@@ -536,36 +539,13 @@ fi
 xdotool mousemove "$((${wayland_size%x*} + 8))" 8 sleep 0.1 mousemove 10 10
 # As launch, on weston: the Wayland client with no DISPLAY, an X client on its Xwayland.
 launch_on_weston() {  # contender, seconds, out
-    local contender=$1 seconds=$2 out=$3 marker="$work/first-frame" executable=$program
+    local contender=$1 executable=$program
     local environment=(XDG_RUNTIME_DIR="$work/weston" WAYLAND_DISPLAY= DISPLAY="$xwayland")
     case $contender in
         wayland) environment=(-u DISPLAY XDG_RUNTIME_DIR="$work/weston" WAYLAND_DISPLAY=ostrel-bench) ;;
         plain) executable=$plain ;;
     esac
-    rm -f "$marker"
-    [ "$out" != - ] || out=/dev/null
-    env "${environment[@]}" MESA_SHADER_CACHE_DIR="$work/warm" PROBE_OUT="$out" \
-        PROBE_FIRST_FRAME="$marker" PROBE_T0="$EPOCHREALTIME" LD_PRELOAD="$probe" \
-        "$executable" >>"$work/launch.log" 2>&1 &
-    local pid=$!
-    for _ in $(seq 3000); do
-        [ -e "$marker" ] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.01
-    done
-    if [ ! -e "$marker" ]; then
-        kill -9 "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-        echo "bench/run.sh: the $contender launch on weston drew no frame within 30 s; what it said:" >&2
-        sed 's/^/  /' "$work/launch.log" >&2
-        exit 1
-    fi
-    if [ "$seconds" != 0 ]; then sleep "$seconds"; fi
-    xdotool key Up
-    for _ in $(seq 500); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
-    kill -9 "$pid" 2>/dev/null || true
-    wait "$pid" || true
-    sleep 0.3
+    launch_command "$2" "$3" "$work/warm" env "${environment[@]}" "$executable"
 }
 for contender in wayland x11 plain; do launch_on_weston "$contender" 0 -; done
 for round in $(seq "$rounds"); do
