@@ -4,11 +4,12 @@
 // rasteriser thread for each core the process may run on. A handheld's screen is small: at
 // 240 x 320 a frame is 20 tiles, and spread over every core of a large machine each thread gets
 // one or two, so that waking the threads and waiting for the slowest costs more than the drawing
-// they share: on 15 cores a frame took about a third more CPU time with a thread a core than with
-// four, at the same frame rate. Large frames have work enough for every core. So the platform
-// gives the rasteriser about one thread for every seven tiles of the screen, and never more than
-// the cores. It must say so before Mesa's screen is made, which reads LP_NUM_THREADS once; a
-// user's own LP_NUM_THREADS is left as it is.
+// they share. On 15 cores five threads, four tiles each, drew about a fifth more frames a second
+// than a thread a core for about two thirds of the CPU time; three drew no more frames than a
+// thread a core. Large frames have work enough for every core. So the platform gives the
+// rasteriser one thread for every four tiles of the screen, and never more than the cores. It
+// must say so before Mesa's screen is made, which reads LP_NUM_THREADS once; a user's own
+// LP_NUM_THREADS is left as it is.
 #include "rasteriser_threads.h"
 
 #include <sched.h>
@@ -19,7 +20,7 @@
 namespace {
 
 const int tileSide = 64;
-const int tilesPerThread = 7;
+const int tilesPerThread = 4;
 
 int usableCores() {
     cpu_set_t cores;
