@@ -17,6 +17,7 @@
 #include <cwchar>
 
 #include "own_window.h"
+#include "rasteriser_threads.h"
 #include "toolkit.h"
 
 namespace {
@@ -214,6 +215,7 @@ int glutCreateWindow(const char* title) {
     if (window == NULL) toolkitFatalError(L"cannot create the window");
     deviceContext = GetDC(window);
     if (deviceContext == NULL) toolkitFatalError(L"cannot get the window's device context");
+    chooseRasteriserThreads(deviceContext, area.right - area.left, area.bottom - area.top);
     choosePixelFormat(deviceContext);
     const HGLRC context = wglCreateContext(deviceContext);
     if (context == NULL) toolkitFatalError(L"cannot create an OpenGL context");
