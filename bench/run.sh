@@ -430,10 +430,10 @@ frame_loop frames2 0,1 program plain
 # reaches glXSwapBuffers through a handle of its own, past the probe, so both builds' frames are
 # counted as Mesa presents them (the probe's presents); the probe sits in every process of the
 # wine session, and only the one that drew writes its line. The bench keeps a wine prefix of its
-# own, made once, and one wine server for the section. The Linux build chooses how many threads
-# Mesa's rasteriser draws with, which the Windows build cannot do for the Mesa beneath wine; so
-# the Windows build runs a second time with the Linux build's number, to show what wine itself
-# adds to a frame.
+# own, made once, and one wine server for the section. Both builds choose how many threads Mesa's
+# rasteriser draws with, by the same rule; the Windows build runs a second time with the Linux
+# build's number in LP_NUM_THREADS, which it leaves to Mesa, to show what wine itself adds to a
+# frame.
 echo "== Windows build under wine: 240 x 320, $rounds rounds of $frame_seconds s each, against the Linux build"
 present_fps() { awk '{for (i = 1; i <= NF; ++i) {split($i, kv, "="); v[kv[1]] = kv[2]}
     print (v["presents"] - 1) / ((v["last_present"] - v["first_present"]) / 1e6)}' "$1"; }
