@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -230,6 +231,65 @@ TEST_F(Program, TheLoopNeverWaitsForTime) {
     const std::string traced((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_NE(traced.find(" = "), std::string::npos) << "strace traced nothing:\n" << program.output();
     EXPECT_EQ(waitsForTime(traced, running), "") << "the loop waited for time in these calls";
+}
+
+// The threads named llvmpipe-N in the process: Mesa's rasteriser threads.
+int rasteriserThreads(pid_t pid) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.rfind("llvmpipe-", 0) == 0) ++count;
+    }
+    return count;
+}
+
+int usableCores() {
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+    return CPU_COUNT(&cores);
+}
+
+TEST_F(Program, MesaDrawsWithAThreadForEveryFourTilesUnlessTheUserSaysOtherwise) {
+    // A 240 x 320 screen is 4 x 5 tiles of 64 x 64, so five threads; 1024 x 768 is 16 x 12,
+    // a thread a core. Never more than the cores, never fewer than two; one core, Mesa's own
+    // choice, which is to draw on the program's thread.
+    const int cores = usableCores();
+    const auto chosen = [&](int tiles) {
+        if (cores == 1) return 0;
+        return std::min(cores, std::max(2, (tiles + 3) / 4));
+    };
+    struct Case {
+        int width, height;
+        const char* users;  // LP_NUM_THREADS as the user set it, or nullptr
+        int expected;
+    };
+    const Case cases[] = {
+        {240, 320, nullptr, chosen(20)},
+        {1024, 768, nullptr, chosen(192)},
+        {240, 320, "7", 7},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height) + ", LP_NUM_THREADS " +
+                     (row.users ? row.users : "unset"));
+        VirtualScreen own(row.width, row.height);
+        ASSERT_TRUE(own.ok()) << "no Xvfb";
+        Process program(folder.program(), {}, own.name(),
+                        {row.users ? std::string("LP_NUM_THREADS=") + row.users : std::string("LP_NUM_THREADS")});
+        const std::optional<Window> window = waitForWindowOfClass(own.display(), "GLUT|ES", 20);
+        if (!window) {
+            ADD_FAILURE() << "no window; the program said:\n" << program.output();
+            continue;
+        }
+        std::string report;
+        if (::waitForScene(own.display(), *window, row.width, row.height, 10, &report) < 0) {
+            ADD_FAILURE() << report;
+        }
+        EXPECT_EQ(rasteriserThreads(program.pid()), row.expected) << cores << " cores";
+        pressKey(own.display(), XK_Up);
+        expectCleanExit(program, 0);
+    }
 }
 
 TEST_F(Program, SecondStartBringsTheFirstForwardAndExits) {
