@@ -2,6 +2,8 @@
 // (service_connection.h).
 #include "service_connection.h"
 
+#include <X11/XKBlib.h>
+
 #include "start_lock.h"
 
 namespace {
@@ -32,6 +34,15 @@ void letGoOfStartSelection() {
     selectionHolder = {nullptr, 0, false};
 }
 
+// These connections read no keys, so they go without the keyboard extension, which Xlib would
+// otherwise set up with two questions to the server in each; the toolkit's own connection has it.
+Display* openWithoutKeyboard() {
+    XkbIgnoreExtension(True);
+    Display* display = XOpenDisplay(nullptr);
+    XkbIgnoreExtension(False);
+    return display;
+}
+
 Display* openConnection(Window window) {
     Display* display = lastLookup.display;
     if (display != nullptr && lastLookup.window != window) {
@@ -39,7 +50,7 @@ Display* openConnection(Window window) {
         display = nullptr;
     }
     lastLookup.display = nullptr;
-    return display != nullptr ? display : XOpenDisplay(nullptr);
+    return display != nullptr ? display : openWithoutKeyboard();
 }
 
 }  // namespace
