@@ -204,7 +204,8 @@ void toolkitIdle() {
 // What has to be done before freeglut's start: a dead window manager's leftover goes before
 // freeglut reads it, and Mesa hears how many threads to draw with for this screen before freeglut
 // loads it. It is asked on the connection the start's lookup holds the start lock on, where there
-// is one (service_connection.h), as a connection costs a tenth of the window's making.
+// is one (service_connection.h), rather than on one more: opening a connection costs about half
+// a millisecond.
 void prepareForFreeglut() {
     Display* const held = startConnection();
     Display* display = held != NULL ? held : XOpenDisplay(NULL);
