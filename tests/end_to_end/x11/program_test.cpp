@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -232,6 +233,65 @@ TEST_F(Program, TheLoopNeverWaitsForTime) {
     EXPECT_EQ(waitsForTime(traced, running), "") << "the loop waited for time in these calls";
 }
 
+// The threads named llvmpipe-N in the process: Mesa's rasteriser threads.
+int rasteriserThreads(pid_t pid) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.rfind("llvmpipe-", 0) == 0) ++count;
+    }
+    return count;
+}
+
+int usableCores() {
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+    return CPU_COUNT(&cores);
+}
+
+TEST_F(Program, MesaDrawsWithAThreadForEveryFourTilesUnlessTheUserSaysOtherwise) {
+    // A 240 x 320 screen is 4 x 5 tiles of 64 x 64, so five threads; 1024 x 768 is 16 x 12,
+    // a thread a core. Never more than the cores, never fewer than two; one core, Mesa's own
+    // choice, which is to draw on the program's thread.
+    const int cores = usableCores();
+    const auto chosen = [&](int tiles) {
+        if (cores == 1) return 0;
+        return std::min(cores, std::max(2, (tiles + 3) / 4));
+    };
+    struct Case {
+        int width, height;
+        const char* users;  // LP_NUM_THREADS as the user set it, or nullptr
+        int expected;
+    };
+    const Case cases[] = {
+        {240, 320, nullptr, chosen(20)},
+        {1024, 768, nullptr, chosen(192)},
+        {240, 320, "7", 7},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height) + ", LP_NUM_THREADS " +
+                     (row.users ? row.users : "unset"));
+        VirtualScreen own(row.width, row.height);
+        ASSERT_TRUE(own.ok()) << "no Xvfb";
+        Process program(folder.program(), {}, own.name(),
+                        {row.users ? std::string("LP_NUM_THREADS=") + row.users : std::string("LP_NUM_THREADS")});
+        const std::optional<Window> window = waitForWindowOfClass(own.display(), "GLUT|ES", 20);
+        if (!window) {
+            ADD_FAILURE() << "no window; the program said:\n" << program.output();
+            continue;
+        }
+        std::string report;
+        if (::waitForScene(own.display(), *window, row.width, row.height, 10, &report) < 0) {
+            ADD_FAILURE() << report;
+        }
+        EXPECT_EQ(rasteriserThreads(program.pid()), row.expected) << cores << " cores";
+        pressKey(own.display(), XK_Up);
+        expectCleanExit(program, 0);
+    }
+}
+
 TEST_F(Program, SecondStartBringsTheFirstForwardAndExits) {
     Process first(folder.program(), {}, screen.name());
     const Window window = start(first);
@@ -252,6 +312,27 @@ TEST_F(Program, SecondStartBringsTheFirstForwardAndExits) {
     XGetInputFocus(screen.display(), &focus, &revert);
     EXPECT_EQ(focus, window);
     EXPECT_TRUE(first.running());
+}
+
+// A start holds the start selection only until its window exists: it keeps the connection it
+// looked on, to follow the desktop on, but lets the selection go with the lock, and a second
+// start then still finds the window and raises it.
+TEST_F(Program, TheStartSelectionGoesOnceTheWindowExists) {
+    Process first(folder.program(), {}, screen.name());
+    const Window window = start(first);
+    ASSERT_NE(window, 0u);
+    const Atom selection = XInternAtom(screen.display(), "GLUT|ES_START", False);
+    EXPECT_TRUE(waitUntil(5, [&] { return XGetSelectionOwner(screen.display(), selection) == None; }))
+        << "window 0x" << std::hex << XGetSelectionOwner(screen.display(), selection)
+        << " still holds the start selection";
+    std::string report;
+    EXPECT_GE(waitForScene(window, &report), 0) << report;
+    Process second(folder.program(), {}, screen.name());
+    expectCleanExit(second, 0);
+    EXPECT_EQ(windowsOfClass(screen.display(), "GLUT|ES").size(), 1u) << "the second start made a window";
+    EXPECT_TRUE(first.running()) << first.output();
+    requestClose(screen.display(), window);
+    expectCleanExit(first, 0);
 }
 
 TEST_F(Program, AnyToolkitWindowBlocksTheStart) {
