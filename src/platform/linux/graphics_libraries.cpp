@@ -2,12 +2,12 @@
 // the program starts its toolkit.
 //
 // A second start only asks the X server for the running window and exits. Linked to these
-// libraries, it would map and initialise a dozen shared objects it never calls, which took about
-// as long as the rest of that start. So the executable links none of them: every function of
-// theirs that it calls is defined here, as a stand-in that calls the library's own through a
-// pointer, and the dispatch's glutInit loads the libraries (glut_dispatch.cpp) and sets the
-// pointers, each once. The --wrap'ed calls' __real_ names resolve to these stand-ins as they
-// would to the libraries (src/platform/linux/CMakeLists.txt).
+// libraries, it would map and initialise eight shared objects it never calls, about a third of its
+// time. So the executable links none of them: every function of theirs that it calls is defined
+// here, as a stand-in that calls the library's own through a pointer, and the dispatch's glutInit
+// loads the libraries (glut_dispatch.cpp) and sets the pointers, each once. The --wrap'ed calls'
+// __real_ names resolve to these stand-ins as they would to the libraries
+// (src/platform/linux/CMakeLists.txt).
 //
 // Each library is loaded into the global scope, where freeglut's own calls into Xlib and GLX still
 // meet the executable's definitions first (x11/toolkit.cpp, x11/frame_buffer.cpp), as they did
