@@ -314,6 +314,27 @@ TEST_F(Program, SecondStartBringsTheFirstForwardAndExits) {
     EXPECT_TRUE(first.running());
 }
 
+// A start holds the start selection only until its window exists: it keeps the connection it
+// looked on, to follow the desktop on, but lets the selection go with the lock, and a second
+// start then still finds the window and raises it.
+TEST_F(Program, TheStartSelectionGoesOnceTheWindowExists) {
+    Process first(folder.program(), {}, screen.name());
+    const Window window = start(first);
+    ASSERT_NE(window, 0u);
+    const Atom selection = XInternAtom(screen.display(), "GLUT|ES_START", False);
+    EXPECT_TRUE(waitUntil(5, [&] { return XGetSelectionOwner(screen.display(), selection) == None; }))
+        << "window 0x" << std::hex << XGetSelectionOwner(screen.display(), selection)
+        << " still holds the start selection";
+    std::string report;
+    EXPECT_GE(waitForScene(window, &report), 0) << report;
+    Process second(folder.program(), {}, screen.name());
+    expectCleanExit(second, 0);
+    EXPECT_EQ(windowsOfClass(screen.display(), "GLUT|ES").size(), 1u) << "the second start made a window";
+    EXPECT_TRUE(first.running()) << first.output();
+    requestClose(screen.display(), window);
+    expectCleanExit(first, 0);
+}
+
 TEST_F(Program, AnyToolkitWindowBlocksTheStart) {
     const Window foreign = createWindow(screen.display(), "GLUT|ES", 100, 100);
     const Window cover = createWindow(screen.display(), "Cover", 50, 50);

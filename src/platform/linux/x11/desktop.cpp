@@ -5,6 +5,7 @@
 
 #include "full_screen.h"
 #include "menu.h"
+#include "service_connection.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ Window toolkitWindow = 0;
 
 void watchToolkitWindow(Display* display, Window window) {
     toolkitWindow = window;
+    // The connection of the start's lookup, where it holds the start lock, saves opening one.
+    if (watch == nullptr) watch = adoptStartConnection();
     if (watch == nullptr) watch = XOpenDisplay(DisplayString(display));
     if (watch == nullptr) return;  // the window then lives without it
     XSelectInput(watch, window, FocusChangeMask);

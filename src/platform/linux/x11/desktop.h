@@ -1,5 +1,6 @@
 // The toolkit follows what the desktop does to its window and menus (full_screen.h, menu.h) on an
-// X connection of its own, so that freeglut's event handling stays as it is.
+// X connection of its own, so that freeglut's event handling stays as it is: the one the start
+// looked for a running window on, where it holds the start lock, or a new one.
 #ifndef OSTREL_PLATFORM_X11_DESKTOP_H
 #define OSTREL_PLATFORM_X11_DESKTOP_H
 

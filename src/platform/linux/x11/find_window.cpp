@@ -34,10 +34,11 @@ bool windowClass(Display* display, Window window, std::string* className) {
 }
 
 // The selection is held by a window that is never shown.
-void takeSelection(Display* display, Atom selection) {
+Window takeSelection(Display* display, Atom selection) {
     const Window holder = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0,
                                         InputOnly, CopyFromParent, 0, nullptr);
     XSetSelectionOwner(display, selection, holder, CurrentTime);
+    return holder;
 }
 
 // Returns when the window is destroyed, or after a tenth of a second: whoever held it may have
@@ -76,13 +77,12 @@ HWND x11FindWindow(const std::string& wanted) {
         XGrabServer(display);
         const Window window = findWindow(display, ofClass);
         Window startingCopy = None;
-        bool taken = false;
+        Window holder = None;
         if (window == 0 && !startLockHeld()) {
             const Atom starting = XInternAtom(display, startSelection.c_str(), False);
             startingCopy = XGetSelectionOwner(display, starting);
             if (startingCopy == None) {
-                takeSelection(display, starting);
-                taken = true;
+                holder = takeSelection(display, starting);
             } else {
                 XSelectInput(display, startingCopy, StructureNotifyMask);
             }
@@ -94,7 +94,7 @@ HWND x11FindWindow(const std::string& wanted) {
             connection.keepFor(window);
             return handleOf(window);
         }
-        if (taken) connection.holdStartSelection();
+        if (holder != None) connection.holdStartSelection(holder);
         if (startingCopy == None) return nullptr;
         // Another copy is starting: its window will be there in a moment.
         if (std::chrono::steady_clock::now() > giveUp) {

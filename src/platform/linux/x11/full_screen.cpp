@@ -57,10 +57,12 @@ void placeNextWindowOverTheScreen() {
 }
 
 void askForFullScreen(Display* display, Window window) {
-    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-    const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+    // Both names in one question to the server, none where freeglut has asked already.
+    char* names[] = {const_cast<char*>("_NET_WM_STATE"), const_cast<char*>("_NET_WM_STATE_FULLSCREEN")};
+    Atom atoms[2] = {None, None};
+    if (!XInternAtoms(display, names, 2, False, atoms)) return;
+    XChangeProperty(display, window, atoms[0], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&atoms[1]), 1);
 }
 
 void followFocus(Display* watch, Window window, const XFocusChangeEvent& focus) {

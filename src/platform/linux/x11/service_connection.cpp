@@ -2,6 +2,8 @@
 // (service_connection.h).
 #include "service_connection.h"
 
+#include <X11/XKBlib.h>
+
 #include "start_lock.h"
 
 namespace {
@@ -12,13 +14,33 @@ struct Lookup {
     Window window;
 } lastLookup = {nullptr, 0};
 
-// The connection that holds this process's start selection.
-Display* selectionHolder = nullptr;
+// The connection that holds this process's start selection, the window that holds it, and
+// whether the toolkit has adopted the connection.
+struct SelectionHolder {
+    Display* display;
+    Window window;
+    bool adopted;
+} selectionHolder = {nullptr, 0, false};
 
 void letGoOfStartSelection() {
-    if (selectionHolder == nullptr) return;
-    XCloseDisplay(selectionHolder);
-    selectionHolder = nullptr;
+    Display* display = selectionHolder.display;
+    if (display == nullptr) return;
+    if (selectionHolder.adopted) {
+        XDestroyWindow(display, selectionHolder.window);
+        XFlush(display);
+    } else {
+        XCloseDisplay(display);
+    }
+    selectionHolder = {nullptr, 0, false};
+}
+
+// These connections read no keys, so they go without the keyboard extension, which Xlib would
+// otherwise set up with two questions to the server in each; the toolkit's own connection has it.
+Display* openWithoutKeyboard() {
+    XkbIgnoreExtension(True);
+    Display* display = XOpenDisplay(nullptr);
+    XkbIgnoreExtension(False);
+    return display;
 }
 
 Display* openConnection(Window window) {
@@ -28,7 +50,7 @@ Display* openConnection(Window window) {
         display = nullptr;
     }
     lastLookup.display = nullptr;
-    return display != nullptr ? display : XOpenDisplay(nullptr);
+    return display != nullptr ? display : openWithoutKeyboard();
 }
 
 }  // namespace
@@ -42,13 +64,22 @@ ServiceConnection::ServiceConnection(Window window)
 // trap still set.
 ServiceConnection::~ServiceConnection() {
     if (display_ == nullptr) return;
-    if (holdsSelection_) {
+    if (selectionWindow_ != 0) {
         trap_.caught();
-        selectionHolder = display_;
+        selectionHolder = {display_, selectionWindow_, false};
         holdStartLock(letGoOfStartSelection);
     } else if (kept_ != 0) {
         lastLookup = {display_, kept_};
     } else {
         XCloseDisplay(display_);
     }
+}
+
+Display* startConnection() {
+    return selectionHolder.display;
+}
+
+Display* adoptStartConnection() {
+    selectionHolder.adopted = selectionHolder.display != nullptr;
+    return selectionHolder.display;
 }

@@ -5,7 +5,10 @@
 // connection on which it found a window open for the SetForegroundWindow of that window, which
 // closes it, so that such a start connects to the server once, not twice. A lookup that took the
 // start selection leaves its connection open until the start lock goes (start_lock.h): closing
-// it lets the selection go.
+// it lets the selection go. A first start's toolkit uses that connection rather than opening
+// more: it asks its questions before freeglut's start on it (startConnection), and keeps it
+// as the connection it follows the desktop on (adoptStartConnection), whereupon the lock going
+// destroys the selection's window instead, which lets the selection go as well.
 #ifndef OSTREL_PLATFORM_X11_SERVICE_CONNECTION_H
 #define OSTREL_PLATFORM_X11_SERVICE_CONNECTION_H
 
@@ -26,15 +29,22 @@ public:
     Display* display() const { return display_; }
     // Leaves the connection open for the SetForegroundWindow of that window.
     void keepFor(Window window) { kept_ = window; }
-    // Leaves the connection open, holding the start selection it took, as the start lock's
-    // display server part.
-    void holdStartSelection() { holdsSelection_ = true; }
+    // Leaves the connection open, holding the start selection it took with that window, as the
+    // start lock's display server part.
+    void holdStartSelection(Window holder) { selectionWindow_ = holder; }
 
 private:
     Display* display_;
     XErrorTrap trap_;
     Window kept_ = 0;
-    bool holdsSelection_ = false;
+    Window selectionWindow_ = 0;
 };
+
+// The connection that holds this process's start selection, or nullptr when it holds none. It
+// stays the start lock's: the caller leaves it open and reads nothing from it.
+Display* startConnection();
+
+// The same, given over to the caller for good: it stays open when the start lock goes.
+Display* adoptStartConnection();
 
 #endif

@@ -55,6 +55,7 @@
 #include "menu.h"
 #include "own_window.h"
 #include "rasteriser_threads.h"
+#include "service_connection.h"
 #include "window_system.h"
 #include "utf8.h"
 #include "window_manager.h"
@@ -77,6 +78,8 @@ const char instanceName[] = "ostrel";
 
 // Set while glutCreateWindow runs: the next window freeglut maps is the one being created.
 bool creatingWindow = false;
+// Whether the window being created has a TrueColor visual, as freeglut made it.
+bool windowInTrueColor = false;
 
 // The program's idle callback, which the toolkit's own runs first.
 void (*programIdle)(void) = NULL;
@@ -143,13 +146,17 @@ void fatalError(const char* format, ...) {
 // The window is also given a black background, which the server paints wherever the program has
 // not drawn: while a box shows, nothing is drawn, and freeglut's window, which has none, would
 // show whatever lay beneath it.
+// In a TrueColor visual, as GLX's are, black is pixel 0 in every colormap; in any other the
+// server is asked for it.
 void describeWindow(Display* display, Window window) {
     XClassHint hint = {const_cast<char*>(instanceName), const_cast<char*>(toolkitClass)};
     XSetClassHint(display, window, &hint);
     XWindowAttributes attributes;
     XColor black = {};
-    if (XGetWindowAttributes(display, window, &attributes) &&
-        XAllocColor(display, attributes.colormap, &black)) {
+    if (windowInTrueColor) {
+        XSetWindowBackground(display, window, 0);
+    } else if (XGetWindowAttributes(display, window, &attributes) &&
+               XAllocColor(display, attributes.colormap, &black)) {
         XSetWindowBackground(display, window, black.pixel);
     }
     askForFullScreen(display, window);
@@ -196,14 +203,17 @@ void toolkitIdle() {
 
 // What has to be done before freeglut's start: a dead window manager's leftover goes before
 // freeglut reads it, and Mesa hears how many threads to draw with for this screen before freeglut
-// loads it.
+// loads it. It is asked on the connection the start's lookup holds the start lock on, where there
+// is one (service_connection.h), rather than on one more: opening a connection costs about half
+// a millisecond.
 void prepareForFreeglut() {
-    Display* display = XOpenDisplay(NULL);
+    Display* const held = startConnection();
+    Display* display = held != NULL ? held : XOpenDisplay(NULL);
     if (display == NULL) return;  // freeglut reports that itself
     clearDeadWindowManagerCheck(display);
     const int screen = DefaultScreen(display);
     chooseRasteriserThreads(DisplayWidth(display, screen), DisplayHeight(display, screen));
-    XCloseDisplay(display);
+    if (display != held) XCloseDisplay(display);
 }
 
 }  // namespace
@@ -301,6 +311,7 @@ extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, u
     const Window inside = menu ? menuParent(display) : 0;
     const Window window = xlibCreate(display, inside != 0 ? inside : parent, x, y, width, height,
                                      borderWidth, depth, windowClass, visual, valueMask, attributes);
+    if (creatingWindow) windowInTrueColor = visual != CopyFromParent && visual->c_class == TrueColor;
     if (menu && window != 0) noteMenu(display, window, popup);
     return window;
 }

@@ -64,4 +64,6 @@ void clearDeadWindowManagerCheck(Display* display) {
         }
     }
     XUngrabServer(display);
+    // The connection may stay open, and no other client may wait for it.
+    XFlush(display);
 }
