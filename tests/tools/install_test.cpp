@@ -247,9 +247,9 @@ TEST(Install, MakesADebianPackageThatDpkgInstalls) {
                               "Section: graphics\n", "Description: "}) {
         EXPECT_NE(info.find(field), std::string::npos) << field << " in\n" << info;
     }
-    // The libraries the program and its Wayland toolkit link, the two it loads by name, and the
-    // font its boxes need.
-    for (const char* needed : {"libglut", "libgles1", "libx11-6", "libwayland-client0",
+    // The libraries the program and its Wayland toolkit link, those it loads when it starts its
+    // toolkit (freeglut, GLX, OpenGL ES) and the two it loads by name, and the font its boxes need.
+    for (const char* needed : {"libglut", "libglx0", "libgles1", "libx11-6", "libwayland-client0",
                                "libwayland-egl1", "libegl1", "libxkbcommon0", "libsdl2-2.0-0",
                                "libgl1-mesa-dri", "xfonts-75dpi | xfonts-100dpi | fonts-urw-base35"}) {
         EXPECT_NE(info.find(needed, info.find("Depends: ")), std::string::npos) << needed << " in\n" << info;

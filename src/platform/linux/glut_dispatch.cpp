@@ -4,8 +4,13 @@
 // the program's calls stay exactly as they are: each comes here first and goes on to the Wayland
 // toolkit (wayland/) or to freeglut, through the X11 toolkit's adaptation where it has one
 // (x11_glut*, x11/toolkit.cpp) and straight to freeglut's own (__real_glut*) where it has none.
+// glutInit first loads the libraries the toolkit and the program's drawing need
+// (graphics_libraries.h); one that cannot be loaded is the toolkit's fatal error.
 #include <glut_api.h>
 
+#include <string>
+
+#include "graphics_libraries.h"
 #include "wayland_toolkit.h"
 #include "window_system.h"
 
@@ -22,7 +27,13 @@ void __real_glutPostRedisplay(void);
 extern "C" {
 
 void __wrap_glutInit(int* argc, char** argv) {
-    onWayland() ? wayland_glutInit(argc, argv) : x11_glutInit(argc, argv);
+    const bool wayland = onWayland();
+    const std::string failure = loadGraphicsLibraries(!wayland);
+    if (!failure.empty()) {
+        if (wayland) waylandFatalError(failure.c_str());
+        x11FatalError(failure.c_str());
+    }
+    wayland ? wayland_glutInit(argc, argv) : x11_glutInit(argc, argv);
 }
 
 void __wrap_glutInitDisplayMode(unsigned int mode) {

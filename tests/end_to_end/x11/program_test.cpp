@@ -798,6 +798,41 @@ TEST_F(Program, AnImageLargerThanTheLargestTextureShowsTheToolkitsBoxAndExitsOne
     }
 }
 
+// The program loads OpenGL ES, GLX and freeglut when it starts its toolkit: one it cannot load is
+// the toolkit's fatal error, its box saying which and why, then exit code 1. The loader takes the
+// first file of the library's name on LD_LIBRARY_PATH, here one that is not a library.
+TEST_F(Program, ALibraryItCannotLoadShowsTheToolkitsBoxAndExitsOne) {
+    const struct {
+        const char* name;  // as the box names it
+        const char* file;  // the library's soname
+    } libraries[] = {{"OpenGL ES", OSTREL_GLES_LIBRARY},
+                     {"GLX", OSTREL_GLX_LIBRARY},
+                     {"freeglut", OSTREL_GLUT_LIBRARY}};
+    for (const auto& library : libraries) {
+        SCOPED_TRACE(library.name);
+        TemporaryFolder path("ostrel-libraries");
+        const std::string file = path.path() + "/" + library.file;
+        std::ofstream(file) << "not a library, but long enough for the loader to read its header "
+                            << std::string(64, '.') << "\n";
+        ASSERT_TRUE(std::filesystem::is_regular_file(file)) << file;
+        Process program(folder.program(), {}, screen.name(), {"LD_LIBRARY_PATH=" + path.path()});
+        const std::optional<Window> box = waitForWindowTitled(screen.display(), "GLUT|ES", 20);
+        if (!box) {
+            ADD_FAILURE() << "no box; the program said:\n" << program.output();
+            continue;
+        }
+        EXPECT_TRUE(program.running()) << "gone before OK";
+        EXPECT_TRUE(windowsOfClass(screen.display(), "GLUT|ES").empty()) << "a window beside the box";
+        pressOk(*box);
+        expectCleanExit(program, 1);
+        // One line: the library and the loader's own words about the file it found.
+        const std::string said = "GLUT|ES: cannot load " + std::string(library.name) + ": " + file + ": ";
+        const std::string output = program.output();
+        EXPECT_EQ(output.rfind(said, 0), 0u) << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    }
+}
+
 TEST_F(Program, NoDisplayExitsOneWithTheToolkitsMessage) {
     Process program(folder.program(), {}, "");
     expectCleanExit(program, 1);
