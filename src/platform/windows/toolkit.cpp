@@ -5,9 +5,8 @@
 // activation and whenever the displays change (a new resolution, a rotation, a monitor docked or
 // gone), so that reshape follows; when its monitor is gone it covers the primary one.
 //
-// The loop never sleeps while an idle callback is set: each pass handles every pending message
-// (under wine, every message at most 2 ms old: see queueHasMessages), draws the window if it is
-// flagged (reshape first when its size changed), then calls idle.
+// The loop never sleeps while an idle callback is set: each pass handles every pending message,
+// draws the window if it is flagged (reshape first when its size changed), then calls idle.
 // Closing the window ends the process with 0; a fatal error shows the toolkit's box and ends it
 // with 1.
 #include <glut_api.h>
@@ -20,7 +19,6 @@
 #include "own_window.h"
 #include "rasteriser_threads.h"
 #include "toolkit.h"
-#include "under_wine.h"
 
 namespace {
 
@@ -171,33 +169,6 @@ void choosePixelFormat(HDC target) {
     if (!SetPixelFormat(target, format, &found)) toolkitFatalError(L"cannot set the pixel format");
 }
 
-// Under wine the message queue is kept by wine's server, another process, and every look at it
-// is a round trip there: about 60 us on a machine of 15 cores, where the two processes wake each
-// other on different cores, a tenth of a small frame's time. Under wine a loop that never sleeps
-// therefore looks at most once in queueLookInterval; a message waits that long at most, a
-// fraction of one refresh of the screen. On Windows a look costs next to nothing, and every pass
-// looks; so does a loop without idle, which waits for messages between passes.
-const LONGLONG queueLookInterval = 2;  // milliseconds
-LONGLONG queueLookTicks = 0;           // the same in performance-counter ticks; 0: every pass
-LONGLONG lastQueueLook = 0;
-
-void planQueueLooks() {
-    LARGE_INTEGER frequency;
-    if (underWine() && QueryPerformanceFrequency(&frequency)) {
-        queueLookTicks = frequency.QuadPart * queueLookInterval / 1000;
-    }
-}
-
-bool queueHasMessages() {
-    if (queueLookTicks != 0 && idleCallback != NULL) {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        if (lastQueueLook != 0 && now.QuadPart - lastQueueLook < queueLookTicks) return false;
-        lastQueueLook = now.QuadPart;
-    }
-    return HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0;
-}
-
 }  // namespace
 
 void toolkitFatalError(const wchar_t* what) {
@@ -289,13 +260,12 @@ void glutSwapBuffers(void) {
 
 void glutMainLoop(void) {
     if (window == NULL || displayCallback == NULL) toolkitFatalError(L"no window to draw");
-    planQueueLooks();
     for (;;) {
         // Most passes find no message. A PeekMessage that finds none gives the rest of the
         // thread's time slice away, and on a busy machine the next frame waits for the CPU to
         // come back; asking the queue first costs one look and gives nothing away. The queue's
         // current contents cover every message the loop handles, sent ones and WM_PAINT included.
-        if (queueHasMessages()) {
+        if (HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0) {
             MSG message;
             while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) {
                 TranslateMessage(&message);
