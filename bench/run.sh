@@ -467,7 +467,16 @@ for round in $(seq "$rounds"); do
     done
 done
 "${wine_env[@]}" wineserver -k || true
+"${wine_env[@]}" wineserver -w || true
 wine_session=""
+# The server's folder for the prefix, which wine leaves in /tmp (named by the prefix's device and
+# inode, in a folder of its own), and that folder once it is empty.
+wine_server=$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")
+for folder in /tmp/wine-* /tmp/.wine-*; do
+    [ -d "$folder/$wine_server" ] || continue
+    rm -rf "${folder:?}/$wine_server"
+    rmdir "$folder" 2>/dev/null || true
+done
 for contender in windows linux same; do
     [ "$(wc -l <"$work/wine-$contender")" = "$rounds" ] || {
         echo "bench/run.sh: the $contender build under wine's section left no measurement in some rounds" >&2
