@@ -327,6 +327,32 @@ std::vector<pid_t> Process::alive() const {
     return found;
 }
 
+std::vector<Process::Thread> Process::threads() const {
+    std::vector<Thread> found;
+    const std::string process = std::to_string(pid());
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + process + "/task", error)) {
+        Thread thread;
+        thread.main = task.path().filename() == process;
+        thread.name = readProcFile(task.path() / "comm");
+        if (!thread.name.empty() && thread.name.back() == '\n') thread.name.pop_back();
+        const std::string status = readProcFile(task.path() / "status");
+        const std::string field = "Cpus_allowed_list:";
+        const size_t at = status.find("\n" + field);
+        if (at != std::string::npos) {
+            const size_t start = status.find_first_not_of(" \t", at + 1 + field.size());
+            const size_t end = status.find('\n', start);
+            if (start != std::string::npos) thread.cores = status.substr(start, end - start);
+        }
+        if (thread.main) {
+            found.insert(found.begin(), thread);
+        } else {
+            found.push_back(thread);
+        }
+    }
+    return found;
+}
+
 bool Process::hasOpen(const std::string& path) const {
     std::error_code error;
     const std::filesystem::path descriptors = "/proc/" + std::to_string(pid()) + "/fd";

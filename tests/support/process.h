@@ -90,6 +90,14 @@ public:
     std::vector<pid_t> alive() const;
     // Whether the process (itself, not what it started) has the file of that path open now.
     bool hasOpen(const std::string& path) const;
+    // Its threads as /proc has them now: each one's name, and the cores it may run on in the
+    // kernel's list form ("0-3,8"); the main thread first.
+    struct Thread {
+        bool main;
+        std::string name;
+        std::string cores;
+    };
+    std::vector<Thread> threads() const;
 
 private:
     std::string mark_;

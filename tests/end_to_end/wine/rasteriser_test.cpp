@@ -8,10 +8,7 @@
 #include <X11/keysym.h>
 #include <sched.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,24 +20,6 @@
 namespace {
 
 const double startSeconds = 60;  // a prefix's first program also starts wine's own services
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-// The value of a "Name:\tvalue" line of a /proc status file.
-std::string statusValue(const std::string& status, const std::string& name) {
-    std::istringstream lines(status);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.compare(0, name.size() + 1, name + ":") == 0) {
-            const size_t value = line.find_first_not_of(" \t", name.size() + 1);
-            return value == std::string::npos ? "" : line.substr(value);
-        }
-    }
-    return "";
-}
 
 // Cores in the kernel's list form, as /proc's Cpus_allowed_list gives them ("0-3,8").
 std::string listForm(const cpu_set_t& cores) {
@@ -80,22 +59,16 @@ struct Threads {
     std::string confined;
 };
 
-Threads threadsOf(pid_t pid, const std::string& programCores) {
+Threads threadsOf(const Process& program, const std::string& programCores) {
     Threads found;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        const std::string name = readFile(task.path() / "comm");
-        const std::string cores = statusValue(readFile(task.path() / "status"), "Cpus_allowed_list");
-        const bool main = task.path().filename() == std::to_string(pid);
-        if (name.compare(0, 9, "llvmpipe-") == 0) {
+    for (const Process::Thread& thread : program.threads()) {
+        if (thread.name.rfind("llvmpipe-", 0) == 0) {
             ++found.rasteriser;
-        } else if (!main) {
+        } else if (!thread.main) {
             continue;
         }
-        if (cores != programCores) {
-            found.confined += (main ? "the main thread" : name.substr(0, name.find('\n'))) +
-                              " may run on " + cores + "; ";
+        if (thread.cores != programCores) {
+            found.confined += (thread.main ? "the main thread" : thread.name) + " may run on " + thread.cores + "; ";
         }
     }
     return found;
@@ -161,7 +134,7 @@ TEST(WindowsRasteriser, DrawsWithTheLinuxBuildsThreadsOrTheUsersFreeOnEveryCore)
         const int expected = row.expected(coreCount);
         Threads threads;
         waitUntil(20, [&] {
-            threads = threadsOf(program->pid(), cores);
+            threads = threadsOf(*program, cores);
             return threads.rasteriser == expected && threads.confined.empty();
         });
         EXPECT_EQ(threads.rasteriser, expected) << "rasteriser threads on " << coreCount << " cores (" << cores << ")";

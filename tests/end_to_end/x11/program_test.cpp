@@ -234,14 +234,9 @@ TEST_F(Program, TheLoopNeverWaitsForTime) {
 }
 
 // The threads named llvmpipe-N in the process: Mesa's rasteriser threads.
-int rasteriserThreads(pid_t pid) {
+int rasteriserThreads(const Process& process) {
     int count = 0;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        if (std::getline(comm, name) && name.rfind("llvmpipe-", 0) == 0) ++count;
-    }
+    for (const Process::Thread& thread : process.threads()) count += thread.name.rfind("llvmpipe-", 0) == 0;
     return count;
 }
 
@@ -286,7 +281,7 @@ TEST_F(Program, MesaDrawsWithAThreadForEveryFourTilesUnlessTheUserSaysOtherwise)
         if (::waitForScene(own.display(), *window, row.width, row.height, 10, &report) < 0) {
             ADD_FAILURE() << report;
         }
-        EXPECT_EQ(rasteriserThreads(program.pid()), row.expected) << cores << " cores";
+        EXPECT_EQ(rasteriserThreads(program), row.expected) << cores << " cores";
         pressKey(own.display(), XK_Up);
         expectCleanExit(program, 0);
     }
