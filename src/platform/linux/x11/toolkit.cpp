@@ -28,8 +28,9 @@
 // XMapWindow adds them to the window being created before handing over to Xlib. It then waits for
 // the window manager to map it, waking one that holds the request without acting on it (see
 // waitUntilMapped). Likewise XCreateWindow: the other windows freeglut makes are its menus, which
-// menu.cpp makes fit for the desktop; XDestroyWindow, which menu.cpp hears of first; and
-// XNextEvent, through which freeglut reads its events.
+// menu.cpp makes fit for the desktop; XDestroyWindow, which menu.cpp hears of first;
+// XNextEvent, through which freeglut reads its events; and XQueryPointer, through which it asks
+// where to open a menu.
 // A fatal error (no display, no GLX, no context) shows the toolkit's box and exits with 1:
 // freeglut would carry on after its error callback returns, and crash.
 #include <windows.h>
@@ -327,14 +328,50 @@ extern "C" int XDestroyWindow(Display* display, Window window) {
     return xlibDestroy(display, window);
 }
 
+// Where the button press freeglut is handling went down, in the root's coordinates; valid from
+// XNextEvent's handing it over until freeglut asks for its next event.
+struct PressPosition {
+    bool valid;
+    int x, y;
+};
+PressPosition pressPosition = {false, 0, 0};
+
 // Every XNextEvent of the process comes here first, as XMapWindow does: a button press that
-// reaches freeglut before the menus are made finds them made.
+// reaches freeglut before the menus are made finds them made, and is remembered while freeglut
+// handles it (XQueryPointer, below).
 extern "C" int XNextEvent(Display* display, XEvent* event) {
     typedef int (*NextFunction)(Display*, XEvent*);
     static const NextFunction xlibNext =
         reinterpret_cast<NextFunction>(dlsym(RTLD_NEXT, "XNextEvent"));
     if (xlibNext == NULL) fatalError("no XNextEvent in Xlib");
+    pressPosition.valid = false;
     const int result = xlibNext(display, event);
-    if (event->type == ButtonPress && !menusMade) makeWaitingMenus();
+    if (event->type == ButtonPress) {
+        if (!menusMade) makeWaitingMenus();
+        pressPosition = {true, event->xbutton.x_root, event->xbutton.y_root};
+    }
     return result;
+}
+
+// Every XQueryPointer of the process comes here first, as XMapWindow does. freeglut opens a menu
+// where it finds the pointer as it handles the press, which is where a tap went down only while
+// the pointer stays: a pointer that moved on since (a stylus lifted, a busy machine that read the
+// press late) had the menu open far from the tap, under the pointer's later place. While freeglut
+// handles a press, the pointer is where the press went down.
+extern "C" Bool XQueryPointer(Display* display, Window window, Window* root, Window* child,
+                              int* rootX, int* rootY, int* windowX, int* windowY,
+                              unsigned int* mask) {
+    typedef Bool (*QueryFunction)(Display*, Window, Window*, Window*, int*, int*, int*, int*,
+                                  unsigned int*);
+    static const QueryFunction xlibQuery =
+        reinterpret_cast<QueryFunction>(dlsym(RTLD_NEXT, "XQueryPointer"));
+    if (xlibQuery == NULL) fatalError("no XQueryPointer in Xlib");
+    const Bool sameScreen = xlibQuery(display, window, root, child, rootX, rootY, windowX, windowY, mask);
+    if (sameScreen && pressPosition.valid) {
+        *windowX += pressPosition.x - *rootX;
+        *windowY += pressPosition.y - *rootY;
+        *rootX = pressPosition.x;
+        *rootY = pressPosition.y;
+    }
+    return sameScreen;
 }
