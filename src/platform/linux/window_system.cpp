@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <string>
 
+#include "runtime_folder.h"
 #include "start_lock.h"
 #include "utf8.h"
 #include "window_system.h"
@@ -27,7 +28,15 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     (void)windowName;  // the program only ever asks for any title
     std::string wanted;
     if (className == NULL || !encodeUtf8(className, wcslen(className), &wanted)) return NULL;
-    beginSessionLookup(std::chrono::steady_clock::now() + startPatience);
+    if (onWayland()) {
+        // Without the folder a Wayland start has neither the session's lock nor the running
+        // copy's socket: the program runs, but another start will not find it.
+        std::string folder, problem;
+        if (!userRuntimeFolder(&folder, &problem)) {
+            reportOneCopyProblem(problem + ": a start beside this one will not find it, nor it them");
+        }
+    }
+    beginSessionLookup(startGiveUp());
     HWND window = waylandFindWindow(wanted);
     if (window == NULL && (!onWayland() || displayNamed())) window = x11FindWindow(wanted);
     // A Wayland start that found none holds the session's part until its window exists; an X11
