@@ -3,7 +3,7 @@
 // The executable is linked with --wrap for every GLUT call the program makes (glut_api.h), so
 // the program's calls stay exactly as they are: each comes here first and goes on to the Wayland
 // toolkit (wayland/) or to freeglut, through the X11 toolkit's adaptation where it has one
-// (x11_glut*, x11/toolkit.cpp) and straight to freeglut's own (__real_glut*) where it has none.
+// (x11_glut*, x11/toolkit.cpp, toolkit_window.cpp, menu.cpp) and straight to freeglut's own (__real_glut*) where it has none.
 // glutInit first loads the libraries the toolkit and the program's drawing need
 // (graphics_libraries.h); one that cannot be loaded is the toolkit's fatal error.
 #include <glut_api.h>
@@ -11,7 +11,8 @@
 #include <string>
 
 #include "graphics_libraries.h"
-#include "wayland_toolkit.h"
+#include "menu.h"
+#include "toolkit.h"
 #include "window_system.h"
 
 extern "C" {

@@ -30,9 +30,6 @@ void x11ShowMessageBox(const std::string& caption, const std::string& text);
 void x11_glutInit(int* argc, char** argv);
 int x11_glutCreateWindow(const char* title);
 void x11_glutIdleFunc(void (*callback)(void));
-int x11_glutCreateMenu(void (*callback)(int value));
-void x11_glutAddMenuEntry(const char* label, int value);
-void x11_glutAttachMenu(int button);
 
 // The X11 toolkit's fatal error: its box with that text (UTF-8), then exit code 1
 // (x11/toolkit.cpp).

@@ -8,9 +8,9 @@
 
 #include <xkbcommon/xkbcommon.h>
 
-#include "client.h"
+#include "compositor.h"
 #include "input.h"
-#include "instance.h"
+#include "own_window.h"
 #include "picture.h"
 #include "surface_scale.h"
 #include "window.h"
@@ -190,7 +190,7 @@ void waylandShowMessageBox(const std::string& caption, const std::string& text) 
     wl_surface_commit(box.scaled->surface);
     addInputTarget({box.scaled->surface, nullptr, press, release, key});
     while (!box.answered) {
-        if (handleEvents(instanceDescriptor(), true)) answerStartsBeside();
+        if (handleEvents(copySocketDescriptor(), true)) answerStartsBeside();
     }
     removeInputTarget(box.scaled->surface);
     xdg_toplevel_destroy(box.toplevel);

@@ -4,7 +4,7 @@
 // Only a process on a compositor gets here, so libwayland, EGL and xkbcommon, which only the
 // module links, stay out of every other start. A module that cannot be loaded is the toolkit's
 // fatal error: the line on standard error says which file and why, and the process ends with 1
-// (where an X display is named, the program has taken X11 instead; session.cpp).
+// (where an X display is named, the program has taken X11 instead; compositor_socket.cpp).
 #include <windows.h>
 
 #include <dlfcn.h>
@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "session.h"
+#include "compositor_socket.h"
 #include "toolkit_module.h"
 #include "utf8.h"
-#include "wayland_toolkit.h"
+#include "toolkit.h"
 #include "window_system.h"
 
 namespace {

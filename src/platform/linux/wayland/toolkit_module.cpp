@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "client.h"
-#include "wayland_toolkit.h"
+#include "compositor.h"
+#include "toolkit.h"
 #include "window_system.h"
 
 namespace {

@@ -3,7 +3,7 @@
 //
 // The program loads it where a compositor answers (toolkit_loader.cpp); the module reaches back
 // into the program only for what the program keeps for the whole process, which the program
-// exports: the connection onWayland() made (session.h), MessageBoxW and the start lock's
+// exports: the connection onWayland() made (compositor_socket.h), MessageBoxW and the start lock's
 // release. Everything crossing is plain C, since each side has its own C++ runtime.
 #ifndef OSTREL_WAYLAND_TOOLKIT_MODULE_H
 #define OSTREL_WAYLAND_TOOLKIT_MODULE_H

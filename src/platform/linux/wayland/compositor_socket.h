@@ -5,8 +5,8 @@
 // The toolkit itself is a module beside the program (toolkit_module.h), so that libwayland, EGL
 // and xkbcommon are mapped only by a process that draws on a compositor: a start that finds the
 // running copy and exits, on X11 or on Wayland, never loads them.
-#ifndef OSTREL_WAYLAND_SESSION_H
-#define OSTREL_WAYLAND_SESSION_H
+#ifndef OSTREL_WAYLAND_COMPOSITOR_SOCKET_H
+#define OSTREL_WAYLAND_COMPOSITOR_SOCKET_H
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // Whether a compositor answers is asked with a connect on its socket, as libwayland would make
 // it, so that the choice needs nothing of libwayland: the connection goes to the toolkit's module
 // when the program first needs it (toolkit_loader.cpp).
-#include "session.h"
+#include "compositor_socket.h"
 
 #include <windows.h>
 #include <fcntl.h>

@@ -1,0 +1,35 @@
+// The X11 toolkit's fatal error (fatal_error.h).
+#include "fatal_error.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "own_window.h"
+#include "toolkit_class.h"
+#include "utf8.h"
+#include "window_system.h"
+
+void showFatalError(const char* format, va_list arguments) {
+    // No window will be made: a start waiting beside this one need not wait for it.
+    abandonOwnWindow();
+    char message[1024];
+    std::vsnprintf(message, sizeof message, format, arguments);
+    std::wstring text;
+    if (!decodeUtf8(message, std::strlen(message), &text)) text = L"failed";
+    MessageBoxW(NULL, text.c_str(), toolkitClassW, MB_OK);
+    std::exit(1);
+}
+
+void fatalError(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    showFatalError(format, arguments);
+}
+
+void x11FatalError(const char* text) {
+    fatalError("%s", text);
+}
