@@ -11,7 +11,6 @@
 #include "own_window.h"
 #include "toolkit_class.h"
 #include "utf8.h"
-#include "window_system.h"
 
 void showFatalError(const char* format, va_list arguments) {
     // No window will be made: a start waiting beside this one need not wait for it.
@@ -24,12 +23,16 @@ void showFatalError(const char* format, va_list arguments) {
     std::exit(1);
 }
 
-void fatalError(const char* format, ...) {
+namespace {
+
+[[noreturn]] void showFormatted(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     showFatalError(format, arguments);
 }
 
-void x11FatalError(const char* text) {
-    fatalError("%s", text);
+}  // namespace
+
+void fatalError(const char* text) {
+    showFormatted("%s", text);
 }

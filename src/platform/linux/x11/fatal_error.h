@@ -10,7 +10,7 @@
 // toolkit's box; then exit code 1.
 [[noreturn]] void showFatalError(const char* format, va_list arguments);
 
-// The same, with the message's arguments given here.
-[[noreturn]] void fatalError(const char* format, ...);
+// The toolkit's fatal error with that text (UTF-8): its box, then exit code 1.
+[[noreturn]] void fatalError(const char* text);
 
 #endif

@@ -1,7 +1,7 @@
 // The X11 toolkit: freeglut, adapted where the program needs it to behave otherwise. Each
 // adaptation, and why, is listed in src/platform/linux/CMakeLists.txt beside the link flags that
-// take the calls over; the window system's table (x11/window_system.cpp) names them. This file
-// holds the start and the toolkit's work at every pass:
+// take the calls over. This file holds the toolkit's table (toolkit_calls.h), and the start and
+// the toolkit's work at every pass:
 //
 //   glutInit          interprets none of the command line: freeglut would act on -display,
 //                     -geometry, -iconic and others, and exit on a bare "-display"; it clears a
@@ -24,12 +24,21 @@
 #include "menu.h"
 #include "rasteriser_threads.h"
 #include "service_connection.h"
+#include "toolkit_window.h"
 #include "window_manager.h"
+#include "window_services.h"
 #include "window_system.h"
 
 extern "C" {
 void __real_glutInit(int* argc, char** argv);
+void __real_glutInitDisplayMode(unsigned int mode);
+void __real_glutDisplayFunc(void (*callback)(void));
+void __real_glutReshapeFunc(void (*callback)(int width, int height));
+void __real_glutSpecialFunc(void (*callback)(int key, int x, int y));
 void __real_glutIdleFunc(void (*callback)(void));
+void __real_glutMainLoop(void);
+void __real_glutSwapBuffers(void);
+void __real_glutPostRedisplay(void);
 }
 
 namespace {
@@ -61,8 +70,6 @@ void toolkitIdle() {
     makeWaitingMenus();
 }
 
-}  // namespace
-
 void x11_glutInit(int* argc, char** argv) {
     (void)argc;
     // Before anything of freeglut's runs: its start reports its errors too.
@@ -80,3 +87,15 @@ void x11_glutIdleFunc(void (*callback)(void)) {
     // Without an idle callback nothing would make the waiting menus: they wait no longer.
     menusWaitForFirstPass(callback != NULL);
 }
+
+}  // namespace
+
+// freeglut's own calls where the toolkit does what freeglut does (__real_glut*), its adaptations
+// where it does not; one entry per call of the table, in its order.
+const ToolkitCalls x11Toolkit = {
+    x11_glutInit,             __real_glutInitDisplayMode, x11_glutCreateWindow,
+    __real_glutDisplayFunc,   __real_glutReshapeFunc,     __real_glutSpecialFunc,
+    x11_glutIdleFunc,         x11_glutCreateMenu,         x11_glutAddMenuEntry,
+    x11_glutAttachMenu,       __real_glutMainLoop,        __real_glutSwapBuffers,
+    __real_glutPostRedisplay, x11ShowMessageBox,          fatalError,
+};

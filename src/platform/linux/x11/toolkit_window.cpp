@@ -18,7 +18,6 @@
 #include "full_screen.h"
 #include "own_window.h"
 #include "toolkit_class.h"
-#include "window_system.h"
 #include "xlib_helpers.h"
 
 extern "C" {

@@ -6,6 +6,9 @@
 
 #include <X11/Xlib.h>
 
+// glutCreateWindow: freeglut's, with the window placed over the whole screen.
+int x11_glutCreateWindow(const char* title);
+
 // True while glutCreateWindow runs: the next window freeglut creates and maps is the toolkit's.
 bool creatingToolkitWindow();
 
