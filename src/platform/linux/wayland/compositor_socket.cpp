@@ -114,7 +114,7 @@ std::string waylandToolkitPath() {
     return path.substr(0, path.rfind('/') + 1) + waylandToolkitFile;
 }
 
-bool waylandStarts(std::string* why) {
+Availability waylandAvailable(std::string* why) {
     letGoOfAnswer();
     answering = handedOverSocket();
     std::string where = "the socket WAYLAND_SOCKET handed over";
@@ -122,11 +122,11 @@ bool waylandStarts(std::string* why) {
         // A session with no runtime folder, or no socket in it, has no compositor, and the
         // program is an X client without a word.
         const std::string path = socketPath(why);
-        if (path.empty()) return false;
+        if (path.empty()) return Availability::absent;
         answering = connectTo(path);
         if (answering < 0) {
             *why = "no compositor answers at " + path;
-            return false;
+            return Availability::absent;
         }
         where = path;
     }
@@ -136,10 +136,10 @@ bool waylandStarts(std::string* why) {
         letGoOfAnswer();
         *why = "a compositor answers at " + where + ", but its toolkit " + waylandToolkitFile +
                " is not beside the program";
-        return false;
+        return Availability::unusable;
     }
     *why = "a compositor answers at " + where;
-    return true;
+    return Availability::here;
 }
 
 int takeCompositorConnection() {

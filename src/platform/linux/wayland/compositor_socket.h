@@ -1,6 +1,6 @@
 // Whether the program can run on a Wayland compositor: one answers at WAYLAND_DISPLAY (or at
 // wayland-0 in XDG_RUNTIME_DIR, or on the descriptor WAYLAND_SOCKET hands over).
-// waylandStarts (window_services.h), which the choice of window system asks once, asks with a
+// waylandAvailable (window_services.h), which the choice of window system asks once, asks with a
 // plain socket, and keeps the connection for the toolkit.
 //
 // The toolkit itself is a module beside the program (toolkit_module.h), so that libwayland, EGL
@@ -20,7 +20,7 @@ extern const char waylandToolkitFile[];
 std::string waylandToolkitPath();
 
 extern "C" {
-// The connected socket waylandStarts made where Wayland was taken, handed over once to the toolkit, which owns it from
+// The connected socket waylandAvailable made where Wayland was taken, handed over once to the toolkit, which owns it from
 // then on; -1 when no compositor answered or it was taken already. Exported by the program for
 // the module.
 int takeCompositorConnection();
