@@ -18,9 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "utf8.h"
+#include "beside_the_program.h"
 #include "window_services.h"
 #include "window_system.h"
 
@@ -91,7 +90,7 @@ int connectTo(const std::string& path) {
 }
 
 bool toolkitInstalled() {
-    const std::string path = waylandToolkitPath();
+    const std::string path = besideTheProgram(waylandToolkitFile);
     return !path.empty() && access(path.c_str(), R_OK) == 0;
 }
 
@@ -102,17 +101,6 @@ void letGoOfAnswer() {
 }
 
 }  // namespace
-
-std::string waylandToolkitPath() {
-    // The module path service's full path, with room for any path Linux takes.
-    std::vector<wchar_t> wide(PATH_MAX + 1);
-    const DWORD length = GetModuleFileNameW(NULL, wide.data(), static_cast<DWORD>(wide.size()));
-    std::string path;
-    if (length == 0 || length >= wide.size() || !encodeUtf8(wide.data(), length, &path)) {
-        return "";
-    }
-    return path.substr(0, path.rfind('/') + 1) + waylandToolkitFile;
-}
 
 Availability waylandAvailable(std::string* why) {
     letGoOfAnswer();
