@@ -17,8 +17,8 @@ extern const char waylandToolkitFile[];
 
 extern "C" {
 // The connected socket waylandAvailable made where Wayland was taken, handed over once to the
-// toolkit, which owns it from then on; -1 when no compositor answered or it was taken already. Exported by the program for
-// the module.
+// toolkit, which owns it from then on; -1 when no compositor answered or it was taken already.
+// Exported by the program for the module.
 int takeCompositorConnection();
 }
 
