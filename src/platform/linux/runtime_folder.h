@@ -1,5 +1,5 @@
 // The user's runtime folder, where the one-copy machinery keeps what no other user may reach: the
-// start lock's files (start_lock.h) and the running Wayland copy's socket (wayland/copy_socket.h).
+// start lock's files (start_lock.h) and the running Wayland copy's socket (wayland/copy_address.h).
 //
 // A folder counts when XDG_RUNTIME_DIR names it by an absolute path and it is a folder of this
 // user's that no one else may enter (as the session manager makes it, mode 0700). Where there is

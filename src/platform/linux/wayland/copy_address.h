@@ -9,11 +9,10 @@
 // or whose queue is full, is one that does not answer), and the running copy reads what a start
 // sends for a fifth of a second at most.
 //
-// The start's side is here too: waylandFindWindow and waylandSetForegroundWindow
-// (window_system.h) connect to the socket and send the running copy the activation token this
-// start was given (XDG_ACTIVATION_TOKEN, or DESKTOP_STARTUP_ID), if any.
-#ifndef OSTREL_WAYLAND_COPY_SOCKET_H
-#define OSTREL_WAYLAND_COPY_SOCKET_H
+// The running copy holds it (own_window.h); a start connects to it (find_window.cpp) and asks
+// through it for the running window to come forward (foreground.cpp).
+#ifndef OSTREL_WAYLAND_COPY_ADDRESS_H
+#define OSTREL_WAYLAND_COPY_ADDRESS_H
 
 #include <sys/socket.h>
 #include <sys/un.h>

@@ -1,0 +1,34 @@
+// Where a running Wayland copy is found, and whose it is (copy_address.h).
+#include "copy_address.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "runtime_folder.h"
+
+bool copySocketAddress(const std::string& className, sockaddr_un* where, socklen_t* length,
+                       std::string* problem) {
+    std::string folder;
+    if (!userRuntimeFolder(&folder, problem)) return false;
+    std::string path = folder + "/.";
+    for (const char c : className) path += (c == '|' || c == '/' ? '-' : c);
+    path += "-copy";
+    std::memset(where, 0, sizeof *where);
+    where->sun_family = AF_UNIX;
+    if (path.size() + 1 > sizeof where->sun_path) {
+        *problem = "the running copy's socket " + path + " has a path too long for a socket";
+        return false;
+    }
+    std::memcpy(where->sun_path, path.data(), path.size());
+    *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    return true;
+}
+
+bool sameUser(int connection) {
+    ucred peer;
+    socklen_t size = sizeof peer;
+    return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           peer.uid == getuid();
+}
