@@ -9,6 +9,7 @@
 
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -280,6 +281,40 @@ TEST_F(WindowsProgram, AStartWaitsWhileAnotherHoldsTheStartLock) {
         EXPECT_EQ(ostrelWindows(screen.display()), 1u);
         ASSERT_EQ(ask("close").exitCode, std::optional<int>(0));
         EXPECT_EQ(exitCode(*program, 30), std::optional<int>(0)) << program->output();
+        expectWindowsGone();
+    }
+}
+
+// Once its window is there, a first start has let the start lock go, though another process has
+// the lock open all along (so the lock outlives the start's handle): the lock was free, or was
+// left by a start killed while it held it, which a start takes as its own.
+TEST_F(WindowsProgram, AFirstStartLetsTheStartLockGoOnceItsWindowIsThere) {
+    const struct {
+        const char* name;
+        bool killedHolder;
+    } rows[] = {{"the lock free", false}, {"the lock left by a start killed holding it", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Process watcher(wineProgram(), {probeProgram(), "watch-start"}, screen.name(), prefix.environment());
+        ASSERT_TRUE(watcher.waitForOutput("ready", startSeconds)) << watcher.output();
+        if (row.killedHolder) {
+            Process holder(wineProgram(), {probeProgram(), "hold-start", "600000"}, screen.name(),
+                           prefix.environment());
+            ASSERT_TRUE(holder.waitForOutput("ready", startSeconds)) << holder.output();
+            ASSERT_TRUE(holder.signal(SIGKILL));
+            // Nothing else may take the lock meanwhile: the program is the one to find it left.
+            EXPECT_TRUE(holder.waitExit(30).has_value());
+        }
+        const std::unique_ptr<Process> program = startThroughProbe(folder);
+        const Window window = waitForWindow(*program);
+        if (window == 0) continue;
+        EXPECT_TRUE(waitUntil(30, [&] { return ask("start-lock")["start-lock"] == "free"; }))
+            << "the running copy keeps the start lock";
+        EXPECT_EQ(ask("close").exitCode, std::optional<int>(0));
+        EXPECT_EQ(exitCode(*program, 30), std::optional<int>(0)) << program->output();
+        expectWindowsGone();
+        watcher.signal(SIGKILL);
+        watcher.waitExit(30);
     }
 }
 

@@ -19,6 +19,9 @@
 //   probe start-lock  whether a start of the toolkit holds the start lock now: "held" or "free"
 //   probe hold-start MS  takes the start lock, prints "ready", holds it for MS milliseconds,
 //                     then prints "let go" and lets it go
+//   probe watch-start opens the start lock without taking it, prints "ready" and keeps it open
+//                     until it is ended: the lock outlives every start's handle, so a start that
+//                     owns it and never lets go keeps it held for all after it
 //   probe display WxH changes the primary display's resolution (ChangeDisplaySettingsExW)
 //   probe resources PATH  what the executable at PATH carries: its manifest (one line), its
 //                     version information, its first icon's sides and, at 32 x 32 and 48 x 48,
@@ -233,6 +236,15 @@ int holdStartLock(const std::string& milliseconds) {
     return 0;
 }
 
+int watchStartLock() {
+    const HANDLE lock = CreateMutexW(NULL, FALSE, startLockName);
+    if (lock == NULL) return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    Sleep(INFINITE);
+    return 0;
+}
+
 int changeDisplay(const std::string& size) {
     DEVMODEW mode = {};
     mode.dmSize = sizeof mode;
@@ -437,6 +449,7 @@ int main(int argc, char** argv) {
     if (request == "minimize") code = minimizeWindow();
     if (request == "forward") code = askForward(false);
     if (request == "start-lock") code = showStartLock();
+    if (request == "watch-start") code = watchStartLock();
     if (request == "window") code = showWindow();
     if (request == "boxes") code = showBoxes();
     if (request == "menu") code = showMenus();
