@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -602,6 +603,36 @@ TEST_P(WaylandOneCopy, WhereOneCopyCannotBeKeptTheProgramSaysSoAndRuns) {
         EXPECT_TRUE(std::filesystem::is_empty(shared.path())) << "a file was left in " << shared.path();
         waitUntil(10, [&] { return patchOf(screenPixels(), faceColour).count == 0; });
     }
+}
+
+// A first start lets the session's start lock go only once its socket listens: a start that
+// takes the lock then always finds the copy. The order of the two, as the system saw them, from
+// strace: the socket's listen, then the removal of the lock's file, which letting go begins with.
+TEST_P(WaylandOneCopy, TheStartLockGoesOnlyOnceTheCopysSocketListens) {
+    TemporaryFolder traced("ostrel-trace");
+    const std::string log = traced.path() + "/calls";
+    Process program("strace", {"-f", "-qq", "-e", "trace=listen,unlink,unlinkat", "-o", log, folder.program()},
+                    "", manager->waylandEnvironment());
+    std::string report;
+    EXPECT_GE(waitForScene(screen.display(), DefaultRootWindow(screen.display()), width(), height(), 20,
+                           &report), 0) << report << "\nthe program said:\n" << program.output();
+    pressKey(screen.display(), XK_Up);
+    expectCleanExit(program, 0);
+    std::ifstream calls(log);
+    const std::string lockFile = manager->runtimeFolder() + "/.GLUT-ES-start\"";
+    std::string line, seen;
+    int listened = -1, letGo = -1;
+    for (int at = 0; std::getline(calls, line); ++at) {
+        if (line.find(" listen(") != std::string::npos && listened < 0) listened = at;
+        if (line.find("unlink") != std::string::npos && line.find(lockFile) != std::string::npos &&
+            letGo < 0) {
+            letGo = at;
+        }
+        seen += line + "\n";
+    }
+    EXPECT_GE(listened, 0) << "the copy's socket never listened:\n" << seen;
+    EXPECT_GE(letGo, 0) << "the session's start lock was never let go:\n" << seen;
+    EXPECT_LT(listened, letGo) << "the lock went before the socket listened:\n" << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandOneCopy, ::testing::Values(Case{"weston", 1}), nameOf);
