@@ -99,6 +99,16 @@ Drawing drawingIn(const Pixels& pixels, const Geometry& at) {
     return drawing;
 }
 
+// Up, until the program ends: a window a second start brought forward by showing it again (where
+// the compositor has no activation) takes the keyboard once the compositor has it on the screen
+// again, and a key before that goes nowhere.
+void pressUpUntilItEnds(Display* display, Process& program) {
+    waitUntil(10, [&] {
+        pressKey(display, XK_Up);
+        return program.waitExit(0.5).has_value();
+    });
+}
+
 class Wayland : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
@@ -139,6 +149,11 @@ protected:
 
     Pixels screenPixels() const {
         return pixelsOf(screen.display(), DefaultRootWindow(screen.display()), 0, 0, width(), height());
+    }
+
+    void quitWithUp(Process& program) {
+        pressUpUntilItEnds(screen.display(), program);
+        expectCleanExit(program, 0);
     }
 
     void expectCleanExit(Process& program, int code) {
@@ -251,8 +266,7 @@ TEST_P(Wayland, SecondStartEndsWithZeroAndLeavesOneCopy) {
     EXPECT_EQ(second->waitExit(10), std::optional<int>(0)) << second->output();
     EXPECT_EQ(second->output(), "");
     EXPECT_TRUE(first->running()) << first->output();
-    pressKey(screen.display(), XK_Up);
-    expectCleanExit(*first, 0);
+    quitWithUp(*first);
 }
 
 TEST_P(Wayland, StartsAtOnceMakeOneCopy) {
@@ -275,8 +289,7 @@ TEST_P(Wayland, StartsAtOnceMakeOneCopy) {
             std::string report;
             EXPECT_GE(waitForScene(screen.display(), DefaultRootWindow(screen.display()), width(),
                                    height(), 20, &report), 0) << report;
-            pressKey(screen.display(), XK_Up);
-            expectCleanExit(*start, 0);
+            quitWithUp(*start);
         }
     }
 }
@@ -438,7 +451,7 @@ TEST_F(WaylandBesideX11, AnX11StartFindsTheWaylandCopy) {
     EXPECT_EQ(second->waitExit(10), std::optional<int>(0)) << second->output();
     EXPECT_TRUE(windowsOfClass(manager->clients(), "GLUT|ES").empty()) << "the X11 start made a window";
     EXPECT_TRUE(first->running()) << first->output();
-    pressKey(screen.display(), XK_Up);
+    pressUpUntilItEnds(screen.display(), *first);
     EXPECT_EQ(first->waitExit(10), std::optional<int>(0)) << first->output();
 }
 
@@ -514,7 +527,7 @@ TEST_F(WaylandBesideX11, OnlyTheCopyThatDrawsLoadsWayland) {
                 << library;
         }
     }
-    pressKey(screen.display(), XK_Up);
+    pressUpUntilItEnds(screen.display(), first);
     EXPECT_EQ(first.waitExit(10), std::optional<int>(0));
 }
 

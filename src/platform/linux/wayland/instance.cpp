@@ -1,5 +1,6 @@
 // The running copy's side of its socket (copy_socket.h): it holds it, and brings itself forward
-// for each start that asks.
+// for each start that asks: through xdg_activation_v1, or where the compositor has none, by
+// showing its window (or its box) again as the newest.
 #include "instance.h"
 
 #include <poll.h>
@@ -108,9 +109,19 @@ void answerStartsBeside() {
         }
         const std::string token = readToken(connection);
         close(connection);
-        // The box over the window is what the user must see and answer.
+        // The box over the window is what the user must see and answer. A compositor with no
+        // activation (a kiosk shell) shows the newest window: the box, or else the window, is
+        // made its newest.
         wl_surface* box = messageBoxSurface();
-        activate(box != nullptr ? box : windowSurface(), token);
+        if (client().activation == nullptr) {
+            if (box != nullptr) {
+                showMessageBoxAgain();
+            } else {
+                showWindowAgain();
+            }
+        } else {
+            activate(box != nullptr ? box : windowSurface(), token);
+        }
         wl_display_flush(client().display);
     }
 }

@@ -43,6 +43,7 @@ struct Box {
     xdg_toplevel* toplevel = nullptr;
     Picture picture;
     std::vector<std::string> lines;
+    std::string caption;
     int width = 0, height = 0;  // logical
     bool configured = false, answered = false, pressed = false;
 } box;
@@ -147,6 +148,22 @@ void surfaceConfigure(void*, xdg_surface* shellSurface, uint32_t serial) {
 
 const xdg_surface_listener surfaceListener = {surfaceConfigure};
 
+// The box's toplevel, a window of the program's window once that is on the screen.
+void makeToplevel() {
+    Client& c = client();
+    box.shellSurface = xdg_wm_base_get_xdg_surface(c.shell, box.scaled->surface);
+    xdg_surface_add_listener(box.shellSurface, &surfaceListener, nullptr);
+    box.toplevel = xdg_surface_get_toplevel(box.shellSurface);
+    xdg_toplevel_add_listener(box.toplevel, &toplevelListener, nullptr);
+    if (windowToplevel() != nullptr) xdg_toplevel_set_parent(box.toplevel, windowToplevel());
+    xdg_toplevel_set_title(box.toplevel, box.caption.c_str());
+    xdg_toplevel_set_app_id(box.toplevel, toolkitClass);
+    // A box has the size of what it says: tiling compositors float a window that cannot resize.
+    xdg_toplevel_set_min_size(box.toplevel, box.width, box.height);
+    xdg_toplevel_set_max_size(box.toplevel, box.width, box.height);
+    wl_surface_commit(box.scaled->surface);
+}
+
 bool onButton(double px, double py) {
     int x, y;
     buttonPlace(&x, &y);
@@ -176,18 +193,9 @@ void waylandShowMessageBox(const std::string& caption, const std::string& text) 
         return;
     }
     layOut(text);
+    box.caption = caption;
     box.scaled = createScaledSurface(scaleChanged, nullptr);
-    box.shellSurface = xdg_wm_base_get_xdg_surface(c->shell, box.scaled->surface);
-    xdg_surface_add_listener(box.shellSurface, &surfaceListener, nullptr);
-    box.toplevel = xdg_surface_get_toplevel(box.shellSurface);
-    xdg_toplevel_add_listener(box.toplevel, &toplevelListener, nullptr);
-    if (windowToplevel() != nullptr) xdg_toplevel_set_parent(box.toplevel, windowToplevel());
-    xdg_toplevel_set_title(box.toplevel, caption.c_str());
-    xdg_toplevel_set_app_id(box.toplevel, toolkitClass);
-    // A box has the size of what it says: tiling compositors float a window that cannot resize.
-    xdg_toplevel_set_min_size(box.toplevel, box.width, box.height);
-    xdg_toplevel_set_max_size(box.toplevel, box.width, box.height);
-    wl_surface_commit(box.scaled->surface);
+    makeToplevel();
     addInputTarget({box.scaled->surface, nullptr, press, release, key});
     while (!box.answered) {
         if (handleEvents(instanceDescriptor(), true)) answerStartsBeside();
@@ -199,6 +207,17 @@ void waylandShowMessageBox(const std::string& caption, const std::string& text) 
     destroyPicture(&box.picture);
     box = Box();
     wl_display_flush(c->display);
+}
+
+void showMessageBoxAgain() {
+    if (box.toplevel == nullptr) return;
+    xdg_toplevel_destroy(box.toplevel);
+    xdg_surface_destroy(box.shellSurface);
+    // A surface becomes a toplevel again only without a buffer; it is drawn at its configure.
+    wl_surface_attach(box.scaled->surface, nullptr, 0, 0);
+    wl_surface_commit(box.scaled->surface);
+    box.configured = false;
+    makeToplevel();
 }
 
 wl_surface* messageBoxSurface() {

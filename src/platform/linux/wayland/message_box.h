@@ -10,4 +10,7 @@
 // The box on the screen now, or nullptr: a start beside this one brings it forward too.
 struct wl_surface* messageBoxSurface();
 
+// Brings the box forward where the compositor cannot be asked to: it is made a new toplevel.
+void showMessageBoxAgain();
+
 #endif
