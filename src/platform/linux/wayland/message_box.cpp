@@ -8,13 +8,12 @@
 
 #include <xkbcommon/xkbcommon.h>
 
-#include "client.h"
+#include "compositor.h"
 #include "input.h"
-#include "instance.h"
+#include "own_window.h"
 #include "picture.h"
 #include "surface_scale.h"
 #include "window.h"
-#include "window_system.h"
 
 namespace {
 
@@ -187,7 +186,7 @@ void key(void*, uint32_t keysym, double, double) {
 
 }  // namespace
 
-void waylandShowMessageBox(const std::string& caption, const std::string& text) {
+void showToolkitBox(const char* caption, const char* text) {
     Client* c = connectedClient();
     if (c == nullptr || c->lost || c->shell == nullptr || c->compositor == nullptr || c->shm == nullptr) {
         return;
@@ -198,7 +197,7 @@ void waylandShowMessageBox(const std::string& caption, const std::string& text) 
     makeToplevel();
     addInputTarget({box.scaled->surface, nullptr, press, release, key});
     while (!box.answered) {
-        if (handleEvents(instanceDescriptor(), true)) answerStartsBeside();
+        if (handleEvents(copySocketDescriptor(), true)) answerStartsBeside();
     }
     removeInputTarget(box.scaled->surface);
     xdg_toplevel_destroy(box.toplevel);
