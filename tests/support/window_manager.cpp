@@ -448,14 +448,27 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
             waylandDisplay_ = waylandSocketIn(runtime, wanted);
             return !waylandDisplay_.empty() || !process_->running();
         }) && !waylandDisplay_.empty() && process_->running();
-        // cage's output follows the size of its window on the screen, which it is given; its
-        // clients follow a later change of it too.
+        // cage's output follows the size of its window on the screen, which it is given once the
+        // window is there; its clients follow a later change of it too.
         if (ready_ && name == "cage") {
-            for (Window output : topLevelWindows(screen.display())) {
+            std::vector<Window> outputs;
+            ready_ = waitUntil(20, [&] {
+                outputs = topLevelWindows(screen.display());
+                return !outputs.empty() || !process_->running();
+            }) && !outputs.empty();
+            for (Window output : outputs) {
                 XMoveResizeWindow(screen.display(), output, 0, 0, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height));
             }
             XSync(screen.display(), False);
+            if (ready_) {
+                ready_ = waitUntil(20, [&] {
+                    XWindowAttributes attributes;
+                    return XGetWindowAttributes(screen.display(), outputs.front(), &attributes) &&
+                           attributes.width == width && attributes.height == height;
+                });
+            }
+            if (!ready_) notStarted_ = "cage's output never took the picture's size";
         }
         if (ready_) restPointerAt(screen.display(), width, height, true);
         return;

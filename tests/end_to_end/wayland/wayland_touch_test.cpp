@@ -347,6 +347,7 @@ struct SecondStartCase {
     bool activation;
     const char* token;  // the start's XDG_ACTIVATION_TOKEN; nullptr for none
     bool box;           // the running copy shows a box (its images are missing)
+    int starts = 1;     // second starts at once
 };
 
 void PrintTo(const SecondStartCase& c, std::ostream* out) {
@@ -381,13 +382,18 @@ TEST_P(WaylandSecondStart, BringsTheRunningCopyForward) {
 
     std::vector<std::string> environment = compositor.clientEnvironment();
     if (c.token != nullptr) environment.push_back(std::string("XDG_ACTIVATION_TOKEN=") + c.token);
-    Process second(folder.program(), {}, "", environment);
-    std::optional<int> code;
-    compositor.serveUntil(20, [&] {
-        code = second.waitExit(0);
-        return code.has_value();
-    });
-    EXPECT_EQ(code, std::optional<int>(0)) << second.output();
+    std::vector<std::unique_ptr<Process>> seconds;
+    for (int i = 0; i < c.starts; ++i) {
+        seconds.push_back(std::make_unique<Process>(folder.program(), std::vector<std::string>{}, "", environment));
+    }
+    for (auto& second : seconds) {
+        std::optional<int> code;
+        compositor.serveUntil(20, [&] {
+            code = second->waitExit(0);
+            return code.has_value();
+        });
+        EXPECT_EQ(code, std::optional<int>(0)) << second->output();
+    }
     if (c.activation) {
         EXPECT_TRUE(compositor.serveUntil(10, [&] { return !compositor.activations().empty(); }))
             << "nothing was activated";
@@ -405,7 +411,7 @@ TEST_P(WaylandSecondStart, BringsTheRunningCopyForward) {
     } else {
         // Made a toplevel again, and drawn there.
         EXPECT_TRUE(compositor.serveUntil(10, [&] {
-            return !first.running() || (shown.roles == 2 && shown.framesInRole > 0);
+            return !first.running() || (shown.roles == 1 + c.starts && shown.framesInRole > 0);
         })) << "made a toplevel " << shown.roles << " times, " << shown.framesInRole << " frames since";
         EXPECT_TRUE(compositor.toplevel() == &shown) << "not the newest window";
         if (!c.box) {
@@ -428,7 +434,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SecondStartCase{"its_box_with_the_starts_token", true, "from-the-launcher", true},
                       SecondStartCase{"its_box_with_a_token_of_its_own", true, nullptr, true},
                       SecondStartCase{"without_activation", false, nullptr, false},
-                      SecondStartCase{"its_box_without_activation", false, nullptr, true}),
+                      SecondStartCase{"its_box_without_activation", false, nullptr, true},
+                      SecondStartCase{"three_at_once_without_activation", false, nullptr, false, 3}),
     [](const ::testing::TestParamInfo<SecondStartCase>& info) { return std::string(info.param.name); });
 
 // A compositor with a pointer and a keyboard beside the touch screen.
