@@ -144,6 +144,43 @@ void pressUpUntilItEnds(Display* display, Process& program) {
     });
 }
 
+// Runs of the label's ink, across and down, whose length is no whole number of the font's dots
+// of that size: a compositor that shrinks a drawing made at a larger scale makes dots of two sizes
+// (4 and 5 pixels at 1.5); the first such run in *first.
+int runsOfOtherSizes(const Pixels& pixels, const Geometry& at, int dot, std::string* first) {
+    int others = 0;
+    const auto look = [&](int x, int y, int length, bool across) {
+        if (length == 0 || length % dot == 0) return;
+        if (others++ == 0) {
+            *first = std::to_string(length) + " pixels " + (across ? "across" : "down") +
+                     " ending at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    };
+    for (int y = at.y; y < at.y + at.height; ++y) {
+        int length = 0;
+        for (int x = at.x; x < at.x + at.width; ++x) {
+            if (pixels.at(x, y) == inkColour) {
+                ++length;
+            } else {
+                look(x, y, length, true);
+                length = 0;
+            }
+        }
+    }
+    for (int x = at.x; x < at.x + at.width; ++x) {
+        int length = 0;
+        for (int y = at.y; y < at.y + at.height; ++y) {
+            if (pixels.at(x, y) == inkColour) {
+                ++length;
+            } else {
+                look(x, y, length, false);
+                length = 0;
+            }
+        }
+    }
+    return others;
+}
+
 class Wayland : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
@@ -266,6 +303,11 @@ TEST_P(Wayland, TapOpensTheMenuAtTheTapAndQuitQuits) {
     const Drawing drawing = drawingIn(screenPixels(), *face);
     EXPECT_GE(drawing.ink, 40 * scale * scale) << "the label is missing";
     EXPECT_EQ(drawing.foreign, 0) << "the label is not sharp, first " << drawing.firstForeign;
+    // The menu's dots are 3 logical units, rounded to whole pixels of the panel.
+    std::string run;
+    const int dot = static_cast<int>(3 * scale + 0.5);
+    EXPECT_EQ(runsOfOtherSizes(screenPixels(), *face, dot, &run), 0)
+        << "the label's dots are not all " << dot << " pixels, first a run of " << run;
     // An entry a finger can hit: at least 40 logical units high.
     EXPECT_GE(face->height, 40 * scale);
 
