@@ -13,11 +13,10 @@
 #include "own_window.h"
 #include "picture.h"
 #include "surface_scale.h"
+#include "toolkit_class.h"
 #include "window.h"
 
 namespace {
-
-const char toolkitClass[] = "GLUT|ES";
 
 // Logical sizes: the margin, the font's dot, the space between lines, the widest box, the space
 // it leaves on each side of a narrower output, the narrowest box, the OK button's size.
@@ -163,6 +162,18 @@ void makeToplevel() {
     wl_surface_commit(box.scaled->surface);
 }
 
+// Brings the box forward where the compositor cannot be asked to: it is made a new toplevel,
+// drawn at its configure. A surface becomes a toplevel again only without a buffer.
+void showAgain() {
+    if (box.toplevel == nullptr) return;
+    xdg_toplevel_destroy(box.toplevel);
+    xdg_surface_destroy(box.shellSurface);
+    wl_surface_attach(box.scaled->surface, nullptr, 0, 0);
+    wl_surface_commit(box.scaled->surface);
+    box.configured = false;
+    makeToplevel();
+}
+
 bool onButton(double px, double py) {
     int x, y;
     buttonPlace(&x, &y);
@@ -197,7 +208,7 @@ void showToolkitBox(const char* caption, const char* text) {
     makeToplevel();
     addInputTarget({box.scaled->surface, nullptr, press, release, key});
     while (!box.answered) {
-        if (handleEvents(copySocketDescriptor(), true)) answerStartsBeside();
+        if (handleEvents(copySocketDescriptor(), true)) answerStartsBeside(box.scaled->surface, showAgain);
     }
     removeInputTarget(box.scaled->surface);
     xdg_toplevel_destroy(box.toplevel);
@@ -206,19 +217,4 @@ void showToolkitBox(const char* caption, const char* text) {
     destroyPicture(&box.picture);
     box = Box();
     wl_display_flush(c->display);
-}
-
-void showMessageBoxAgain() {
-    if (box.toplevel == nullptr) return;
-    xdg_toplevel_destroy(box.toplevel);
-    xdg_surface_destroy(box.shellSurface);
-    // A surface becomes a toplevel again only without a buffer; it is drawn at its configure.
-    wl_surface_attach(box.scaled->surface, nullptr, 0, 0);
-    wl_surface_commit(box.scaled->surface);
-    box.configured = false;
-    makeToplevel();
-}
-
-wl_surface* messageBoxSurface() {
-    return box.scaled != nullptr ? box.scaled->surface : nullptr;
 }

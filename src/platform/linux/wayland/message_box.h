@@ -8,10 +8,4 @@
 // once when no box can be shown (no connection to a compositor, or a lost one).
 void showToolkitBox(const char* caption, const char* text);
 
-// The box on the screen now, or nullptr: a start beside this one brings it forward too.
-struct wl_surface* messageBoxSurface();
-
-// Brings the box forward where the compositor cannot be asked to: it is made a new toplevel.
-void showMessageBoxAgain();
-
 #endif

@@ -11,13 +11,9 @@
 
 #include "compositor.h"
 #include "copy_address.h"
-#include "message_box.h"
-#include "window.h"
+#include "toolkit_class.h"
 
 namespace {
-
-// The class of every window the toolkit makes, which names the socket.
-const char toolkitClass[] = "GLUT|ES";
 
 int listening = -1;
 
@@ -99,7 +95,7 @@ int copySocketDescriptor() {
     return listening;
 }
 
-void answerStartsBeside() {
+void answerStartsBeside(wl_surface* front, void (*showAgain)()) {
     for (;;) {
         const int connection = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) return;
@@ -109,18 +105,12 @@ void answerStartsBeside() {
         }
         const std::string token = readToken(connection);
         close(connection);
-        // The box over the window is what the user must see and answer. A compositor with no
-        // activation (a kiosk shell) shows the newest window: the box, or else the window, is
-        // made its newest.
-        wl_surface* box = messageBoxSurface();
+        // A compositor with no activation (a kiosk shell) shows the newest window: the surface
+        // is made its newest.
         if (client().activation == nullptr) {
-            if (box != nullptr) {
-                showMessageBoxAgain();
-            } else {
-                showWindowAgain();
-            }
+            if (showAgain != nullptr) showAgain();
         } else {
-            activate(box != nullptr ? box : windowSurface(), token);
+            activate(front, token);
         }
         wl_display_flush(client().display);
     }
