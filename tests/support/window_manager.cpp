@@ -403,9 +403,15 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
             arguments.insert(arguments.end(), {"--", "sleep", "86400"});
             break;
         }
-        // weston's size is in logical units, its picture that times its scale.
-        const int scale = name == "weston" || name == "weston-kiosk" ? std::max(1, settings.scale) : 1;
-        arguments.push_back(expand(*word, home_, width / scale, height / scale, screen.name()));
+        // weston's and KWin's sizes are in logical units, their picture that times their scale.
+        const bool logical = name == "weston" || name == "weston-kiosk" || name == "kwin";
+        const int scale = !logical                         ? 120
+                          : settings.fractionalScale != 0 ? settings.fractionalScale
+                                                          : 120 * std::max(1, settings.scale);
+        arguments.push_back(expand(*word, home_, width * 120 / scale, height * 120 / scale, screen.name()));
+    }
+    if (name == "kwin" && (settings.scale != 1 || settings.fractionalScale != 0)) {
+        arguments.push_back("--scale=" + scaleText(settings));
     }
     if (name == "weston" && settings.scale != 1) {
         arguments.push_back("--scale=" + std::to_string(settings.scale));

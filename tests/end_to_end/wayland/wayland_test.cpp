@@ -507,6 +507,7 @@ INSTANTIATE_TEST_SUITE_P(Compositors, Wayland,
                                            Case{"sway", 2, 180, true}, Case{"phoc", 2},
                                            Case{"phoc", 2, 180}, Case{"phoc", 2, 180, true},
                                            Case{"mutter", 1}, Case{"mutter", 2}, Case{"kwin", 1},
+                                           Case{"kwin", 2, 180},
                                            Case{"weston-kiosk", 1}, Case{"cage", 1}),
                          nameOf);
 
