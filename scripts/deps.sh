@@ -71,6 +71,7 @@ packages_web="emscripten=cmd/emcc nodejs=cmd/node cmake=cmd/cmake ninja-build=cm
   libgles-dev=pc/glesv1_cm libpng-dev=pc/libpng"
 # chromium-sandbox: Chromium's setuid sandbox, for a user where user namespaces are not to be
 # had (a chroot), without which Chromium does not start there.
+packages_web_serve="python3=cmd/python3"
 packages_web_run="python3=cmd/python3 chromium=cmd/chromium chromium-sandbox webp=cmd/img2webp npm=cmd/npm"
 packages_web_test="npm=cmd/npm chromium=cmd/chromium chromium-sandbox firefox-esr=cmd/firefox-esr xvfb=cmd/Xvfb
   xauth=cmd/xauth"
