@@ -16,10 +16,9 @@
 // worded for the page's user (the console has it with the program's name), and ends with 1.
 
 mergeInto(LibraryManager.library, {
-  $ostrelToolkit__deps: ['$ostrelGL', '$ostrelServices', '$ostrelText', 'exit'],
+  $ostrelToolkit__deps: ['$ostrelGL', '$ostrelServices', '$ostrelShared', '$ostrelText', 'exit'],
   $ostrelToolkit: {
-    windowClass: 'GLUT|ES',
-    programName: 'GLUT|ES',
+    programName: null,  // the toolkit's own name (its class) until glutInit has the program's
     displayMode: 0,
     canvas: null,
     callbacks: {display: 0, reshape: 0, special: 0, idle: 0},
@@ -41,12 +40,6 @@ mergeInto(LibraryManager.library, {
     frame: 0,
     listening: null,
 
-    // DOM key names and the GLUT special keys they give: the arrows, and F1 to F4, the device's
-    // application buttons.
-    specialKeys: {
-      F1: 1, F2: 2, F3: 3, F4: 4, ArrowLeft: 100, ArrowUp: 101, ArrowRight: 102, ArrowDown: 103,
-    },
-
     // From a call of the program, which sleeps in it for good. what: the toolkit's own words;
     // said: what the box tells the user, when it differs.
     fatal: function (what, said) {
@@ -61,13 +54,14 @@ mergeInto(LibraryManager.library, {
       cancelAnimationFrame(T.frame);
       T.frame = 0;
       T.closeMenu();
+      var name = T.programName !== null ? T.programName : ostrelShared.toolkitClass;
       ostrelServices.showBox(document.title || 'Ostrel', said || what, function () {
         try {
           _exit(1);
         } catch (ending) {
           if (!(ending instanceof ExitStatus)) throw ending;
         }
-      }, T.windowClass + ': ' + T.programName + ': ' + what);
+      }, ostrelShared.toolkitClass + ': ' + name + ': ' + what);
     },
 
     // How long a lost context may stay away while the page is in view: a phone's browser gives
@@ -201,11 +195,19 @@ mergeInto(LibraryManager.library, {
         items[inside ? (T.menuAt + (back ? count - 1 : 1)) % count : T.menuAt].focus();
       } else if (event.key === 'Enter' || event.key === ' ') {
         T.choose(T.menuAt);
-      } else if (T.specialKeys[event.key] === undefined) {
+      } else if (!ostrelToolkit.takesFromTheBrowser(event.key)) {
         return;
       }
       event.preventDefault();
       event.stopPropagation();
+    },
+
+    // The special keys the page keeps from the browser: the device's own (the arrows, and F1 to
+    // F4, its application buttons). The others reach the program and the browser alike, so that
+    // F5 still reloads the page and F11 still makes it full screen.
+    takesFromTheBrowser: function (name) {
+      var key = ostrelShared.specialKeys[name];
+      return key !== undefined && (key <= 4 || (key >= 100 && key <= 103));
     },
 
     closeMenu: function () {
@@ -258,7 +260,7 @@ mergeInto(LibraryManager.library, {
       // Another start asks this one to come forward: as far as the browser lets a page, which is
       // to focus its own window.
       if (typeof BroadcastChannel !== 'undefined') {
-        var channel = new BroadcastChannel(T.windowClass);
+        var channel = new BroadcastChannel(ostrelShared.toolkitClass);
         channel.onmessage = function (message) {
           if (!message.data || !message.data.comeForward) return;
           console.info('ostrel: another start asked this page to come forward');
@@ -314,9 +316,9 @@ mergeInto(LibraryManager.library, {
         T.openMenuFromKeys();
         return;
       }
-      var key = T.specialKeys[event.key];
+      var key = ostrelShared.specialKeys[event.key];
       if (key === undefined) return;
-      event.preventDefault();
+      if (T.takesFromTheBrowser(event.key)) event.preventDefault();
       if (!T.callbacks.special) return;
       var x = T.pointer.x, y = T.pointer.y;
       T.pending.push(function () {
@@ -349,7 +351,7 @@ mergeInto(LibraryManager.library, {
       var held = new Promise(function (resolve) {
         release = resolve;
       });
-      navigator.locks.request(ostrelToolkit.windowClass, {ifAvailable: true}, function (lock) {
+      navigator.locks.request(ostrelShared.toolkitClass, {ifAvailable: true}, function (lock) {
         return lock ? held : null;
       });
       ostrelPage.stops.push(function () {
