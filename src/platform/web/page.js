@@ -163,8 +163,8 @@ window.addEventListener('pointerdown', ostrelPage.keep, true);
 window.addEventListener('keydown', ostrelPage.keep, true);
 
 // Once the page has loaded, it keeps itself for starts without a network. Browsers offer this
-// in secure contexts only (https, or this machine's own addresses).
-if (navigator.serviceWorker && window.isSecureContext) {
+// to pages served in secure contexts only (https, or from this machine's own addresses).
+if (navigator.serviceWorker && window.isSecureContext && /^https?:$/.test(location.protocol)) {
   window.addEventListener('load', function () {
     navigator.serviceWorker.register('service-worker.js', {updateViaCache: 'none'}).catch(function (failure) {
       console.warn('ostrel: the page cannot keep itself for starts without a network (' + failure.message + ')');
@@ -173,8 +173,11 @@ if (navigator.serviceWorker && window.isSecureContext) {
 }
 
 // The fetches start at once, while the WebAssembly compiles; the program starts once they are in
-// its folder.
+// its folder. An image that cannot be fetched at all ends the page at once.
 ostrelPage.fetched = Promise.all(ostrelPage.images.map(ostrelPage.fetchFile));
+ostrelPage.fetched.catch(function (failure) {
+  ostrelPage.cannotStart(failure.message);
+});
 Module['instantiateWasm'] = ostrelPage.instantiate;
 Module['preRun'] = [function () {
   addRunDependency('images');
@@ -183,9 +186,7 @@ Module['preRun'] = [function () {
       if (bytes) ostrelPage.files[ostrelPage.folder + ostrelPage.images[index]] = bytes;
     });
     removeRunDependency('images');
-  }, function (failure) {
-    ostrelPage.cannotStart(failure.message);
-  });
+  }, function () {});
 }];
 // main is called here, not by the runtime: the runtime would take main's return, when main is
 // only asleep in a box or the loop, for the program's end. The program ends through exit alone.
