@@ -153,6 +153,14 @@ var ostrelPage = {
     console.info('ostrel: ' + said + ' (exit code ' + code + ')');
   },
 
+  // A call into the program that came back by an exception: the program's exit, which the
+  // runtime throws and which ends the page with its code (not every Emscripten hands it to
+  // Module.quit), or a failure, thrown on.
+  exited: function (ending) {
+    if (!(ending instanceof ExitStatus)) throw ending;
+    ostrelPage.end(ending.status);
+  },
+
   // The end before the program has run: a file it needs could not be had.
   cannotStart: function (what) {
     ostrelPage.end(1, what);
@@ -198,12 +206,8 @@ Module['onRuntimeInitialized'] = function () {
   try {
     _main(0, 0);
   } catch (ending) {
-    if (!(ending instanceof ExitStatus)) throw ending;
+    ostrelPage.exited(ending);
   }
-};
-Module['quit'] = function (code, toThrow) {
-  ostrelPage.end(code);
-  throw toThrow;
 };
 // Before the program has started, what else can stop it is its WebAssembly, refused by the
 // runtime.

@@ -37,7 +37,7 @@ mergeInto(LibraryManager.library, {
       try {
         wakeUp(result);
       } catch (ending) {
-        if (!(ending instanceof ExitStatus)) throw ending;
+        ostrelPage.exited(ending);
       }
     },
 

@@ -59,7 +59,7 @@ mergeInto(LibraryManager.library, {
         try {
           _exit(1);
         } catch (ending) {
-          if (!(ending instanceof ExitStatus)) throw ending;
+          ostrelPage.exited(ending);
         }
       }, ostrelShared.toolkitClass + ': ' + name + ': ' + what);
     },
@@ -123,7 +123,10 @@ mergeInto(LibraryManager.library, {
         }
         if (T.callbacks.idle) {{{ makeDynCall('v', 'T.callbacks.idle') }}}();
       } catch (failure) {
-        if (failure instanceof ExitStatus) return;
+        if (failure instanceof ExitStatus) {
+          ostrelPage.exited(failure);
+          return;
+        }
         ostrelPage.end(1, 'Ostrel has stopped on an internal error: ' + failure);
         throw failure;
       }
