@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 usage() {
     echo "Usage: bench/web/run.sh [rounds]"
-    sed -n '2,9s/^# \{0,1\}//p' "$0"
+    sed -n '2,10s/^# \{0,1\}//p' "$0"
 }
 case "${1:-}" in
     -h|--help) usage; exit 0 ;;
