@@ -6,8 +6,9 @@
 // idle. The loop never waits longer than the browser's next frame. A tap or a left click opens
 // the menu at that point, drawn by the page, for touch, mouse and keyboard alike, and so do the
 // keys that open a menu on the web (Enter, Space, the context-menu key, Shift+F10), at the
-// pointer's last place; the chosen entry reaches the menu callback in the next pass. The window is also the running copy that
-// another start finds (services.js): the page holds the lock of the window class while it runs.
+// pointer's last place; the chosen entry reaches the menu callback in the next pass. The window
+// is also the running copy that another start finds (services.js): the page holds the lock of
+// the window class while it runs.
 // Taps and keys that came while the page was loading (page.js) are handled in the loop's first
 // pass, in the order they came. When the browser takes the WebGL context away, the loop runs on
 // without drawing and the page says it waits; once the context is given back, the ES layer makes
