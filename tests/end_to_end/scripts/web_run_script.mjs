@@ -224,22 +224,21 @@ test('a failing start has its boxes reported and ends with 1', () => {
 // Pages that stop without an end of the program's: the command says what the page says and
 // ends with 1 rather than wait for good.
 const brokenPages = {
-  'a page whose program is not on the server': {
-    faults: { missing: ['ostrel.wasm'] },
-    said: /page: Ostrel cannot start: its program, ostrel\.wasm, is not on the server\./,
+  'a page whose program the browser cannot run': {
+    file: 'ostrel.wasm', broken: 'not WebAssembly',
+    said: /page: Ostrel cannot start: this browser cannot run its program, ostrel\.wasm \(CompileError: /,
   },
   'a page whose script fails before the program runs': {
-    faults: {},
-    broken: 'throw new Error("a broken build");\n',
+    file: 'ostrel.js', broken: 'throw new Error("a broken build");\n',
     said: /page: .*a broken build[^]*the page stopped on an error; it says: Loading Ostrel…/,
   },
 };
 
-for (const [what, { faults, broken, said }] of Object.entries(brokenPages)) {
+for (const [what, { file, broken, said }] of Object.entries(brokenPages)) {
   test(`${what}: the command says so and ends with 1`, () => {
     const name = `broken-${what.split(' ').pop()}`;
-    const page = folder(name, faults);
-    if (broken) fs.writeFileSync(path.join(page, 'ostrel.js'), broken);
+    const page = folder(name);
+    fs.writeFileSync(path.join(page, file), broken);
     const run = webSh('run', '--headless', '--page', page, '--out', path.join(scratch, `${name}-out`), '--driver', settings.driver);
     assert.equal(run.status, 1, run.output);
     assert.match(run.output, said);
