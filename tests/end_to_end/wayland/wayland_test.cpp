@@ -902,6 +902,11 @@ TEST_F(WaylandBesideX11, OnlyTheCopyThatDrawsLoadsWayland) {
     ASSERT_TRUE(sceneShows(&report)) << report << "\n" << first.output();
     EXPECT_NE(first.output().find("file=libwayland-client.so"), std::string::npos)
         << "the drawing copy did not say it loads libwayland:\n" << first.output();
+    // The Wayland copy draws with OpenGL ES alone: GLX and freeglut are the X11 toolkit's.
+    for (const char* library : {"libglut.so", "libGLX.so"}) {
+        EXPECT_EQ(first.output().find(std::string("file=") + library), std::string::npos)
+            << "the Wayland copy loaded " << library;
+    }
 
     Process waylandSecond(folder.program(), {}, manager->clientDisplayName(), environment);
     std::vector<std::string> x11Environment = {"XDG_RUNTIME_DIR=" + manager->runtimeFolder()};
