@@ -863,6 +863,30 @@ TEST_F(Program, AnImageLargerThanTheLargestTextureShowsTheToolkitsBoxAndExitsOne
     }
 }
 
+// An image exactly as wide or as tall as the largest texture the GL takes is no error: the
+// program draws it.
+TEST_F(Program, AnImageOfTheLargestTextureSideIsDrawn) {
+    const int largest = largestTextureSide();
+    ASSERT_GT(largest, 0) << "no OpenGL ES to ask";
+    if (largest > 32767) GTEST_SKIP() << "no TGA file can hold this GL's largest side";
+    ProgramFolder large("large");
+    large.placeImages(distinctPicture(largest, 4, 4), distinctPicture(4, largest, 4));
+    Process program(large.program(), {}, screen.name());
+    const Window window = start(program);
+    ASSERT_NE(window, 0u);
+    // Drawn: the window shows more than its black background.
+    EXPECT_TRUE(waitUntil(20, [&] {
+        const std::vector<uint8_t> shown = captureWindow(screen.display(), window, screenWidth, screenHeight);
+        return std::any_of(shown.begin(), shown.end(), [](uint8_t v) { return v > 16; });
+    })) << "the window stays black";
+    EXPECT_TRUE(clientsTitled(screen.display(), "GLUT|ES").empty() && clientsTitled(screen.display(), "Error").empty())
+        << "a box: " << program.output();
+    EXPECT_TRUE(program.running()) << program.output();
+    pressKey(screen.display(), XK_Up);
+    expectCleanExit(program, 0);
+    EXPECT_EQ(program.output(), "");
+}
+
 // The program loads OpenGL ES, GLX and freeglut when it starts its toolkit: one it cannot load is
 // the toolkit's fatal error, its box saying which and why, then exit code 1. The loader takes the
 // first file of the library's name on LD_LIBRARY_PATH, here one that is not a library.
