@@ -23,57 +23,6 @@
 
 namespace {
 
-// name, command, freedesktop conventions, levels from the root to a client, how it runs, the keys
-// its configuration closes a window with
-const std::vector<WindowManagerKind> kinds = {
-    {"openbox", {"openbox", "--sm-disable"}, true, 2, Runs::onTheScreen, "Alt+F4"},
-    {"icewm", {"icewm"}, true, 3, Runs::onTheScreen, "Alt+F4"},
-    {"fluxbox", {"fluxbox"}, true, 2, Runs::onTheScreen, "Alt+F4"},
-    {"xfwm4", {"dbus-run-session", "--config-file={home}/bus.conf", "--", "xfwm4", "--compositor=off"},
-     true, 2, Runs::onTheScreen, "Alt+F4"},
-    {"twm", {"twm"}, false, 2, Runs::onTheScreen, ""},
-    {"i3", {"i3", "-c", "{home}/config"}, true, 2, Runs::onTheScreen, "Alt+Shift+q"},
-    // awesome as Debian configures it, with its top bar.
-    {"awesome", {"awesome"}, true, 2, Runs::onTheScreen, "Super+Shift+c"},
-    // sway refuses to run as root: it runs as nobody, with its Xwayland.
-    {"sway",
-     {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env",
-      "XDG_RUNTIME_DIR={home}/run", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman",
-      "WLR_LIBINPUT_NO_DEVICES=1", "sway", "-c", "{home}/config"},
-     true, 1, Runs::asACompositor, "Super+Shift+q"},
-    // weston draws with pixman (it shows nothing otherwise here) and starts its Xwayland at the
-    // first X client.
-    {"weston",
-     {"weston", "--backend=x11-backend.so", "--use-pixman", "--width={width}", "--height={height}",
-      "--xwayland", "--socket=ostrel-weston", "--idle-time=0"},
-     true, 2, Runs::asACompositor, ""},
-    // cage, the kiosk compositor, refuses to run as root too, and runs one program: a shell that
-    // lets root's clients in, writes its Xwayland's display down and waits. It shows one window
-    // at a time, full screen, and binds no keys.
-    {"cage",
-     {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env",
-      "XDG_RUNTIME_DIR={home}/run", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman",
-      "WLR_LIBINPUT_NO_DEVICES=1", "cage", "--", "sh", "-c",
-      "xhost +si:localuser:root && echo \"$DISPLAY\" > {home}/display.new && "
-      "mv {home}/display.new {home}/display && exec sleep 86400"},
-     true, 1, Runs::asACompositor, ""},
-    // mutter as GNOME's Wayland session runs it, nested, with one monitor of the picture's size.
-    {"mutter",
-     {"env", "MUTTER_DEBUG_DUMMY_MODE_SPECS={width}x{height}", "dbus-run-session",
-      "--config-file={home}/bus.conf", "--", "mutter",
-      "--nested", "--wayland", "--wayland-display=ostrel-mutter"},
-     true, 2, Runs::asACompositor, "Alt+F4"},
-};
-
-// Compositors that only the Wayland tests run under: phoc, the phones' compositor, nested in the
-// screen, configured by phoc.ini (written at its start).
-const std::vector<WindowManagerKind> waylandOnlyKinds = {
-    {"phoc",
-     {"env", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
-      "dbus-run-session", "--config-file={home}/bus.conf", "--", "phoc", "-C", "{home}/phoc.ini"},
-     true, 1, Runs::asACompositor, ""},
-};
-
 // The X display named right after that phrase in a compositor's log, or empty.
 std::string displayAfter(const std::string& log, const std::string& phrase) {
     const size_t at = log.find(phrase);
@@ -86,11 +35,12 @@ std::string displayAfter(const std::string& log, const std::string& phrase) {
     return name.size() > 1 ? name : "";
 }
 
-// The cookie mutter's Xwayland wants, in its runtime folder; empty until it is there.
-std::string mutterCookie(const std::string& runtime) {
+// The cookie a compositor's Xwayland wants, in its runtime folder, by the beginning of its name;
+// empty until it is there.
+std::string cookieIn(const std::string& runtime, const std::string& prefix) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(runtime, error)) {
-        if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
             return entry.path().string();
         }
     }
@@ -99,7 +49,7 @@ std::string mutterCookie(const std::string& runtime) {
 
 // i3 as Debian configures it, less what it starts beside itself (its first-start wizard, which
 // would open over the program, an autostart runner, a screen locker and a network applet).
-std::string i3Configuration() {
+std::string i3Configuration(const std::string&, int, int, const WindowManagerSettings&) {
     std::ifstream debian("/etc/i3/config");
     std::string line, configuration;
     while (std::getline(debian, line)) {
@@ -148,13 +98,79 @@ std::string sessionBusConfiguration(const std::string& home) {
 }
 
 // phoc with one output of the picture's size at the scale asked for, and Xwayland as asked.
-std::string phocConfiguration(int width, int height, const WindowManagerSettings& settings) {
+std::string phocConfiguration(const std::string&, int width, int height,
+                              const WindowManagerSettings& settings) {
     std::ostringstream configuration;
     configuration << "[core]\nxwayland=" << (settings.xwayland ? "true" : "false") << "\n"
                   << "[output:X11-1]\nmode=" << width << "x" << height << "\nscale="
                   << settings.scale << "\n";
     return configuration.str();
 }
+
+// name, command, freedesktop conventions, levels from the root to a client, how it runs, the keys
+// its configuration closes a window with; then, where they differ from an X window manager's:
+// its configuration file and what goes in it, its commands, how it is focused by hand, whether
+// it has a close command and lets a user switch windows, and its particulars as a compositor
+// (as nobody, Wayland socket, log phrases of its displays, cookie, shared runtime folder, output
+// that follows its window, pointer drawn).
+const std::vector<WindowManagerKind> kinds = {
+    {"openbox", {"openbox", "--sm-disable"}, true, 2, Runs::onTheScreen, "Alt+F4"},
+    {"icewm", {"icewm"}, true, 3, Runs::onTheScreen, "Alt+F4"},
+    {"fluxbox", {"fluxbox"}, true, 2, Runs::onTheScreen, "Alt+F4"},
+    {"xfwm4", {"dbus-run-session", "--config-file={home}/bus.conf", "--", "xfwm4", "--compositor=off"},
+     true, 2, Runs::onTheScreen, "Alt+F4"},
+    {"twm", {"twm"}, false, 2, Runs::onTheScreen, ""},
+    {"i3", {"i3", "-c", "{home}/config"}, true, 2, Runs::onTheScreen, "Alt+Shift+q", "config",
+     i3Configuration, Commands::i3Msg},
+    // awesome as Debian configures it, with its top bar.
+    {"awesome", {"awesome"}, true, 2, Runs::onTheScreen, "Super+Shift+c"},
+    // sway refuses to run as root: it runs as nobody, with its Xwayland.
+    {"sway",
+     {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env",
+      "XDG_RUNTIME_DIR={home}/run", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman",
+      "WLR_LIBINPUT_NO_DEVICES=1", "sway", "-c", "{home}/config"},
+     true, 1, Runs::asACompositor, "Super+Shift+q", "config", swayConfiguration, Commands::swayMsg,
+     FocusByHand::asAPager, true, true, {true}},
+    // weston draws with pixman (it shows nothing otherwise here) and starts its Xwayland at the
+    // first X client. Its size is in logical units; its close command is a button of the title
+    // bar, which a full-screen window does not have.
+    {"weston",
+     {"weston", "--backend=x11-backend.so", "--use-pixman", "--width={logicalWidth}",
+      "--height={logicalHeight}", "?xwayland:--xwayland", "--socket=ostrel-weston", "--idle-time=0",
+      "?scaled:--scale={scale}"},
+     true, 2, Runs::asACompositor, "", nullptr, nullptr, Commands::none, FocusByHand::byAClick,
+     false, true, {false, "ostrel-weston", "xserver listening on display ", "", "", true, false, true}},
+    // cage, the kiosk compositor, refuses to run as root too, and runs one program: a shell that
+    // lets root's clients in, writes its Xwayland's display down and waits. It shows one window
+    // at a time, full screen, binds no keys and has no way to close a window from outside.
+    {"cage",
+     {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env",
+      "XDG_RUNTIME_DIR={home}/run", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman",
+      "WLR_LIBINPUT_NO_DEVICES=1", "cage", "--", "sh", "-c",
+      "xhost +si:localuser:root && echo \"$DISPLAY\" > {home}/display.new && "
+      "mv {home}/display.new {home}/display && exec sleep 86400"},
+     true, 1, Runs::asACompositor, "", nullptr, nullptr, Commands::none, FocusByHand::asAPager,
+     false, false, {true, "", "", "", "", false, true}},
+    // mutter as GNOME's Wayland session runs it, nested, with one monitor of the picture's size.
+    {"mutter",
+     {"env", "?scaled:MUTTER_DEBUG_DUMMY_MONITOR_SCALES={scale}",
+      "MUTTER_DEBUG_DUMMY_MODE_SPECS={width}x{height}", "dbus-run-session",
+      "--config-file={home}/bus.conf", "--", "mutter", "--nested", "--wayland",
+      "--wayland-display=ostrel-mutter", "?noXwayland:--no-x11"},
+     true, 2, Runs::asACompositor, "Alt+F4", nullptr, nullptr, Commands::none,
+     FocusByHand::asAPager, true, true,
+     {false, "ostrel-mutter", "Using public X11 display ", ", (using ", ".mutter-Xwaylandauth.",
+      true, false, true}},
+};
+
+// Compositors that only the Wayland tests run under: phoc, the phones' compositor, nested in the
+// screen, configured by phoc.ini.
+const std::vector<WindowManagerKind> waylandOnlyKinds = {
+    {"phoc",
+     {"env", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+      "dbus-run-session", "--config-file={home}/bus.conf", "--", "phoc", "-C", "{home}/phoc.ini"},
+     true, 1, Runs::asACompositor, "", "phoc.ini", phocConfiguration},
+};
 
 // The Wayland socket a compositor made in its runtime folder; empty until it is there.
 std::string waylandSocketIn(const std::string& runtime, const std::string& wanted) {
@@ -174,10 +190,26 @@ bool writeFile(const std::string& path, const std::string& text) {
     return !file.fail();
 }
 
-// What {home}, {width} and {height} stand for in a command.
-std::string expand(std::string text, const std::string& home, int width, int height) {
+// A word of a kind's command as it is given: empty when it does not count with these settings.
+std::string expand(std::string text, const std::string& home, int width, int height,
+                   const WindowManagerSettings& settings) {
+    const std::pair<const char*, bool> conditions[] = {
+        {"?scaled:", settings.scale != 1},
+        {"?xwayland:", settings.xwayland},
+        {"?noXwayland:", !settings.xwayland}};
+    for (const auto& condition : conditions) {
+        if (text.rfind(condition.first, 0) != 0) continue;
+        if (!condition.second) return "";
+        text.erase(0, std::strlen(condition.first));
+    }
+    const int scale = std::max(1, settings.scale);
     const std::pair<const char*, std::string> fields[] = {
-        {"{home}", home}, {"{width}", std::to_string(width)}, {"{height}", std::to_string(height)}};
+        {"{home}", home},
+        {"{width}", std::to_string(width)},
+        {"{height}", std::to_string(height)},
+        {"{logicalWidth}", std::to_string(width / scale)},
+        {"{logicalHeight}", std::to_string(height / scale)},
+        {"{scale}", std::to_string(settings.scale)}};
     for (const auto& field : fields) {
         for (size_t at = text.find(field.first); at != std::string::npos; at = text.find(field.first)) {
             text.replace(at, std::strlen(field.first), field.second);
@@ -312,29 +344,24 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         notStarted_ = "cannot make " + runtime + ": " + std::strerror(errno);
         return;
     }
-    const std::string name = kind.name;
+    const CompositorParticulars& compositor = kind.compositor;
     if (!writeFile(home_ + "/bus.conf", sessionBusConfiguration(home_))) {
         notStarted_ = "cannot write the session bus's configuration";
         return;
     }
     runtime_ = runtime;
-    if (name == "phoc" && !writeFile(home_ + "/phoc.ini", phocConfiguration(width, height, settings))) {
-        notStarted_ = "cannot write phoc's configuration";
+    if (kind.configuration != nullptr &&
+        !writeFile(home_ + "/" + kind.configurationFile,
+                   kind.configuration(home_, width, height, settings))) {
+        notStarted_ = std::string("cannot write ") + kind.name + "'s configuration";
         return;
     }
-    if (name == "i3" && !writeFile(home_ + "/config", i3Configuration())) {
-        notStarted_ = "cannot write i3's configuration";
-        return;
-    }
-    if (name == "sway" || name == "cage") {
+    if (compositor.asNobody) {
         // Its HOME and runtime folder are nobody's, as it runs as nobody.
         const passwd* nobody = getpwnam("nobody");
-        if (nobody == nullptr ||
-            (name == "sway" &&
-             !writeFile(home_ + "/config", swayConfiguration(home_, width, height, settings))) ||
-            chown(home_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0 ||
+        if (nobody == nullptr || chown(home_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0 ||
             chown(runtime.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
-            notStarted_ = "cannot prepare " + name + "'s HOME for nobody";
+            notStarted_ = std::string("cannot prepare ") + kind.name + "'s HOME for nobody";
             return;
         }
         // Its clients, the test's user's, have a runtime folder of their own, as a user has who
@@ -353,18 +380,8 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
     }
     std::vector<std::string> arguments;
     for (auto word = kind.command.begin() + 1; word != kind.command.end(); ++word) {
-        if (*word == "--xwayland" && !settings.xwayland) continue;
-        // weston's size is in logical units, its picture that times its scale.
-        const int scale = name == "weston" ? std::max(1, settings.scale) : 1;
-        arguments.push_back(expand(*word, home_, width / scale, height / scale));
-    }
-    if (name == "weston" && settings.scale != 1) {
-        arguments.push_back("--scale=" + std::to_string(settings.scale));
-    }
-    if (name == "mutter" && !settings.xwayland) arguments.push_back("--no-x11");
-    if (name == "mutter" && settings.scale != 1) {
-        arguments.insert(arguments.begin(),
-                         "MUTTER_DEBUG_DUMMY_MONITOR_SCALES=" + std::to_string(settings.scale));
+        const std::string given = expand(*word, home_, width, height, settings);
+        if (!given.empty()) arguments.push_back(given);
     }
     // A HOME of its own for what it writes; and no accessibility bus, which a GTK window manager
     // would otherwise start, to outlive it.
@@ -389,9 +406,7 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         return;
     }
     // A compositor's own Wayland socket.
-    const std::string wanted = name == "weston"   ? "ostrel-weston"
-                               : name == "mutter" ? "ostrel-mutter"
-                                                  : "";
+    const std::string wanted = compositor.waylandSocket;
     if (kind.runs != Runs::onTheScreen && !settings.xwayland) {
         // Its clients are Wayland clients: it is ready once its socket is there.
         ready_ = waitUntil(20, [&] {
@@ -405,25 +420,27 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         // The compositor says which display its Xwayland took: weston and mutter in their logs,
         // sway and cage through the line their configuration or program runs once Xwayland is
         // there.
+        const std::string phrase = compositor.displayPhrase;
+        const std::string servicesPhrase = compositor.servicesPhrase;
         waitUntil(20, [&] {
-            if (name == "sway" || name == "cage") {
+            if (phrase.empty()) {
                 std::ifstream file(home_ + "/display");
                 std::getline(file, clientDisplayName_);
-            } else if (name == "weston") {
-                clientDisplayName_ = displayAfter(process_->output(), "xserver listening on display ");
             } else {
-                clientDisplayName_ = displayAfter(process_->output(), "Using public X11 display ");
-                servicesDisplayName_ = displayAfter(process_->output(), ", (using ");
+                clientDisplayName_ = displayAfter(process_->output(), phrase);
+                if (!servicesPhrase.empty()) {
+                    servicesDisplayName_ = displayAfter(process_->output(), servicesPhrase);
+                }
             }
             return !clientDisplayName_.empty() || !process_->running();
         });
         if (clientDisplayName_.empty()) return;
-        if (name == "mutter") {
+        if (*compositor.cookiePrefix != '\0') {
             // mutter's Xwayland lets in who has its cookie; as in a GNOME session, XAUTHORITY
             // names it, for the test's connections and the programs it starts.
             std::string cookie;
             waitUntil(20, [&] {
-                cookie = mutterCookie(runtime);
+                cookie = cookieIn(runtime, compositor.cookiePrefix);
                 return !cookie.empty() || !process_->running();
             });
             if (cookie.empty()) return;
@@ -431,14 +448,14 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         }
         // weston's and mutter's clients get the runtime folder they share with their compositor,
         // as in a session of theirs; sway's and cage's is nobody's, and so of no use to root.
-        if (name == "weston" || name == "mutter") setForClients("XDG_RUNTIME_DIR", runtime);
+        if (compositor.sharesRuntimeFolder) setForClients("XDG_RUNTIME_DIR", runtime);
         waitUntil(20, [&] {
             clients_ = XOpenDisplay(clientDisplayName_.c_str());
             return clients_ != nullptr || !process_->running();
         });
         if (clients_ == nullptr) return;
         ownClients_ = true;
-        if (name == "cage") {
+        if (compositor.outputFollowsItsWindow) {
             // cage takes no size for its output, which follows the size of its window on the
             // screen (1024x768 at first): the window is given the picture's size, at the top left.
             for (Window output : topLevelWindows(screen.display())) {
@@ -514,12 +531,11 @@ void WindowManager::setForClients(const std::string& name, const std::string& va
 }
 
 bool WindowManager::command(const std::string& line) {
-    const std::string name = kind_.name;
     std::unique_ptr<Process> client;
-    if (name == "i3") {
+    if (kind_.commands == Commands::i3Msg) {
         client = std::make_unique<Process>(onPath("i3-msg"), std::vector<std::string>{line},
                                            screen_.name());
-    } else if (name == "sway") {
+    } else if (kind_.commands == Commands::swayMsg) {
         // Its socket is nobody's, in its runtime folder.
         std::string socket;
         std::error_code error;
@@ -541,10 +557,8 @@ bool WindowManager::command(const std::string& line) {
 }
 
 bool WindowManager::focusByHand(Window window, int x, int y) {
-    const std::string name = kind_.name;
-    const std::string criteria = "[id=" + std::to_string(window) + "] ";
-    if (name == "i3" || name == "sway") return command(criteria + "focus");
-    if (name == "weston") {
+    if (kind_.commands != Commands::none) return command("[id=" + std::to_string(window) + "] focus");
+    if (kind_.focusByHand == FocusByHand::byAClick) {
         // Any button activates what it is pressed on; the right one, which opens no menu.
         XTestFakeMotionEvent(screen_.display(), -1, x, y, 0);
         XSync(screen_.display(), False);
@@ -562,19 +576,12 @@ bool WindowManager::focusByHand(Window window, int x, int y) {
 void WindowManager::restPointer() {
     // sway shows no pointer here; and moving it off sway's open menu and back makes the menu
     // take no choice.
-    const std::string name = kind_.name;
-    if (name == "weston" || name == "mutter") restPointerAt(screen_.display(), width_, height_, false);
-}
-
-bool WindowManager::hasCloseCommand() const {
-    const std::string name = kind_.name;
-    return name != "weston" && name != "cage";
+    if (kind_.compositor.drawsThePointer) restPointerAt(screen_.display(), width_, height_, false);
 }
 
 bool WindowManager::close(Window window) {
-    const std::string name = kind_.name;
     if (!hasCloseCommand()) return false;
-    if (name == "i3" || name == "sway") return command("[id=" + std::to_string(window) + "] kill");
+    if (kind_.commands != Commands::none) return command("[id=" + std::to_string(window) + "] kill");
     if (!kind_.freedesktop) {
         // As the window manager itself would send it.
         requestClose(clients_, window);
