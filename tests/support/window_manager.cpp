@@ -110,9 +110,9 @@ std::string phocConfiguration(const std::string&, int width, int height,
 // name, command, freedesktop conventions, levels from the root to a client, how it runs, the keys
 // its configuration closes a window with; then, where they differ from an X window manager's:
 // its configuration file and what goes in it, its commands, how it is focused by hand, whether
-// it has a close command and lets a user switch windows, and its particulars as a compositor
-// (as nobody, Wayland socket, log phrases of its displays, cookie, shared runtime folder, output
-// that follows its window, pointer drawn).
+// it has a close command, lets a user switch windows and keeps windows in icons, and its
+// particulars as a compositor (as nobody, Wayland socket, log phrases of its displays, cookie,
+// shared runtime folder, output that follows its window, pointer drawn).
 const std::vector<WindowManagerKind> kinds = {
     {"openbox", {"openbox", "--sm-disable"}, true, 2, Runs::onTheScreen, "Alt+F4"},
     {"icewm", {"icewm"}, true, 3, Runs::onTheScreen, "Alt+F4"},
@@ -124,13 +124,30 @@ const std::vector<WindowManagerKind> kinds = {
      i3Configuration, Commands::i3Msg},
     // awesome as Debian configures it, with its top bar.
     {"awesome", {"awesome"}, true, 2, Runs::onTheScreen, "Super+Shift+c"},
+    // Window managers that offer no full-screen state: xmonad in its default configuration
+    // (no freedesktop hints; it tiles) and ratpoison (lists only _NET_WM_PID). xmonad's keys for
+    // closing a window close one it manages, which the program's full-screen window then is not.
+    // Both switch windows by their own keys only, and show a new window in front.
+    {"xmonad", {"xmonad"}, false, 1, Runs::onTheScreen, "", nullptr, nullptr, Commands::none,
+     FocusByHand::asAPager, true, false},
+    {"ratpoison", {"ratpoison"}, false, 1, Runs::onTheScreen, "", nullptr, nullptr, Commands::none,
+     FocusByHand::asAPager, true, false},
+    // fvwm3 as Debian configures it, with its panel at the right edge.
+    {"fvwm3", {"fvwm3"}, true, 3, Runs::onTheScreen, ""},
+    // dwm only marks a window urgent when it is asked to activate it, and takes no request to
+    // close one; it keeps a full-screen window on top and lets no one focus another window by
+    // hand (a newer window takes the keyboard, under it). It keeps no icons.
+    {"dwm", {"dwm"}, true, 1, Runs::onTheScreen, "Alt+Shift+c", nullptr, nullptr, Commands::none,
+     FocusByHand::asAPager, false, false, false},
+    {"kwin_x11", {"dbus-run-session", "--config-file={home}/bus.conf", "--", "kwin_x11"}, true, 3,
+     Runs::onTheScreen, "Alt+F4"},
     // sway refuses to run as root: it runs as nobody, with its Xwayland.
     {"sway",
      {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env",
       "XDG_RUNTIME_DIR={home}/run", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman",
       "WLR_LIBINPUT_NO_DEVICES=1", "sway", "-c", "{home}/config"},
      true, 1, Runs::asACompositor, "Super+Shift+q", "config", swayConfiguration, Commands::swayMsg,
-     FocusByHand::asAPager, true, true, {true}},
+     FocusByHand::asAPager, true, true, false, {true}},
     // weston draws with pixman (it shows nothing otherwise here) and starts its Xwayland at the
     // first X client. Its size is in logical units; its close command is a button of the title
     // bar, which a full-screen window does not have.
@@ -139,7 +156,7 @@ const std::vector<WindowManagerKind> kinds = {
       "--height={logicalHeight}", "?xwayland:--xwayland", "--socket=ostrel-weston", "--idle-time=0",
       "?scaled:--scale={scale}"},
      true, 2, Runs::asACompositor, "", nullptr, nullptr, Commands::none, FocusByHand::byAClick,
-     false, true, {false, "ostrel-weston", "xserver listening on display ", "", "", true, false, true}},
+     false, true, false, {false, "ostrel-weston", "xserver listening on display ", "", "", true, false, true}},
     // cage, the kiosk compositor, refuses to run as root too, and runs one program: a shell that
     // lets root's clients in, writes its Xwayland's display down and waits. It shows one window
     // at a time, full screen, binds no keys and has no way to close a window from outside.
@@ -150,7 +167,7 @@ const std::vector<WindowManagerKind> kinds = {
       "xhost +si:localuser:root && echo \"$DISPLAY\" > {home}/display.new && "
       "mv {home}/display.new {home}/display && exec sleep 86400"},
      true, 1, Runs::asACompositor, "", nullptr, nullptr, Commands::none, FocusByHand::asAPager,
-     false, false, {true, "", "", "", "", false, true}},
+     false, false, false, {true, "", "", "", "", false, true}},
     // mutter as GNOME's Wayland session runs it, nested, with one monitor of the picture's size.
     {"mutter",
      {"env", "?scaled:MUTTER_DEBUG_DUMMY_MONITOR_SCALES={scale}",
@@ -158,7 +175,7 @@ const std::vector<WindowManagerKind> kinds = {
       "--config-file={home}/bus.conf", "--", "mutter", "--nested", "--wayland",
       "--wayland-display=ostrel-mutter", "?noXwayland:--no-x11"},
      true, 2, Runs::asACompositor, "Alt+F4", nullptr, nullptr, Commands::none,
-     FocusByHand::asAPager, true, true,
+     FocusByHand::asAPager, true, true, false,
      {false, "ostrel-mutter", "Using public X11 display ", ", (using ", ".mutter-Xwaylandauth.",
       true, false, true}},
 };

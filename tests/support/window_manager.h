@@ -57,8 +57,8 @@ struct CompositorParticulars {
 // root and a client (1: the client is a child of the root), how it runs, the keys its own
 // configuration binds to closing the focused window (none: ""), the file of its HOME it reads
 // its configuration from and what the test writes there (none: null), how a test gives it
-// commands and focuses a window by hand, whether it has a close command a test can give and lets
-// a user switch windows, and its particulars as a compositor.
+// commands and focuses a window by hand, whether it has a close command a test can give, lets
+// a user switch windows and keeps windows in icons, and its particulars as a compositor.
 // In the command, {home} stands for its HOME, {width} and {height} for the picture's size,
 // {logicalWidth} and {logicalHeight} for that in the compositor's logical units, and {scale} for
 // the settings' scale; a word "?scaled:W" counts (as W) only at a scale other than 1,
@@ -77,6 +77,7 @@ struct WindowManagerKind {
     FocusByHand focusByHand = FocusByHand::asAPager;
     bool closeCommand = true;
     bool switchesWindows = true;
+    bool keepsIcons = true;
     CompositorParticulars compositor = {};
 };
 
@@ -144,7 +145,8 @@ public:
     std::vector<std::string> waylandEnvironment() const;
 
     // Whether a user can bring a window back in front by hand: cage shows the newest window and
-    // offers no way to switch to another.
+    // offers no way to switch to another; dwm keeps a full-screen window in front; xmonad and
+    // ratpoison switch by their own keys only.
     bool switchesWindows() const { return kind_.switchesWindows; }
     // Focuses the client window as a user does by hand: with the window manager's own command
     // where it has one (i3, sway), else by clicking at (x, y) of the screen with the right button

@@ -210,14 +210,48 @@ Window supportingCheck(Display* display) {
     return check;
 }
 
-// Window managers that follow the freedesktop conventions honour a full-screen request. The
-// program leaves the running window manager's check on the root as it was, so that programs
-// started later still know they have one.
+// Whether window is inside ancestor, or is it.
+bool isInside(Display* display, Window window, Window ancestor) {
+    while (window != 0) {
+        if (window == ancestor) return true;
+        Window root, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
+        if (children != nullptr) XFree(children);
+        if (parent == root) return false;
+        window = parent;
+    }
+    return false;
+}
+
+// Whether a key pressed now goes to the window: the focus is in it, or follows the pointer,
+// which is over it.
+bool focusIsIn(Display* display, Window window) {
+    Window focus = 0;
+    int revert;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == PointerRoot) {
+        Window root, child;
+        int x, y, childX, childY;
+        unsigned int buttons;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &childX, &childY,
+                      &buttons);
+        return child != 0 && isInside(display, window, child);
+    }
+    if (focus <= PointerRoot) return false;
+    return isInside(display, focus, window) || isInside(display, window, focus);
+}
+
+// Window managers that follow the freedesktop conventions honour a full-screen request.
 class FreedesktopDesktop : public Desktop {};
 
-TEST_P(FreedesktopDesktop, PictureCoversTheScreenExactly) {
+// The picture covers the screen, whether the window manager offers a full-screen state or not
+// (where it does not, the window covers the screen by itself). The program leaves the running
+// window manager's check on the root as it was, so that programs started later still know they
+// have one.
+TEST_P(Desktop, PictureCoversTheScreenExactly) {
     const Window check = supportingCheck(clients());
-    ASSERT_NE(check, 0u);
+    ASSERT_EQ(check != 0, manager->kind().freedesktop) << "the window manager's check";
     std::unique_ptr<Process> program;
     const Window window = start(&program);
     ASSERT_NE(window, 0u);
@@ -227,6 +261,61 @@ TEST_P(FreedesktopDesktop, PictureCoversTheScreenExactly) {
     EXPECT_TRUE(coversTheScreen(clients(), window, screenWidth, screenHeight));
     EXPECT_TRUE(program->running()) << program->output();
     EXPECT_EQ(supportingCheck(clients()), check) << "the window manager's check is gone";
+}
+
+// Once the picture shows, the keys go to the program: the Up key, pressed with the pointer
+// resting on the picture, quits it; the test gives the window no focus of its own.
+TEST_P(Desktop, TheNewWindowTakesTheKeys) {
+    std::unique_ptr<Process> program;
+    const Window window = start(&program);
+    ASSERT_NE(window, 0u);
+    std::string report;
+    ASSERT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
+    if (onTheScreen()) {
+        movePointer(screen.display(), screenWidth / 2, screenHeight / 2);
+    } else {
+        manager->restPointer();
+    }
+    // The window manager may hand the focus over a moment after the picture shows.
+    EXPECT_TRUE(waitUntil(5, [&] { return focusIsIn(clients(), window); })) << "the window has no focus";
+    pressKey(screen.display(), XK_Up);
+    EXPECT_EQ(program->waitExit(10), std::optional<int>(0))
+        << "the Up key did not reach the program; it said:\n" << program->output();
+}
+
+// A box the program shows at its start takes the keys: Return closes it, then the next one, and
+// the program ends with 1; a person moves no pointer and clicks nothing.
+TEST_P(Desktop, TheFirstBoxTakesTheKeys) {
+    ProgramFolder broken("broken");
+    broken.placeImages(frameBase(), std::nullopt);
+    Process program(broken.program(), {}, manager->clientDisplayName());
+    const char* const boxes[] = {"the first box", "the box after it"};
+    for (const char* box : boxes) {
+        SCOPED_TRACE(box);
+        std::optional<Window> shown;
+        std::optional<Geometry> at;
+        const bool seen = waitUntil(20, [&] {
+            shown.reset();
+            for (Window candidate : clientsTitled(clients(), "Error")) {
+                if (viewable(clients(), candidate)) shown = candidate;
+            }
+            if (shown) at = whereShown(clients(), *shown, screen.display(), screenWidth, screenHeight);
+            return shown && at && focusIsIn(clients(), *shown);
+        });
+        ASSERT_TRUE(shown) << "no box; the program said:\n" << program.output();
+        EXPECT_TRUE(seen) << "the box does not hold the keys";
+        if (std::string(box) == "the first box") {
+            pressKey(screen.display(), XK_Return);
+            EXPECT_TRUE(program.waitForOutput("Error: Error loading textures", 10))
+                << "the box did not take Return:\n" << program.output();
+            // The next box comes in the place of the first.
+            waitUntil(10, [&] { return !viewable(clients(), *shown); });
+        } else {
+            pressKey(screen.display(), XK_Return);
+        }
+    }
+    EXPECT_EQ(program.waitExit(10), std::optional<int>(1)) << program.output();
+    EXPECT_EQ(sanitizerReport(program.output()), "");
 }
 
 // Another program's window is focused, which makes tiling window managers take full screen

@@ -10,6 +10,13 @@
 // what the window covers, not its state: awesome keeps the state but places the window below its
 // top bar, and asking it to add a state the window already has changes nothing, so there the
 // state is taken away and given again.
+//
+// Some window managers offer no full-screen state at all (xmonad's default configuration lists
+// no _NET_SUPPORTED, ratpoison only _NET_WM_PID, twm nothing): they tile the window or frame it
+// under a title bar, whatever it asks. There the window is made override-redirect, as GLFW and
+// SDL do, and covers the screen by itself; such a window is given the keyboard by no one, so it
+// takes it when it is mapped (and a second start gives it again, foreground.cpp). What the
+// program shows over it, its menus and its boxes, is mapped after it and so lies above it.
 #include "full_screen.h"
 
 #include <vector>
@@ -49,7 +56,31 @@ bool activates(const XFocusChangeEvent& focus) {
            focus.detail != NotifyPointerRoot && focus.detail != NotifyDetailNone;
 }
 
+const char fullScreenState[] = "_NET_WM_STATE_FULLSCREEN";
+
+// Whether the running window manager lists the full-screen state among what it supports.
+bool offersFullScreen(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    unsigned long check = 0;
+    // Without a check the list is a dead window manager's, or no list at all.
+    if (!longValue(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &check)) return false;
+    return holds(longProperty(display, root, "_NET_SUPPORTED", XA_ATOM),
+                 XInternAtom(display, fullScreenState, False));
+}
+
 }  // namespace
+
+bool coverTheScreenUnmanaged(Display* display) {
+    XWindowAttributes root;
+    // A window manager runs when some client holds the root's substructure redirect.
+    const bool managed = XGetWindowAttributes(display, DefaultRootWindow(display), &root) &&
+                         (root.all_event_masks & SubstructureRedirectMask) != 0;
+    return managed && !offersFullScreen(display);
+}
+
+void takeKeyboard(Display* display, Window window) {
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+}
 
 void placeNextWindowOverTheScreen() {
     glutInitWindowPosition(0, 0);
@@ -68,10 +99,8 @@ void askForFullScreen(Display* display, Window window) {
 void followFocus(Display* watch, Window window, const XFocusChangeEvent& focus) {
     if (!activates(focus)) return;
     // Only of a window manager that offers full screen and took it away.
-    const Atom fullScreen = XInternAtom(watch, "_NET_WM_STATE_FULLSCREEN", False);
-    if (!holds(longProperty(watch, DefaultRootWindow(watch), "_NET_SUPPORTED", XA_ATOM), fullScreen)) {
-        return;
-    }
+    if (!offersFullScreen(watch)) return;
+    const Atom fullScreen = XInternAtom(watch, fullScreenState, False);
     if (coversTheScreen(watch, window)) return;
     const long remove = 0, add = 1, fromAnApplication = 1;
     if (holds(longProperty(watch, window, "_NET_WM_STATE", XA_ATOM), fullScreen)) {

@@ -8,6 +8,14 @@
 // The window glutCreateWindow makes next is made at (0, 0), the size of the screen.
 void placeNextWindowOverTheScreen();
 
+// Whether the window glutCreateWindow makes next must cover the screen out of the window
+// manager's hands, as an override-redirect window: where the running window manager offers no
+// full-screen state (xmonad, ratpoison, twm), and would frame or tile it.
+bool coverTheScreenUnmanaged(Display* display);
+
+// Such a window, once it is mapped, takes the keyboard itself: no window manager gives it.
+void takeKeyboard(Display* display, Window window);
+
 // Before the window is mapped: it asks for full screen, above panels and docks.
 void askForFullScreen(Display* display, Window window);
 

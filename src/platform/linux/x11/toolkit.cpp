@@ -80,6 +80,8 @@ const char instanceName[] = "ostrel";
 bool creatingWindow = false;
 // Whether the window being created has a TrueColor visual, as freeglut made it.
 bool windowInTrueColor = false;
+// Whether it covers the screen out of the window manager's hands (full_screen.h).
+bool windowUnmanaged = false;
 
 // The program's idle callback, which the toolkit's own runs first.
 void (*programIdle)(void) = NULL;
@@ -284,11 +286,14 @@ extern "C" int XMapWindow(Display* display, Window window) {
     XSync(display, False);
     setOwnWindow(window);
     waitUntilMapped(display, window);
+    if (windowUnmanaged) takeKeyboard(display, window);
     return result;
 }
 
 // Every XCreateWindow of the process comes here first, as XMapWindow does. freeglut makes its
-// menus, and only them, override-redirect.
+// menus, and only them, override-redirect; the toolkit's window is made so where the window
+// manager offers no full screen (full_screen.h), from its creation, as some window managers
+// (weston's) only look then.
 extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, unsigned int width,
                                 unsigned int height, unsigned int borderWidth, int depth,
                                 unsigned int windowClass, Visual* visual, unsigned long valueMask,
@@ -302,11 +307,20 @@ extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, u
     const bool menu = !creatingWindow && attributes != NULL &&
                       (valueMask & CWOverrideRedirect) != 0 && attributes->override_redirect;
     const bool popup = menu && menusArePopups(display);
-    XSetWindowAttributes managed;
+    XSetWindowAttributes changed;
     if (popup) {
-        managed = *attributes;
-        managed.override_redirect = False;
-        attributes = &managed;
+        changed = *attributes;
+        changed.override_redirect = False;
+        attributes = &changed;
+    }
+    if (creatingWindow) {
+        windowUnmanaged = coverTheScreenUnmanaged(display);
+        if (windowUnmanaged) {
+            if (attributes != NULL) changed = *attributes;
+            changed.override_redirect = True;
+            attributes = &changed;
+            valueMask |= CWOverrideRedirect;
+        }
     }
     const Window inside = menu ? menuParent(display) : 0;
     const Window window = xlibCreate(display, inside != 0 ? inside : parent, x, y, width, height,
