@@ -1,6 +1,6 @@
-// The running copy's side of its socket (copy_socket.h): it holds it, and brings itself forward
+// The running copy's side of its socket (copy_address.h): it holds it, and brings itself forward
 // for each start that asks.
-#include "instance.h"
+#include "own_window.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <chrono>
 #include <string>
 
-#include "client.h"
-#include "copy_socket.h"
+#include "compositor.h"
+#include "copy_address.h"
 #include "message_box.h"
 #include "window.h"
 
@@ -81,7 +81,7 @@ std::string readToken(int connection) {
 
 }  // namespace
 
-void holdInstanceSocket() {
+void holdCopySocket() {
     sockaddr_un where;
     socklen_t length;
     if (listening >= 0 || !copySocketAddress(toolkitClass, &where, &length)) return;
@@ -94,7 +94,7 @@ void holdInstanceSocket() {
     }
 }
 
-int instanceDescriptor() {
+int copySocketDescriptor() {
     return listening;
 }
 
