@@ -253,6 +253,23 @@ bool supportingCheckPresent(Display* display) {
     return present;
 }
 
+// The window the root's _NET_SUPPORTING_WM_CHECK names, or 0.
+Window supportingCheckWindow(Display* display) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    Window check = 0;
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && count == 1) {
+        check = *reinterpret_cast<Window*>(data);
+    }
+    if (data != nullptr) XFree(data);
+    return check;
+}
+
 void collectWhere(Display* display, Window window, const std::function<bool(Window)>& wanted,
                   std::vector<Window>* found) {
     Window root, parent, *children = nullptr;
@@ -402,9 +419,10 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
     }
     // A HOME of its own for what it writes; and no accessibility bus, which a GTK window manager
     // would otherwise start, to outlive it.
-    process_ = std::make_unique<Process>(
-        program, arguments, screen.name(),
-        std::vector<std::string>{"HOME=" + home_, "NO_AT_BRIDGE=1", "XDG_RUNTIME_DIR=" + runtime});
+    program_ = program;
+    arguments_ = arguments;
+    environment_ = {"HOME=" + home_, "NO_AT_BRIDGE=1", "XDG_RUNTIME_DIR=" + runtime};
+    process_ = std::make_unique<Process>(program_, arguments_, screen.name(), environment_);
 
     if (kind.runs == Runs::onTheScreen) {
         clientDisplayName_ = screen.name();
@@ -499,6 +517,25 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         waylandDisplay_ = waylandSocketIn(runtime, wanted);
         restPointerAt(screen.display(), width, height, true);
     }
+}
+
+bool WindowManager::replace(const std::string& option) {
+    if (process_ == nullptr || kind_.runs != Runs::onTheScreen) return false;
+    Display* display = screen_.display();
+    const Window before = supportingCheckWindow(display);
+    std::vector<std::string> arguments = arguments_;
+    arguments.push_back(option);
+    auto successor = std::make_unique<Process>(program_, arguments, screen_.name(), environment_);
+    // The one it replaces leaves, and it puts up a check of its own.
+    const bool gone = process_->waitExit(20).has_value();
+    ready_ = gone && waitUntil(20, [&] {
+        const Window check = supportingCheckWindow(display);
+        return (!kind_.freedesktop || (check != 0 && check != before && supportingCheckPresent(display))) &&
+               windowManagerHoldsRoot(screen_.name());
+    });
+    if (!gone) notStarted_ = "the window manager it replaces is still there";
+    process_ = std::move(successor);
+    return ready_;
 }
 
 std::vector<std::string> WindowManager::waylandEnvironment() const {

@@ -128,6 +128,10 @@ public:
     // What has become of its process (Process::state), or "not started".
     std::string state() { return process_ != nullptr ? process_->state() : "not started"; }
     const WindowManagerKind& kind() const { return kind_; }
+    // Starts it again with that option, as a user replaces the running window manager with a new
+    // one (`fvwm3 --replace`); true once the one it replaces has left and the new one manages the
+    // screen (ok). Only for one that runs on the screen.
+    bool replace(const std::string& option);
     // Lets a window manager held while starting go on; false once its process is reaped.
     bool resume() { return process_ != nullptr && process_->signal(SIGCONT); }
 
@@ -175,6 +179,9 @@ private:
     int width_, height_;
     std::string home_;
     std::unique_ptr<Process> process_;
+    // What started it: the program, its arguments and its environment.
+    std::string program_;
+    std::vector<std::string> arguments_, environment_;
     std::string notStarted_;
     bool ready_ = false;
     std::string clientDisplayName_;

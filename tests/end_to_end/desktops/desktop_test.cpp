@@ -318,6 +318,31 @@ TEST_P(Desktop, TheFirstBoxTakesTheKeys) {
     EXPECT_EQ(sanitizerReport(program.output()), "");
 }
 
+// A user replaces the running window manager with a new one (`fvwm3 --replace`): the new one
+// frames the window anew and maps its own panels; the picture still covers the whole screen.
+class ReplacedDesktop : public Desktop {};
+
+TEST_P(ReplacedDesktop, PictureCoversTheScreenAfterTheWindowManagerIsReplaced) {
+    std::unique_ptr<Process> program;
+    const Window window = start(&program);
+    ASSERT_NE(window, 0u);
+    std::string report;
+    ASSERT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
+    ASSERT_TRUE(manager->replace("--replace")) << GetParam() << " was not replaced:\n"
+                                               << manager->problem();
+    // The new one takes a while to frame the window and map its panels: the picture has to cover
+    // the screen once it is done, and stay so.
+    const std::optional<Window> framed = waitForProgramWindow(clients(), 20);
+    ASSERT_TRUE(framed) << "the window is gone:\n" << describeWindows(clients());
+    EXPECT_GE(waitForSceneOnScreen(screen.display(), &report), 0)
+        << "the screen is not the scene at any offset; " << report;
+    sleepFor(2);
+    EXPECT_GE(waitForSceneOnScreen(screen.display(), &report), 0)
+        << "the screen is not the scene at any offset a while later; " << report;
+    EXPECT_TRUE(coversTheScreen(clients(), window, screenWidth, screenHeight));
+    EXPECT_TRUE(program->running()) << program->output();
+}
+
 // Another program's window is focused, which makes tiling window managers take full screen
 // away; when the user focuses the program again, it covers the whole screen again.
 TEST_P(FreedesktopDesktop, FullScreenComesBackAfterAnotherWindowWasFocused) {
@@ -550,6 +575,10 @@ TEST_P(Desktop, UpKeyCloseAndCloseKeysQuit) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, Desktop, ::testing::ValuesIn(namesOf(false)),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 INSTANTIATE_TEST_SUITE_P(WindowManagers, FreedesktopDesktop, ::testing::ValuesIn(namesOf(true)),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+// Window managers that replace a running one when started with --replace.
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ReplacedDesktop,
+                         ::testing::Values("fvwm3", "openbox", "kwin_x11"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // No window manager: the program on a bare server.

@@ -1,5 +1,6 @@
 // The toolkit's window covers the whole screen: from its creation, before a window manager frames
-// it, and again on every activation after a window manager took full screen away.
+// it, again on every activation after a window manager took full screen away, and again when
+// the window manager changes or stacks another window over it.
 #ifndef OSTREL_PLATFORM_X11_FULL_SCREEN_H
 #define OSTREL_PLATFORM_X11_FULL_SCREEN_H
 
@@ -22,5 +23,14 @@ void askForFullScreen(Display* display, Window window);
 // Focus came to the window (on the desktop's watch connection): when that is an activation and
 // the window does not cover the screen, it asks the window manager for full screen again.
 void followFocus(Display* watch, Window window, const XFocusChangeEvent& focus);
+
+// Whether an event of the watch connection may change what covers the window: the window
+// manager restacked its windows, another window manager came, or the window was framed anew.
+bool changesWhatCovers(Display* watch, Window window, const XEvent& event);
+
+// Once per pass after such a change: while the window is the active one (or none is), it asks for
+// full screen again when it does not cover the screen, and to be raised when another program's
+// window is stacked over it (a panel the window manager maps after it, above it).
+void followStacking(Display* watch, Window window);
 
 #endif
