@@ -110,8 +110,8 @@ std::string phocConfiguration(const std::string&, int width, int height,
 // name, command, freedesktop conventions, levels from the root to a client, how it runs, the keys
 // its configuration closes a window with; then, where they differ from an X window manager's:
 // its configuration file and what goes in it, its commands, how it is focused by hand, whether
-// it has a close command, lets a user switch windows and keeps windows in icons, and its
-// particulars as a compositor (as nobody, Wayland socket, log phrases of its displays, cookie,
+// it has a close command, lets a user switch windows and keeps windows in icons, the window it
+// shows once it has started, and its particulars as a compositor (as nobody, Wayland socket, log phrases of its displays, cookie,
 // shared runtime folder, output that follows its window, pointer drawn).
 const std::vector<WindowManagerKind> kinds = {
     {"openbox", {"openbox", "--sm-disable"}, true, 2, Runs::onTheScreen, "Alt+F4"},
@@ -133,7 +133,8 @@ const std::vector<WindowManagerKind> kinds = {
     {"ratpoison", {"ratpoison"}, false, 1, Runs::onTheScreen, "", nullptr, nullptr, Commands::none,
      FocusByHand::asAPager, true, false},
     // fvwm3 as Debian configures it, with its panel at the right edge.
-    {"fvwm3", {"fvwm3"}, true, 3, Runs::onTheScreen, ""},
+    {"fvwm3", {"fvwm3"}, true, 3, Runs::onTheScreen, "", nullptr, nullptr, Commands::none,
+     FocusByHand::asAPager, true, true, true, "RightPanel"},
     // dwm only marks a window urgent when it is asked to activate it, and takes no request to
     // close one; it keeps a full-screen window on top and lets no one focus another window by
     // hand (a newer window takes the keyboard, under it). It keeps no icons.
@@ -147,7 +148,7 @@ const std::vector<WindowManagerKind> kinds = {
       "XDG_RUNTIME_DIR={home}/run", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman",
       "WLR_LIBINPUT_NO_DEVICES=1", "sway", "-c", "{home}/config"},
      true, 1, Runs::asACompositor, "Super+Shift+q", "config", swayConfiguration, Commands::swayMsg,
-     FocusByHand::asAPager, true, true, false, {true}},
+     FocusByHand::asAPager, true, true, false, nullptr, {true}},
     // weston draws with pixman (it shows nothing otherwise here) and starts its Xwayland at the
     // first X client. Its size is in logical units; its close command is a button of the title
     // bar, which a full-screen window does not have.
@@ -156,7 +157,8 @@ const std::vector<WindowManagerKind> kinds = {
       "--height={logicalHeight}", "?xwayland:--xwayland", "--socket=ostrel-weston", "--idle-time=0",
       "?scaled:--scale={scale}"},
      true, 2, Runs::asACompositor, "", nullptr, nullptr, Commands::none, FocusByHand::byAClick,
-     false, true, false, {false, "ostrel-weston", "xserver listening on display ", "", "", true, false, true}},
+     false, true, false, nullptr,
+     {false, "ostrel-weston", "xserver listening on display ", "", "", true, false, true}},
     // cage, the kiosk compositor, refuses to run as root too, and runs one program: a shell that
     // lets root's clients in, writes its Xwayland's display down and waits. It shows one window
     // at a time, full screen, binds no keys and has no way to close a window from outside.
@@ -167,7 +169,7 @@ const std::vector<WindowManagerKind> kinds = {
       "xhost +si:localuser:root && echo \"$DISPLAY\" > {home}/display.new && "
       "mv {home}/display.new {home}/display && exec sleep 86400"},
      true, 1, Runs::asACompositor, "", nullptr, nullptr, Commands::none, FocusByHand::asAPager,
-     false, false, false, {true, "", "", "", "", false, true}},
+     false, false, false, nullptr, {true, "", "", "", "", false, true}},
     // mutter as GNOME's Wayland session runs it, nested, with one monitor of the picture's size.
     {"mutter",
      {"env", "?scaled:MUTTER_DEBUG_DUMMY_MONITOR_SCALES={scale}",
@@ -175,7 +177,7 @@ const std::vector<WindowManagerKind> kinds = {
       "--config-file={home}/bus.conf", "--", "mutter", "--nested", "--wayland",
       "--wayland-display=ostrel-mutter", "?noXwayland:--no-x11"},
      true, 2, Runs::asACompositor, "Alt+F4", nullptr, nullptr, Commands::none,
-     FocusByHand::asAPager, true, true, false,
+     FocusByHand::asAPager, true, true, false, nullptr,
      {false, "ostrel-mutter", "Using public X11 display ", ", (using ", ".mutter-Xwaylandauth.",
       true, false, true}},
 };
@@ -251,6 +253,18 @@ bool supportingCheckPresent(Display* display) {
     }
     if (data != nullptr) XFree(data);
     return present;
+}
+
+// Whether the window manager shows the window it shows once it has started all it starts.
+bool started(const WindowManagerKind& kind, Display* display) {
+    if (kind.startedWhenShown == nullptr) return true;
+    for (Window window : clientsTitled(display, kind.startedWhenShown)) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The window the root's _NET_SUPPORTING_WM_CHECK names, or 0.
@@ -511,7 +525,7 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
     }
     ready_ = waitUntil(20, [&] {
         return windowManagerHoldsRoot(clientDisplayName_) &&
-               (!kind.freedesktop || supportingCheckPresent(clients_));
+               (!kind.freedesktop || supportingCheckPresent(clients_)) && started(kind, clients_);
     });
     if (ready_ && kind.runs == Runs::asACompositor) {
         waylandDisplay_ = waylandSocketIn(runtime, wanted);
@@ -531,7 +545,7 @@ bool WindowManager::replace(const std::string& option) {
     ready_ = gone && waitUntil(20, [&] {
         const Window check = supportingCheckWindow(display);
         return (!kind_.freedesktop || (check != 0 && check != before && supportingCheckPresent(display))) &&
-               windowManagerHoldsRoot(screen_.name());
+               windowManagerHoldsRoot(screen_.name()) && started(kind_, display);
     });
     if (!gone) notStarted_ = "the window manager it replaces is still there";
     process_ = std::move(successor);

@@ -58,7 +58,8 @@ struct CompositorParticulars {
 // configuration binds to closing the focused window (none: ""), the file of its HOME it reads
 // its configuration from and what the test writes there (none: null), how a test gives it
 // commands and focuses a window by hand, whether it has a close command a test can give, lets
-// a user switch windows and keeps windows in icons, and its particulars as a compositor.
+// a user switch windows and keeps windows in icons, the window it shows once it has started,
+// and its particulars as a compositor.
 // In the command, {home} stands for its HOME, {width} and {height} for the picture's size,
 // {logicalWidth} and {logicalHeight} for that in the compositor's logical units, and {scale} for
 // the settings' scale; a word "?scaled:W" counts (as W) only at a scale other than 1,
@@ -78,6 +79,9 @@ struct WindowManagerKind {
     bool closeCommand = true;
     bool switchesWindows = true;
     bool keepsIcons = true;
+    // The title of a window it shows once it has started all it starts beside itself (fvwm3's
+    // panel, which a module of its own makes a while after it manages the screen); none: null.
+    const char* startedWhenShown = nullptr;
     CompositorParticulars compositor = {};
 };
 

@@ -5,13 +5,15 @@
 //   XMapWindow      the window glutCreateWindow is making is described before its map and
 //                   waited for after it (toolkit_window.h); any other is freeglut's;
 //   XCreateWindow   freeglut makes its menus, and only them, override-redirect: they are made
-//                   fit for the desktop (menu.h); the toolkit's window is made so where the
+//                   fit for the desktop (menu.h); SDL makes a box (message_box.h); the toolkit's window is made so where the
 //                   window manager offers no full screen (full_screen.h), from its creation, as
 //                   some window managers (weston's) only look then;
 //   XDestroyWindow  freeglut destroys its menus after its window, and a menu made inside the
 //                   window must not go with it;
 //   XNextEvent      a button press that reaches freeglut before the menus are made finds them
-//                   made.
+//                   made;
+//   XIfEvent        through which SDL's box reads its events: the box hears when it shows
+//                   (message_box.h).
 #include <dlfcn.h>
 
 #include <X11/Xlib.h>
@@ -19,6 +21,7 @@
 #include "desktop.h"
 #include "fatal_error.h"
 #include "menu.h"
+#include "message_box.h"
 #include "toolkit_window.h"
 
 extern "C" int XMapWindow(Display* display, Window window) {
@@ -60,6 +63,9 @@ extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, u
     const Window window = xlibCreate(display, inside != 0 ? inside : parent, x, y, width, height,
                                      borderWidth, depth, windowClass, visual, valueMask, attributes);
     if (creating) noteToolkitVisual(visual);
+    if (!creating && !menu && window != 0 && parent == DefaultRootWindow(display)) {
+        noteBoxWindow(window);
+    }
     if (menu && window != 0) {
         noteMenu(display, window, popup);
         // Its maps and unmaps are followed from the first.
@@ -84,5 +90,15 @@ extern "C" int XNextEvent(Display* display, XEvent* event) {
     if (xlibNext == NULL) fatalError("no XNextEvent in Xlib");
     const int result = xlibNext(display, event);
     if (event->type == ButtonPress) makeWaitingMenus();
+    return result;
+}
+
+extern "C" int XIfEvent(Display* display, XEvent* event,
+                        Bool (*predicate)(Display*, XEvent*, XPointer), XPointer argument) {
+    typedef int (*IfFunction)(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer);
+    static const IfFunction xlibIf = reinterpret_cast<IfFunction>(dlsym(RTLD_NEXT, "XIfEvent"));
+    if (xlibIf == NULL) fatalError("no XIfEvent in Xlib");
+    const int result = xlibIf(display, event, predicate, argument);
+    followBoxEvent(display, *event);
     return result;
 }
