@@ -518,8 +518,8 @@ TEST_F(WaylandBesideX11, OnlyTheCopyThatDrawsLoadsWayland) {
     EXPECT_EQ(first.waitExit(10), std::optional<int>(0));
 }
 
-// Without its Wayland toolkit beside it, the program is an X client where an X display is named,
-// and where none is, it says what is missing and ends with 1.
+// Without its Wayland toolkit beside it, the program is an X client where an X display is named
+// (and says why), and where none is, it says what is missing and ends with 1.
 TEST_F(WaylandBesideX11, WithoutItsWaylandToolkit) {
     std::filesystem::remove(folder.path() + "/wayland/ostrel-wayland.so");
     {
@@ -531,6 +531,11 @@ TEST_F(WaylandBesideX11, WithoutItsWaylandToolkit) {
         EXPECT_TRUE(sceneShows(&report)) << report;
         pressKey(screen.display(), XK_Up);
         EXPECT_EQ(start->waitExit(10), std::optional<int>(0)) << start->output();
+        // The user hears why the program is an X client on a Wayland desktop.
+        EXPECT_NE(start->output().find("GLUT|ES: taking X11 (Wayland: a compositor answers at "),
+                  std::string::npos) << start->output();
+        EXPECT_NE(start->output().find("ostrel-wayland.so is not beside the program"),
+                  std::string::npos) << start->output();
     }
     {
         SCOPED_TRACE("no X display");

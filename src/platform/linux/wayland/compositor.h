@@ -39,12 +39,17 @@ struct Client {
 // The connection, once client() has made it; nullptr before.
 Client* connectedClient();
 
-// Takes the connection onWayland() made and learns the globals and outputs on first use; a
-// compositor that did not answer, or lacks what a window needs, is the toolkit's fatal error.
+// Takes the connection the choice of window system made and learns the globals and outputs on
+// first use; a compositor that did not answer, or lacks what a window needs, is the toolkit's
+// fatal error.
 Client& client();
 
 // The output of that wl_output, or nullptr.
 Output* outputOf(wl_output* output);
+
+// The seat's watcher (input.h's watchSeat), called for the seat as it is bound: the toolkit's
+// module names it before the first connection.
+void watchSeatsWith(void (*watch)(wl_seat* seat));
 
 // One pass over what the compositor sent: handles every event already there, waiting for none,
 // and sends what the toolkit asked for. extra: a descriptor also watched, whose readiness is

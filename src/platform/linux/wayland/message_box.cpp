@@ -13,11 +13,10 @@
 #include "own_window.h"
 #include "picture.h"
 #include "surface_scale.h"
+#include "toolkit_class.h"
 #include "window.h"
 
 namespace {
-
-const char toolkitClass[] = "GLUT|ES";
 
 // Logical sizes: the margin, the font's dot, the space between lines, the widest box, the space
 // it leaves on each side of a narrower output, the narrowest box, the OK button's size.
@@ -189,7 +188,7 @@ void showToolkitBox(const char* caption, const char* text) {
     wl_surface_commit(box.scaled->surface);
     addInputTarget({box.scaled->surface, nullptr, press, release, key});
     while (!box.answered) {
-        if (handleEvents(copySocketDescriptor(), true)) answerStartsBeside();
+        if (handleEvents(copySocketDescriptor(), true)) answerStartsBeside(box.scaled->surface);
     }
     removeInputTarget(box.scaled->surface);
     xdg_toplevel_destroy(box.toplevel);
@@ -198,8 +197,4 @@ void showToolkitBox(const char* caption, const char* text) {
     destroyPicture(&box.picture);
     box = Box();
     wl_display_flush(c->display);
-}
-
-wl_surface* messageBoxSurface() {
-    return box.scaled != nullptr ? box.scaled->surface : nullptr;
 }
