@@ -642,11 +642,20 @@ TEST_F(BareServer, StartsAfterAWindowManagerDiedLeavingItsCheck) {
 }
 
 // The window as a window manager finds it when the program asks for it to be mapped: the test
-// takes the manager's part, holding the map request until it has looked.
+// takes the part of a freedesktop manager that offers full screen, holding the map request until
+// it has looked.
 TEST_F(BareServer, WindowHasItsClassAndFullScreenStateWhenMapped) {
     Display* manager = XOpenDisplay(screen.name().c_str());
     ASSERT_NE(manager, nullptr);
-    XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+    const Window root = DefaultRootWindow(manager);
+    XSelectInput(manager, root, SubstructureRedirectMask);
+    const Window check = XCreateSimpleWindow(manager, root, -1, -1, 1, 1, 0, 0, 0);
+    XChangeProperty(manager, root, XInternAtom(manager, "_NET_SUPPORTING_WM_CHECK", False),
+                    XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&check), 1);
+    const Atom supported[] = {XInternAtom(manager, "_NET_WM_STATE", False),
+                              XInternAtom(manager, "_NET_WM_STATE_FULLSCREEN", False)};
+    XChangeProperty(manager, root, XInternAtom(manager, "_NET_SUPPORTED", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(supported), 2);
     XSync(manager, False);
 
     Process program(folder.program(), {}, screen.name());
