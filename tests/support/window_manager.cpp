@@ -59,13 +59,21 @@ std::string i3Configuration(const std::string&, int, int, const WindowManagerSet
     return configuration;
 }
 
+// The scale a compositor's configuration names: a whole number, or one like 1.5.
+std::string scaleText(const WindowManagerSettings& settings) {
+    if (settings.fractionalScale == 0) return std::to_string(settings.scale);
+    std::ostringstream text;
+    text << settings.fractionalScale / 120.0;
+    return text.str();
+}
+
 // sway with one output of the picture's size, its Xwayland from the start (root's clients let in,
 // and its display written down), and Debian's binding for closing a window.
 std::string swayConfiguration(const std::string& home, int width, int height,
                               const WindowManagerSettings& settings) {
     std::ostringstream configuration;
     configuration << "output * mode " << width << "x" << height << " position 0 0 scale "
-                  << settings.scale << "\n"
+                  << scaleText(settings) << (settings.turned ? " transform 90" : "") << "\n"
                   << "bindsym Mod4+Shift+q kill\n";
     if (settings.xwayland) {
         configuration << "xwayland force\n"
@@ -97,14 +105,23 @@ std::string sessionBusConfiguration(const std::string& home) {
            "</busconfig>\n";
 }
 
-// phoc with one output of the picture's size at the scale asked for, and Xwayland as asked.
+// phoc with one output of the picture's size at the scale asked for, turned as asked (phoc reads
+// rotate, and ignores a key it does not know without a word), and Xwayland as asked.
 std::string phocConfiguration(const std::string&, int width, int height,
                               const WindowManagerSettings& settings) {
     std::ostringstream configuration;
     configuration << "[core]\nxwayland=" << (settings.xwayland ? "true" : "false") << "\n"
                   << "[output:X11-1]\nmode=" << width << "x" << height << "\nscale="
-                  << settings.scale << "\n";
+                  << scaleText(settings) << "\n";
+    if (settings.turned) configuration << "rotate=90\n";
     return configuration.str();
+}
+
+// mutter takes a scale that is no whole number only with its experimental scaled frame buffers,
+// set in its settings, which a keyfile in its HOME holds; none otherwise.
+std::string mutterSettings(const std::string&, int, int, const WindowManagerSettings& settings) {
+    if (settings.fractionalScale == 0) return "";
+    return "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n";
 }
 
 // name, command, freedesktop conventions, levels from the root to a client, how it runs, the keys
@@ -160,35 +177,55 @@ const std::vector<WindowManagerKind> kinds = {
      false, true, false, nullptr,
      {false, "ostrel-weston", "xserver listening on display ", "", "", true, false, true}},
     // cage, the kiosk compositor, refuses to run as root too, and runs one program: a shell that
-    // lets root's clients in, writes its Xwayland's display down and waits. It shows one window
+    // lets root's clients in, writes its Xwayland's display down and waits (without Xwayland, a
+    // program that only waits). It shows one window
     // at a time, full screen, binds no keys and has no way to close a window from outside.
     {"cage",
      {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env",
       "XDG_RUNTIME_DIR={home}/run", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman",
-      "WLR_LIBINPUT_NO_DEVICES=1", "cage", "--", "sh", "-c",
-      "xhost +si:localuser:root && echo \"$DISPLAY\" > {home}/display.new && "
+      "WLR_LIBINPUT_NO_DEVICES=1", "cage", "--", "?noXwayland:sleep", "?noXwayland:86400",
+      "?xwayland:sh", "?xwayland:-c",
+      "?xwayland:xhost +si:localuser:root && echo \"$DISPLAY\" > {home}/display.new && "
       "mv {home}/display.new {home}/display && exec sleep 86400"},
      true, 1, Runs::asACompositor, "", nullptr, nullptr, Commands::none, FocusByHand::asAPager,
      false, false, false, nullptr, {true, "", "", "", "", false, true}},
-    // mutter as GNOME's Wayland session runs it, nested, with one monitor of the picture's size.
+    // mutter as GNOME's Wayland session runs it, nested, with one monitor of the picture's size;
+    // its settings (for a scale that is no whole number) in a keyfile of its HOME.
     {"mutter",
-     {"env", "?scaled:MUTTER_DEBUG_DUMMY_MONITOR_SCALES={scale}",
+     {"env", "?fractional:GSETTINGS_BACKEND=keyfile", "?scaled:MUTTER_DEBUG_DUMMY_MONITOR_SCALES={scale}",
       "MUTTER_DEBUG_DUMMY_MODE_SPECS={width}x{height}", "dbus-run-session",
       "--config-file={home}/bus.conf", "--", "mutter", "--nested", "--wayland",
       "--wayland-display=ostrel-mutter", "?noXwayland:--no-x11"},
-     true, 2, Runs::asACompositor, "Alt+F4", nullptr, nullptr, Commands::none,
-     FocusByHand::asAPager, true, true, false, nullptr,
+     true, 2, Runs::asACompositor, "Alt+F4", ".config/glib-2.0/settings/keyfile", mutterSettings,
+     Commands::none, FocusByHand::asAPager, true, true, false, nullptr,
      {false, "ostrel-mutter", "Using public X11 display ", ", (using ", ".mutter-Xwaylandauth.",
       true, false, true}},
 };
 
 // Compositors that only the Wayland tests run under: phoc, the phones' compositor, nested in the
-// screen, configured by phoc.ini.
+// screen, configured by phoc.ini (written at its start); weston's kiosk shell, which shows only
+// the newest window; and KWin, whose binary carries cap_sys_resource (which a process without
+// that capability cannot exec), run as a copy without it in its HOME, drawing with QPainter. In
+// their commands {display} stands for the screen's X display.
 const std::vector<WindowManagerKind> waylandOnlyKinds = {
     {"phoc",
      {"env", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
       "dbus-run-session", "--config-file={home}/bus.conf", "--", "phoc", "-C", "{home}/phoc.ini"},
      true, 1, Runs::asACompositor, "", "phoc.ini", phocConfiguration},
+    {"weston-kiosk",
+     {"weston", "--backend=x11-backend.so", "--use-pixman", "--width={logicalWidth}",
+      "--height={logicalHeight}", "--shell=kiosk-shell.so", "--socket=ostrel-weston",
+      "--idle-time=0"},
+     true, 2, Runs::asACompositor, "", nullptr, nullptr, Commands::none, FocusByHand::asAPager,
+     true, true, false, nullptr, {false, "ostrel-weston", "xserver listening on display "}},
+    {"kwin",
+     {"env", "KWIN_COMPOSE=Q", "dbus-run-session", "--config-file={home}/bus.conf", "--",
+      "{home}/kwin_wayland", "--x11-display={display}", "--width={logicalWidth}",
+      "--height={logicalHeight}", "--socket=ostrel-kwin", "--no-lockscreen",
+      "--no-global-shortcuts", "?scaled:--scale={scale}"},
+     true, 1, Runs::asACompositor, "", nullptr, nullptr, Commands::none, FocusByHand::asAPager,
+     true, true, false, nullptr,
+     {false, "ostrel-kwin", "", "", "", false, false, false, "kwin_wayland"}},
 };
 
 // The Wayland socket a compositor made in its runtime folder; empty until it is there.
@@ -211,9 +248,10 @@ bool writeFile(const std::string& path, const std::string& text) {
 
 // A word of a kind's command as it is given: empty when it does not count with these settings.
 std::string expand(std::string text, const std::string& home, int width, int height,
-                   const WindowManagerSettings& settings) {
+                   const WindowManagerSettings& settings, const std::string& display) {
     const std::pair<const char*, bool> conditions[] = {
-        {"?scaled:", settings.scale != 1},
+        {"?scaled:", settings.scale != 1 || settings.fractionalScale != 0},
+        {"?fractional:", settings.fractionalScale != 0},
         {"?xwayland:", settings.xwayland},
         {"?noXwayland:", !settings.xwayland}};
     for (const auto& condition : conditions) {
@@ -221,14 +259,17 @@ std::string expand(std::string text, const std::string& home, int width, int hei
         if (!condition.second) return "";
         text.erase(0, std::strlen(condition.first));
     }
-    const int scale = std::max(1, settings.scale);
+    // The scale in 120ths.
+    const int scale = settings.fractionalScale != 0 ? settings.fractionalScale
+                                                    : 120 * std::max(1, settings.scale);
     const std::pair<const char*, std::string> fields[] = {
         {"{home}", home},
         {"{width}", std::to_string(width)},
         {"{height}", std::to_string(height)},
-        {"{logicalWidth}", std::to_string(width / scale)},
-        {"{logicalHeight}", std::to_string(height / scale)},
-        {"{scale}", std::to_string(settings.scale)}};
+        {"{logicalWidth}", std::to_string(width * 120 / scale)},
+        {"{logicalHeight}", std::to_string(height * 120 / scale)},
+        {"{scale}", scaleText(settings)},
+        {"{display}", display}};
     for (const auto& field : fields) {
         for (size_t at = text.find(field.first); at != std::string::npos; at = text.find(field.first)) {
             text.replace(at, std::strlen(field.first), field.second);
@@ -398,11 +439,30 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         return;
     }
     runtime_ = runtime;
-    if (kind.configuration != nullptr &&
-        !writeFile(home_ + "/" + kind.configurationFile,
-                   kind.configuration(home_, width, height, settings))) {
-        notStarted_ = std::string("cannot write ") + kind.name + "'s configuration";
-        return;
+    if (kind.configuration != nullptr) {
+        // Some are written only with some settings; some lie in a folder of their HOME.
+        const std::string text = kind.configuration(home_, width, height, settings);
+        const std::filesystem::path file = std::filesystem::path(home_) / kind.configurationFile;
+        std::filesystem::create_directories(file.parent_path(), error);
+        if (!text.empty() && (error || !writeFile(file.string(), text))) {
+            notStarted_ = std::string("cannot write ") + kind.name + "'s configuration";
+            return;
+        }
+    }
+    const std::string copied = compositor.copiedIntoHome;
+    if (!copied.empty()) {
+        // A copy carries no file capabilities.
+        const std::string original = onPath(copied);
+        if (original.empty()) {
+            notStarted_ = copied + " is not on the PATH";
+            return;
+        }
+        std::error_code copyError;
+        std::filesystem::copy_file(original, home_ + "/" + copied, copyError);
+        if (copyError || chmod((home_ + "/" + copied).c_str(), 0755) != 0) {
+            notStarted_ = "cannot copy " + copied + ": " + copyError.message();
+            return;
+        }
     }
     if (compositor.asNobody) {
         // Its HOME and runtime folder are nobody's, as it runs as nobody.
@@ -428,7 +488,7 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
     }
     std::vector<std::string> arguments;
     for (auto word = kind.command.begin() + 1; word != kind.command.end(); ++word) {
-        const std::string given = expand(*word, home_, width, height, settings);
+        const std::string given = expand(*word, home_, width, height, settings, screen.name());
         if (!given.empty()) arguments.push_back(given);
     }
     // A HOME of its own for what it writes; and no accessibility bus, which a GTK window manager
@@ -462,6 +522,28 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
             waylandDisplay_ = waylandSocketIn(runtime, wanted);
             return !waylandDisplay_.empty() || !process_->running();
         }) && !waylandDisplay_.empty() && process_->running();
+        // cage's output follows the size of its window on the screen, which it is given once the
+        // window is there; its clients follow a later change of it too.
+        if (ready_ && compositor.outputFollowsItsWindow) {
+            std::vector<Window> outputs;
+            ready_ = waitUntil(20, [&] {
+                outputs = topLevelWindows(screen.display());
+                return !outputs.empty() || !process_->running();
+            }) && !outputs.empty();
+            for (Window output : outputs) {
+                XMoveResizeWindow(screen.display(), output, 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height));
+            }
+            XSync(screen.display(), False);
+            if (ready_) {
+                ready_ = waitUntil(20, [&] {
+                    XWindowAttributes attributes;
+                    return XGetWindowAttributes(screen.display(), outputs.front(), &attributes) &&
+                           attributes.width == width && attributes.height == height;
+                });
+            }
+            if (!ready_) notStarted_ = "cage's output never took the picture's size";
+        }
         if (ready_) restPointerAt(screen.display(), width, height, true);
         return;
     }
@@ -496,8 +578,12 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
             setForClients("XAUTHORITY", cookie);
         }
         // weston's and mutter's clients get the runtime folder they share with their compositor,
-        // as in a session of theirs; sway's and cage's is nobody's, and so of no use to root.
+        // as in a session of theirs; sway's and cage's is nobody's, and so of no use to root:
+        // theirs get the one of their own. A client of an Xwayland needs one: there two starts'
+        // lookups under server grabs both found the start selection free, and the start lock's
+        // file in that folder is what keeps them apart.
         if (compositor.sharesRuntimeFolder) setForClients("XDG_RUNTIME_DIR", runtime);
+        if (compositor.asNobody) setForClients("XDG_RUNTIME_DIR", clientRuntime_);
         waitUntil(20, [&] {
             clients_ = XOpenDisplay(clientDisplayName_.c_str());
             return clients_ != nullptr || !process_->running();
@@ -693,4 +779,8 @@ std::vector<Window> stackingClients(Display* display) {
     }
     if (data != nullptr) XFree(data);
     return clients;
+}
+
+std::string programOnPath(const std::string& program) {
+    return onPath(program);
 }

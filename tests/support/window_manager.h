@@ -50,6 +50,9 @@ struct CompositorParticulars {
     bool outputFollowsItsWindow = false;
     // It draws the pointer into its picture (where a picture test must not see it).
     bool drawsThePointer = false;
+    // A program of the PATH it runs as a copy in its HOME, which carries no file capabilities
+    // (KWin's kwin_wayland carries cap_sys_resource, which a process without it cannot exec).
+    const char* copiedIntoHome = "";
 };
 
 // One window manager: its name for test output, the command that starts it on a private server,
@@ -61,8 +64,9 @@ struct CompositorParticulars {
 // a user switch windows and keeps windows in icons, the window it shows once it has started,
 // and its particulars as a compositor.
 // In the command, {home} stands for its HOME, {width} and {height} for the picture's size,
-// {logicalWidth} and {logicalHeight} for that in the compositor's logical units, and {scale} for
-// the settings' scale; a word "?scaled:W" counts (as W) only at a scale other than 1,
+// {logicalWidth} and {logicalHeight} for that in the compositor's logical units, {scale} for
+// the settings' scale and {display} for the screen's X display; a word "?scaled:W" counts (as W)
+// only at a scale other than 1, "?fractional:W" only at one that is no whole number,
 // "?xwayland:W" only with Xwayland and "?noXwayland:W" only without.
 struct WindowManagerKind {
     const char* name;
@@ -105,6 +109,12 @@ struct WindowManagerSettings {
     // A compositor's output scale: its picture has width x height pixels, its clients see
     // width / scale x height / scale logical units.
     int scale = 1;
+    // A scale that is no whole number, in 120ths (180 for 1.5), in place of scale; 0 for none
+    // (sway, phoc and mutter).
+    int fractionalScale = 0;
+    // An output turned by 90 degrees: its picture of width x height pixels shows its clients
+    // height / scale x width / scale logical units (sway and phoc).
+    bool turned = false;
 };
 
 // A window manager running on the screen, with a HOME of its own (they write configuration
@@ -214,6 +224,9 @@ std::vector<Window> clientsTitled(Display* display, const std::string& title);
 // Every window below the root, one line each, indented by depth: id, class, title and whether it
 // is viewable; what a test shows when a window it waits for does not come.
 std::string describeWindows(Display* display);
+
+// The program's full path, found on PATH as a shell finds it; empty when it is not there.
+std::string programOnPath(const std::string& program);
 
 // The managed client windows, bottom of the stacking order first (_NET_CLIENT_LIST_STACKING).
 std::vector<Window> stackingClients(Display* display);

@@ -18,6 +18,7 @@
 #include <cwchar>
 #include <string>
 
+#include "runtime_folder.h"
 #include "start_lock.h"
 #include "toolkit_class.h"
 #include "utf8.h"
@@ -87,7 +88,15 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     (void)windowName;  // the program only ever asks for any title
     std::string wanted;
     if (className == NULL || !encodeUtf8(className, wcslen(className), &wanted)) return NULL;
-    beginSessionLookup(std::chrono::steady_clock::now() + startPatience);
+    if (windowSystem().holdsSessionLockUntilWindow) {
+        // Without the folder such a start has neither the session's lock nor (on Wayland) the
+        // running copy's socket: the program runs, but another start will not find it.
+        std::string folder, problem;
+        if (!userRuntimeFolder(&folder, &problem)) {
+            reportOneCopyProblem(problem + ": a start beside this one will not find it, nor it them");
+        }
+    }
+    beginSessionLookup(startGiveUp());
     HWND window = NULL;
     // The window system this start would take is asked for only where none looked in beside
     // has the copy: the asking costs a connection to a compositor.
