@@ -852,12 +852,12 @@ TEST_F(Program, AStartHeldBackByEveryPartOfTheLockWaitsItsPatienceInAll) {
     EXPECT_LT(waited, 17.0) << "the window came after " << waited << " s";
     EXPECT_GT(waited, 9.5) << "the window came after " << waited << " s, while the lock was held";
     EXPECT_EQ(program.output(),
-              "GLUT|ES: another start held the start lock " + session +
-                  " for 10 s without making its window; this start goes on without it\n"
-                  "GLUT|ES: another start held the start lock " + display +
-                  " for 10 s without making its window; this start goes on without it\n"
+              "GLUT|ES: another start still holds the start lock " + session +
+                  " after 10 s; this start goes on without it\n"
+                  "GLUT|ES: another start still holds the start lock " + display +
+                  " after 10 s; this start goes on without it\n"
                   "GLUT|ES: another start on " + screen.name() +
-                  " has had no window for 10 s; this start goes on as if there were none\n");
+                  " still has no window after 10 s; this start goes on as if there were none\n");
     XDestroyWindow(screen.display(), holder);
     XSync(screen.display(), False);
     requestClose(screen.display(), *window);
