@@ -36,14 +36,28 @@ void ignoreGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32
 void ignoreDone(void*, wl_output*) {}
 void ignoreText(void*, wl_output*, const char*) {}
 
-const wl_output_listener outputListener = {ignoreGeometry, noteMode, ignoreDone, noteScale,
-                                           ignoreText, ignoreText};
+// Listeners are filled by name: a member a newer libwayland adds stays null, and its event is
+// never sent, as it belongs to a version above the one bound.
+const wl_output_listener outputListener = [] {
+    wl_output_listener events = {};
+    events.geometry = ignoreGeometry;
+    events.mode = noteMode;
+    events.done = ignoreDone;
+    events.scale = noteScale;
+    events.name = ignoreText;
+    events.description = ignoreText;
+    return events;
+}();
 
 void answerPing(void*, xdg_wm_base* shell, uint32_t serial) {
     xdg_wm_base_pong(shell, serial);
 }
 
-const xdg_wm_base_listener shellListener = {answerPing};
+const xdg_wm_base_listener shellListener = [] {
+    xdg_wm_base_listener events = {};
+    events.ping = answerPing;
+    return events;
+}();
 
 // Each global is bound at the highest version both sides know, up to the one this file is
 // written against.
@@ -86,7 +100,12 @@ void noteGlobal(void* data, wl_registry* registry, uint32_t name, const char* in
 
 void noteGlobalGone(void*, wl_registry*, uint32_t) {}
 
-const wl_registry_listener registryListener = {noteGlobal, noteGlobalGone};
+const wl_registry_listener registryListener = [] {
+    wl_registry_listener events = {};
+    events.global = noteGlobal;
+    events.global_remove = noteGlobalGone;
+    return events;
+}();
 
 // What the compositor said when it ended the connection, for the message.
 std::string connectionLost(wl_display* display) {

@@ -136,8 +136,16 @@ void toplevelClose(void*, xdg_toplevel*) {
 void toplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void toplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
 
-const xdg_toplevel_listener toplevelListener = {toplevelConfigure, toplevelClose, toplevelBounds,
-                                                toplevelCapabilities};
+// Listeners are filled by name: a member a newer libwayland adds stays null, and its event is
+// never sent, as it belongs to a version above the one bound.
+const xdg_toplevel_listener toplevelListener = [] {
+    xdg_toplevel_listener events = {};
+    events.configure = toplevelConfigure;
+    events.close = toplevelClose;
+    events.configure_bounds = toplevelBounds;
+    events.wm_capabilities = toplevelCapabilities;
+    return events;
+}();
 
 void surfaceConfigure(void*, xdg_surface* shellSurface, uint32_t serial) {
     xdg_surface_ack_configure(shellSurface, serial);
@@ -145,7 +153,11 @@ void surfaceConfigure(void*, xdg_surface* shellSurface, uint32_t serial) {
     draw();
 }
 
-const xdg_surface_listener surfaceListener = {surfaceConfigure};
+const xdg_surface_listener surfaceListener = [] {
+    xdg_surface_listener events = {};
+    events.configure = surfaceConfigure;
+    return events;
+}();
 
 bool onButton(double px, double py) {
     int x, y;
