@@ -507,8 +507,10 @@ TEST(WindowsProgramOnADesktop, FollowsTheDisplaysResolutionWithTheScene) {
     WindowsFolder folder;
     folder.placeImages(frameBase(), frameOverlay());
     Process program(wineProgram(), {folder.program()}, screen.name(), prefix.environment());
-    // The desktop is the X window the user sees; the program's window is inside it.
-    const std::optional<Window> desktop = waitForWindowTitled(screen.display(), "Default - Wine desktop", startSeconds);
+    // The desktop is the X window the user sees; the program's window is inside it. Wine 8 titles
+    // it with the desktop's name, wine 10 plainly.
+    const std::optional<Window> desktop =
+        waitForWindowTitled(screen.display(), {"Default - Wine desktop", "Wine Desktop"}, startSeconds);
     ASSERT_TRUE(desktop) << program.output();
     std::string report;
     ASSERT_GE(waitForScene(screen.display(), *desktop, 240, 320, startSeconds, &report), 0) << report;

@@ -371,6 +371,9 @@ int cover() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The probe reads rectangles in the screen's own pixels, as the program sets them: a program
+    // that is not DPI aware is told scaled ones (wine 10 does so at 144 dots an inch).
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     if (argc == 3 && std::string(argv[1]) == "display") return changeDisplay(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "forward" && std::string(argv[2]) == "owned") {
         const int code = askForward(true);
