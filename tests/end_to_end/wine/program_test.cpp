@@ -510,7 +510,8 @@ TEST(WindowsProgramOnADesktop, FollowsTheDisplaysResolutionWithTheScene) {
     // The desktop is the X window the user sees; the program's window is inside it. Wine 8 titles
     // it with the desktop's name, wine 10 plainly.
     const std::optional<Window> desktop =
-        waitForWindowTitled(screen.display(), {"Default - Wine desktop", "Wine Desktop"}, startSeconds);
+        waitForWindowTitled(screen.display(), std::vector<std::string>{"Default - Wine desktop", "Wine Desktop"},
+                            startSeconds);
     ASSERT_TRUE(desktop) << program.output();
     std::string report;
     ASSERT_GE(waitForScene(screen.display(), *desktop, 240, 320, startSeconds, &report), 0) << report;
