@@ -279,7 +279,7 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
     }
     // A tap, and then the pointer stays where it is, as a stylus lifts off. A compositor draws
     // the pointer into its picture, where a stylus leaves none: there it goes back to rest.
-    click(screen.display(), 60, 80);
+    manager->click(60, 80);
     manager->restPointer();
     const std::optional<Window> menu = waitForMenu();
     ASSERT_TRUE(menu) << "no menu";
@@ -322,7 +322,7 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
         return pixelsOf(screen.display(), DefaultRootWindow(screen.display()), at.x, at.y, at.width,
                         at.height).rgb != unlit.rgb;
     })) << "the entry does not light up under the pointer";
-    click(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
+    manager->click(at.x + at.width / 2, at.y + at.height / 2);
     expectCleanExit(*program, 0);
 }
 
@@ -336,7 +336,7 @@ TEST_P(Desktop, QuitQuitsAfterThePointerLeftTheMenuAndCameBack) {
     if (manager->kind().freedesktop) {
         ASSERT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
     }
-    click(screen.display(), 60, 80);
+    manager->click(60, 80);
     manager->restPointer();
     const std::optional<Window> menu = waitForMenu();
     ASSERT_TRUE(menu) << "no menu";
@@ -361,7 +361,7 @@ TEST_P(Desktop, QuitQuitsAfterThePointerLeftTheMenuAndCameBack) {
         EXPECT_TRUE(waitUntil(5, [&] { return (entry() == unlit) == off; }))
             << (off ? "the entry stays lit" : "the entry does not light up");
     }
-    click(screen.display(), entryX, entryY);
+    manager->click(entryX, entryY);
     expectCleanExit(*program, 0);
 }
 

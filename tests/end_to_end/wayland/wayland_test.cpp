@@ -181,7 +181,7 @@ TEST_P(Wayland, TapOpensTheMenuAtTheTapAndQuitQuits) {
     ASSERT_NE(program, nullptr);
     const int scale = GetParam().scale;
     const int tapX = 50 * scale, tapY = 70 * scale;
-    click(screen.display(), tapX, tapY);
+    manager->click(tapX, tapY);
     manager->restPointer();
     const std::optional<Geometry> face = waitForFace(100 * 30 * scale * scale, 5);
     ASSERT_TRUE(face) << "no menu on the screen";
@@ -194,14 +194,14 @@ TEST_P(Wayland, TapOpensTheMenuAtTheTapAndQuitQuits) {
     // An entry a finger can hit: at least 40 logical units high.
     EXPECT_GE(face->height, 40 * scale);
 
-    click(screen.display(), face->x + face->width / 2, face->y + face->height / 2);
+    manager->click(face->x + face->width / 2, face->y + face->height / 2);
     expectCleanExit(*program, 0);
 }
 
 TEST_P(Wayland, EscapeClosesTheMenuAndTheProgramRunsOn) {
     std::unique_ptr<Process> program = startAndWaitForScene();
     ASSERT_NE(program, nullptr);
-    click(screen.display(), 60, 60);
+    manager->click(60, 60);
     manager->restPointer();
     ASSERT_TRUE(waitForFace(1000, 5)) << "no menu";
     pressKey(screen.display(), XK_Escape);
