@@ -25,16 +25,13 @@
 # later run takes minutes; every run starts from fresh copies of it, which a run that passes
 # removes, and one that fails leaves in DIR/run/RELEASE for a look.
 set -euo pipefail
+. "$(dirname "$0")/usage.sh" scripts/fresh-machine.sh
 cd "$(dirname "$0")/.."
 source=$PWD
 
 usage() {
     echo "Usage: scripts/fresh-machine.sh [--dir DIR] [--release RELEASE]"
     sed -n '2,30s/^# \{0,1\}//p' "$0"
-}
-usage_error() {
-    echo "$1 (see scripts/fresh-machine.sh --help)" >&2
-    exit 2
 }
 
 # The releases the commands are tested on, oldest first.

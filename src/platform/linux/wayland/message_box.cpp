@@ -8,17 +8,15 @@
 
 #include <xkbcommon/xkbcommon.h>
 
-#include "client.h"
+#include "compositor.h"
 #include "input.h"
-#include "instance.h"
+#include "own_window.h"
 #include "picture.h"
 #include "surface_scale.h"
+#include "toolkit_class.h"
 #include "window.h"
-#include "window_system.h"
 
 namespace {
-
-const char toolkitClass[] = "GLUT|ES";
 
 // Logical sizes: the margin, the font's dot, the space between lines, the widest box, the space
 // it leaves on each side of a narrower output, the narrowest box, the OK button's size.
@@ -182,7 +180,7 @@ void key(void*, uint32_t keysym, double, double) {
 
 }  // namespace
 
-void waylandShowMessageBox(const std::string& caption, const std::string& text) {
+void showToolkitBox(const char* caption, const char* text) {
     Client* c = connectedClient();
     if (c == nullptr || c->lost || c->shell == nullptr || c->compositor == nullptr || c->shm == nullptr) {
         return;
@@ -194,7 +192,7 @@ void waylandShowMessageBox(const std::string& caption, const std::string& text) 
     box.toplevel = xdg_surface_get_toplevel(box.shellSurface);
     xdg_toplevel_add_listener(box.toplevel, &toplevelListener, nullptr);
     if (windowToplevel() != nullptr) xdg_toplevel_set_parent(box.toplevel, windowToplevel());
-    xdg_toplevel_set_title(box.toplevel, caption.c_str());
+    xdg_toplevel_set_title(box.toplevel, caption);
     xdg_toplevel_set_app_id(box.toplevel, toolkitClass);
     // A box has the size of what it says: tiling compositors float a window that cannot resize.
     xdg_toplevel_set_min_size(box.toplevel, box.width, box.height);
@@ -202,7 +200,7 @@ void waylandShowMessageBox(const std::string& caption, const std::string& text) 
     wl_surface_commit(box.scaled->surface);
     addInputTarget({box.scaled->surface, nullptr, press, release, key});
     while (!box.answered) {
-        if (handleEvents(instanceDescriptor(), true)) answerStartsBeside();
+        if (handleEvents(copySocketDescriptor(), true)) answerStartsBeside(box.scaled->surface);
     }
     removeInputTarget(box.scaled->surface);
     xdg_toplevel_destroy(box.toplevel);
@@ -211,8 +209,4 @@ void waylandShowMessageBox(const std::string& caption, const std::string& text) 
     destroyPicture(&box.picture);
     box = Box();
     wl_display_flush(c->display);
-}
-
-wl_surface* messageBoxSurface() {
-    return box.scaled != nullptr ? box.scaled->surface : nullptr;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client.h"
+#include "compositor.h"
 
 struct Picture {
     wl_buffer* buffer = nullptr;

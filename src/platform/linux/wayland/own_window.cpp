@@ -1,6 +1,6 @@
-// The running copy's side of its socket (copy_socket.h): it holds it, and brings itself forward
+// The running copy's side of its socket (copy_address.h): it holds it, and brings itself forward
 // for each start that asks.
-#include "instance.h"
+#include "own_window.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,15 +8,11 @@
 #include <chrono>
 #include <string>
 
-#include "client.h"
-#include "copy_socket.h"
-#include "message_box.h"
-#include "window.h"
+#include "compositor.h"
+#include "copy_address.h"
+#include "toolkit_class.h"
 
 namespace {
-
-// The class of every window the toolkit makes, which names the socket.
-const char toolkitClass[] = "GLUT|ES";
 
 int listening = -1;
 
@@ -87,7 +83,7 @@ std::string readToken(int connection) {
 
 }  // namespace
 
-void holdInstanceSocket() {
+void holdCopySocket() {
     sockaddr_un where;
     socklen_t length;
     if (listening >= 0 || !copySocketAddress(toolkitClass, &where, &length)) return;
@@ -100,11 +96,11 @@ void holdInstanceSocket() {
     }
 }
 
-int instanceDescriptor() {
+int copySocketDescriptor() {
     return listening;
 }
 
-void answerStartsBeside() {
+void answerStartsBeside(wl_surface* front) {
     for (;;) {
         const int connection = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) return;
@@ -114,9 +110,7 @@ void answerStartsBeside() {
         }
         const std::string token = readToken(connection);
         close(connection);
-        // The box over the window is what the user must see and answer.
-        wl_surface* box = messageBoxSurface();
-        activate(box != nullptr ? box : windowSurface(), token);
+        activate(front, token);
         wl_display_flush(client().display);
     }
 }

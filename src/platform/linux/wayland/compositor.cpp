@@ -1,7 +1,7 @@
 // The connection to the compositor and what it offers. Every wait here is bounded by what the
 // compositor does: a compositor that goes away, or ends the connection over a protocol error,
 // ends the program with the toolkit's message and exit code 1, as a lost X server does.
-#include "client.h"
+#include "compositor.h"
 
 #include <windows.h>
 
@@ -12,13 +12,14 @@
 #include <cstring>
 #include <string>
 
-#include "input.h"
-#include "session.h"
+#include "compositor_socket.h"
+#include "toolkit_class.h"
 #include "utf8.h"
 
 namespace {
 
 Client* connected = nullptr;
+void (*seatWatcher)(wl_seat* seat) = nullptr;
 
 void noteScale(void* data, wl_output*, int32_t factor) {
     static_cast<Output*>(data)->scale = factor;
@@ -81,7 +82,7 @@ void noteGlobal(void* data, wl_registry* registry, uint32_t name, const char* in
         xdg_wm_base_add_listener(c->shell, &shellListener, nullptr);
     } else if (offered == wl_seat_interface.name && c->seat == nullptr) {
         c->seat = bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
-        watchSeat(c->seat);
+        if (seatWatcher != nullptr) seatWatcher(c->seat);
     } else if (offered == wl_output_interface.name) {
         Output* output = new Output{nullptr, 1, 0, 0};
         output->output = bind<wl_output>(registry, name, &wl_output_interface, version, 2);
@@ -131,6 +132,10 @@ std::string connectionLost(wl_display* display) {
 }
 
 }  // namespace
+
+void watchSeatsWith(void (*watch)(wl_seat* seat)) {
+    seatWatcher = watch;
+}
 
 Client* connectedClient() {
     return connected;
@@ -189,9 +194,8 @@ bool handleEvents(int extra, bool wait) {
 }
 
 void fatalError(const char* text) {
-    std::wstring message, caption;
+    std::wstring message;
     if (!decodeUtf8(text, std::strlen(text), &message)) message = L"failed";
-    caption = L"GLUT|ES";
-    MessageBoxW(NULL, message.c_str(), caption.c_str(), MB_OK);
+    MessageBoxW(NULL, message.c_str(), toolkitClassW, MB_OK);
     std::exit(1);
 }

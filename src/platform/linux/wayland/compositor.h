@@ -1,7 +1,7 @@
 // The toolkit's connection to the Wayland compositor: the globals it offers, its outputs, one
 // pass of event handling that never blocks, and the toolkit's fatal error.
-#ifndef OSTREL_WAYLAND_CLIENT_H
-#define OSTREL_WAYLAND_CLIENT_H
+#ifndef OSTREL_WAYLAND_COMPOSITOR_H
+#define OSTREL_WAYLAND_COMPOSITOR_H
 
 #include <cstdint>
 #include <vector>
@@ -45,6 +45,10 @@ Client& client();
 
 // The output of that wl_output, or nullptr.
 Output* outputOf(wl_output* output);
+
+// The seat's watcher (input.h's watchSeat), called for the seat as it is bound: the toolkit's
+// module names it before the first connection.
+void watchSeatsWith(void (*watch)(wl_seat* seat));
 
 // One pass over what the compositor sent: handles every event already there, waiting for none,
 // and sends what the toolkit asked for. extra: a descriptor also watched, whose readiness is
