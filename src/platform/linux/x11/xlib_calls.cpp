@@ -41,19 +41,12 @@ extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, u
     const bool creating = creatingToolkitWindow();
     const bool menu = !creating && attributes != NULL &&
                       (valueMask & CWOverrideRedirect) != 0 && attributes->override_redirect;
-    const bool popup = menu && menusArePopups(display);
-    XSetWindowAttributes managed;
-    if (popup) {
-        managed = *attributes;
-        managed.override_redirect = False;
-        attributes = &managed;
-    }
     const Window inside = menu ? menuParent(display) : 0;
     const Window window = xlibCreate(display, inside != 0 ? inside : parent, x, y, width, height,
                                      borderWidth, depth, windowClass, visual, valueMask, attributes);
     if (creating) noteToolkitVisual(visual);
     if (menu && window != 0) {
-        noteMenu(display, window, popup);
+        noteMenu(display, window);
         // Its maps and unmaps are followed from the first.
         watchMenu(display, window);
     }
