@@ -20,6 +20,8 @@
 //   probe hold-start MS  takes the start lock, prints "ready", holds it for MS milliseconds,
 //                     then prints "let go" and lets it go
 //   probe display WxH changes the primary display's resolution (ChangeDisplaySettingsExW)
+//   probe modes       the primary display's resolutions (EnumDisplaySettingsW), one "mode=WxH"
+//                     line each, as often as the display lists it (once for each colour depth)
 //   probe resources PATH  what the executable at PATH carries: its manifest (one line), its
 //                     version information, its first icon's sides and, at 32 x 32 and 48 x 48,
 //                     its pixels (hexadecimal RGB, rows top first)
@@ -228,6 +230,15 @@ int holdStartLock(const std::string& milliseconds) {
     return 0;
 }
 
+int listModes() {
+    DEVMODEW mode = {};
+    mode.dmSize = sizeof mode;
+    for (DWORD i = 0; EnumDisplaySettingsW(NULL, i, &mode); ++i) {
+        std::printf("mode=%lux%lu\n", mode.dmPelsWidth, mode.dmPelsHeight);
+    }
+    return 0;
+}
+
 int changeDisplay(const std::string& size) {
     DEVMODEW mode = {};
     mode.dmSize = sizeof mode;
@@ -398,6 +409,7 @@ int main(int argc, char** argv) {
     if (request == "forward") code = askForward(false);
     if (request == "start-lock") code = showStartLock();
     if (request == "window") code = showWindow();
+    if (request == "modes") code = listModes();
     if (request == "boxes") code = showBoxes();
     if (request == "menu") code = showMenus();
     if (request == "foreground") code = showForeground();
