@@ -430,8 +430,12 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
             setForClients("XAUTHORITY", cookie);
         }
         // weston's and mutter's clients get the runtime folder they share with their compositor,
-        // as in a session of theirs; sway's and cage's is nobody's, and so of no use to root.
+        // as in a session of theirs; sway's and cage's is nobody's, and so of no use to root:
+        // theirs get the one of their own. A client of an Xwayland needs one: there two starts'
+        // lookups under server grabs both found the start selection free, and the start lock's
+        // file in that folder is what keeps them apart.
         if (name == "weston" || name == "mutter") setForClients("XDG_RUNTIME_DIR", runtime);
+        if (name == "sway" || name == "cage") setForClients("XDG_RUNTIME_DIR", clientRuntime_);
         waitUntil(20, [&] {
             clients_ = XOpenDisplay(clientDisplayName_.c_str());
             return clients_ != nullptr || !process_->running();

@@ -102,7 +102,7 @@ TEST(ScriptUsage, HelpSaysTheUsageAndABadArgumentIsRefusedWithAReason) {
         {"scripts/windows.sh", {"biuld"}, {}, 2, "unknown command: biuld"},
         {"scripts/windows.sh", {"build"}, {}, 1, "Could not install what this needs (there is no apt-get here)"},
         {"scripts/web.sh", {"--help"}, {}, 0, "scripts/web.sh run [--headless]"},
-        {"scripts/web.sh", {}, {}, 2, "scripts/web.sh needs a command, build or run"},
+        {"scripts/web.sh", {}, {}, 2, "scripts/web.sh needs a command, build, serve or run"},
         {"scripts/web.sh", {"biuld"}, {}, 2, "unknown command: biuld"},
         {"scripts/web.sh", {"run", "--size", "0x1"}, {}, 2, "--size must be WIDTHxHEIGHT"},
         {"scripts/web.sh", {"build"}, {}, 1, "Could not install what this needs (there is no apt-get here)"},

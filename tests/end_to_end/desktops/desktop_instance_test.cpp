@@ -348,7 +348,8 @@ TEST_P(SecondStart, TwoStartsAtOnceMakeOneWindow) {
         otherEnded = other.waitExit(0);
         return oneEnded || otherEnded;
     });
-    ASSERT_TRUE(oneEnded || otherEnded) << "both are running";
+    ASSERT_TRUE(oneEnded || otherEnded) << "both are running:\n" << one.output() << other.output()
+                                        << describeWindows(display());
     ASSERT_FALSE(oneEnded && otherEnded) << "both ended:\n" << one.output() << other.output();
     Process& gone = oneEnded ? one : other;
     Process& left = oneEnded ? other : one;

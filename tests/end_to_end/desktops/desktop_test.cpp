@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,11 @@ namespace {
 
 const int screenWidth = 240;
 const int screenHeight = 320;
+// How long a change the program makes may take to reach the screen: the program, the X server,
+// a compositor and its Xwayland each take their turn on a machine that may be busy with other
+// work; a few seconds were seen to pass there. A change that never comes takes this long to
+// fail.
+const double patience = 20;
 
 std::vector<std::string> namesOf(bool freedesktopOnly) {
     std::vector<std::string> names;
@@ -63,13 +69,10 @@ struct MenuInk {
     int light = 0, dark = 0, inside = 0;
 };
 
-MenuInk menuInk(Display* screen, const Geometry& at) {
+MenuInk inkOf(const Pixels& pixels) {
     MenuInk ink;
-    if (at.width <= 8 || at.height <= 8) return ink;
-    const Pixels pixels = pixelsOf(screen, DefaultRootWindow(screen), at.x, at.y, at.width, at.height);
-    if (pixels.rgb.empty()) return ink;
-    for (int y = 3; y < at.height - 3; ++y) {
-        for (int x = 3; x < at.width - 3; ++x) {
+    for (int y = 3; y < pixels.height - 3; ++y) {
+        for (int x = 3; x < pixels.width - 3; ++x) {
             const unsigned long p = pixels.at(x, y);
             const int brightness = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
             ++ink.inside;
@@ -78,6 +81,11 @@ MenuInk menuInk(Display* screen, const Geometry& at) {
         }
     }
     return ink;
+}
+
+MenuInk menuInk(Display* screen, const Geometry& at) {
+    if (at.width <= 8 || at.height <= 8) return MenuInk();
+    return inkOf(pixelsOf(screen, DefaultRootWindow(screen), at.x, at.y, at.width, at.height));
 }
 
 // A label is readable when most of the entry is background and a good number of pixels are
@@ -173,13 +181,28 @@ protected:
     // weston does.
     std::optional<Window> waitForMenu() {
         std::optional<Window> menu;
-        waitUntil(5, [&] {
+        waitUntil(patience, [&] {
             for (Window candidate : clientsTitled(clients(), "freeglut menu")) {
                 if (viewable(clients(), candidate)) menu = candidate;
             }
             return menu.has_value();
         });
         return menu;
+    }
+
+    // The menu's ink where the screen shows it, and in the menu's own drawing.
+    std::string describeInk(Window menu, const std::optional<Geometry>& shown) {
+        const auto describe = [](const MenuInk& ink) {
+            return std::to_string(ink.light) + " light and " + std::to_string(ink.dark) +
+                   " dark of " + std::to_string(ink.inside) + " pixels inside its border";
+        };
+        const Geometry size = geometry(clients(), menu);
+        const MenuInk own = inkOf(pixelsOf(clients(), menu, 0, 0, size.width, size.height));
+        return (shown ? "on the screen " + describe(menuInk(screen.display(), *shown))
+                      : std::string("nowhere on the screen")) +
+               "; its own drawing " + describe(own) + "; the screen where its server has it, at " +
+               std::to_string(size.x) + ", " + std::to_string(size.y) + ": " +
+               describe(menuInk(screen.display(), size)) + "; the windows:\n" + describeWindows(clients());
     }
 
     void expectCleanExit(Process& program, int code) {
@@ -285,19 +308,18 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
     ASSERT_TRUE(menu) << "no menu";
     std::optional<Geometry> shown;
     MenuInk ink;
-    const bool seen = waitUntil(3, [&] {
+    const bool seen = waitUntil(patience, [&] {
         shown = whereShown(clients(), *menu, screen.display(), screenWidth, screenHeight);
         if (shown) ink = menuInk(screen.display(), *shown);
         return shown && readable(ink);
     });
-    ASSERT_TRUE(shown) << "the menu is nowhere on the screen";
-    EXPECT_TRUE(seen) << "the menu's label cannot be read: " << ink.light << " light and "
-                      << ink.dark << " dark of " << ink.inside << " pixels inside its border";
+    ASSERT_TRUE(shown) << "the menu is nowhere on the screen: " << describeInk(*menu, shown);
+    EXPECT_TRUE(seen) << "the menu's label cannot be read: " << describeInk(*menu, shown);
 
     // The loop keeps running under the open menu: the picture around it changes.
     const Geometry at = *shown;
     const std::vector<uint8_t> before = captureScreen(screen.display());
-    const bool moved = waitUntil(3, [&] {
+    const bool moved = waitUntil(patience, [&] {
         const std::vector<uint8_t> now = captureScreen(screen.display());
         for (int y = 0; y < screenHeight; ++y) {
             for (int x = 0; x < screenWidth; ++x) {
@@ -318,7 +340,7 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
     const Pixels unlit = pixelsOf(screen.display(), DefaultRootWindow(screen.display()), at.x, at.y,
                                   at.width, at.height);
     movePointer(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
-    EXPECT_TRUE(waitUntil(5, [&] {
+    EXPECT_TRUE(waitUntil(patience, [&] {
         return pixelsOf(screen.display(), DefaultRootWindow(screen.display()), at.x, at.y, at.width,
                         at.height).rgb != unlit.rgb;
     })) << "the entry does not light up under the pointer";
@@ -341,10 +363,10 @@ TEST_P(Desktop, QuitQuitsAfterThePointerLeftTheMenuAndCameBack) {
     const std::optional<Window> menu = waitForMenu();
     ASSERT_TRUE(menu) << "no menu";
     std::optional<Geometry> shown;
-    ASSERT_TRUE(waitUntil(3, [&] {
+    ASSERT_TRUE(waitUntil(patience, [&] {
         shown = whereShown(clients(), *menu, screen.display(), screenWidth, screenHeight);
         return shown && readable(menuInk(screen.display(), *shown));
-    })) << "the menu never showed its label";
+    })) << "the menu never showed its label: " << describeInk(*menu, shown);
     const Geometry at = *shown;
     const auto entry = [&] {
         return pixelsOf(screen.display(), DefaultRootWindow(screen.display()), at.x, at.y, at.width,
@@ -358,11 +380,39 @@ TEST_P(Desktop, QuitQuitsAfterThePointerLeftTheMenuAndCameBack) {
         const bool off = std::string(step) == "off the menu";
         // Off: below the menu, on the picture.
         movePointer(screen.display(), entryX, off ? at.y + at.height + 30 : entryY);
-        EXPECT_TRUE(waitUntil(5, [&] { return (entry() == unlit) == off; }))
+        EXPECT_TRUE(waitUntil(patience, [&] { return (entry() == unlit) == off; }))
             << (off ? "the entry stays lit" : "the entry does not light up");
     }
     manager->click(entryX, entryY);
     expectCleanExit(*program, 0);
+}
+
+// A tap opens the menu where it went down, though the pointer moved on before the program read
+// the press: a stylus lifts off, and a busy machine reads the press late. The program is stopped
+// while the tap and the move happen, so that it reads the press after both, every time. weston
+// places its pop-ups itself, near the window's top left corner.
+TEST_P(Desktop, TheMenuOpensWhereTheTapWentDownThoughThePointerMovedOn) {
+    if (GetParam() == "weston") GTEST_SKIP() << "weston places the menu itself";
+    std::unique_ptr<Process> program;
+    const Window window = start(&program);
+    ASSERT_NE(window, 0u);
+    std::string report;
+    if (manager->kind().freedesktop) {
+        ASSERT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
+    }
+    const int tapX = 60, tapY = 80;
+    ASSERT_TRUE(program->signal(SIGSTOP));
+    click(screen.display(), tapX, tapY);
+    movePointer(screen.display(), screenWidth - 1, screenHeight - 1);
+    XSync(screen.display(), False);
+    ASSERT_TRUE(program->signal(SIGCONT));
+    const std::optional<Window> menu = waitForMenu();
+    ASSERT_TRUE(menu) << "no menu";
+    const Geometry at = geometry(clients(), *menu);
+    EXPECT_TRUE(tapX >= at.x && tapX < at.x + at.width && tapY >= at.y && tapY < at.y + at.height)
+        << "the menu opened at (" << at.x << ", " << at.y << "), " << at.width << " x " << at.height
+        << ", not at the tap (" << tapX << ", " << tapY << ")";
+    EXPECT_TRUE(program->running()) << program->output();
 }
 
 // Whether ancestor holds window at some depth.

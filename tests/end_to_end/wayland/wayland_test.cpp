@@ -8,9 +8,21 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -383,6 +395,217 @@ TEST_P(Wayland, LostCompositorEndsWithTheToolkitsMessage) {
     EXPECT_EQ(sanitizerReport(program->output()), "");
 }
 
+// One copy that no other user can stop or split, and a copy that cannot answer: under weston.
+class WaylandOneCopy : public Wayland {
+protected:
+    // The copy's socket, in the runtime folder the program was given.
+    std::string copySocket() const { return manager->runtimeFolder() + "/.GLUT-ES-copy"; }
+
+    // A start that must end with 0 at once, having found the running copy: its output.
+    std::string expectFound(Process& start) {
+        EXPECT_EQ(start.waitExit(20), std::optional<int>(0)) << start.output();
+        return start.output();
+    }
+};
+
+// A socket of another user's (nobody's; the test runs as root) at the name a start once looked
+// for the running copy under, an abstract one named after the runtime folder, which anyone can
+// see in /proc/net/unix and bind first: it never takes a connection in and has filled its own
+// queue, or it takes every connection in and reads nothing.
+class Squatter {
+public:
+    Squatter(const std::string& runtimeFolder, bool accepts) {
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr) {
+            problem_ = "no user nobody";
+            return;
+        }
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        sockaddr_un where;
+        std::memset(&where, 0, sizeof where);
+        where.sun_family = AF_UNIX;
+        const std::string name = "GLUT|ES@" + runtimeFolder;
+        std::memcpy(where.sun_path + 1, name.data(), std::min(name.size(), sizeof where.sun_path - 1));
+        const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) {
+            problem_ = std::string("pipe2: ") + std::strerror(errno);
+            return;
+        }
+        child_ = fork();
+        if (child_ < 0) {
+            problem_ = std::string("fork: ") + std::strerror(errno);
+            close(ready[0]);
+            close(ready[1]);
+            return;
+        }
+        if (child_ == 0) {
+            // Only system calls from here on: the child of a process with threads.
+            close(ready[0]);
+            if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0) _exit(2);
+            const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (server < 0 || bind(server, reinterpret_cast<sockaddr*>(&where), length) != 0 ||
+                listen(server, accepts ? 8 : 0) != 0) {
+                _exit(3);
+            }
+            if (!accepts) {
+                const int own = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                if (own < 0 || connect(own, reinterpret_cast<sockaddr*>(&where), length) != 0) _exit(4);
+            }
+            if (write(ready[1], "r", 1) != 1) _exit(5);
+            for (;;) {
+                if (accepts) {
+                    accept(server, nullptr, nullptr);  // kept open, never read
+                } else {
+                    pause();
+                }
+            }
+        }
+        close(ready[1]);
+        pollfd answer = {ready[0], POLLIN, 0};
+        char byte = 0;
+        if (poll(&answer, 1, 20000) != 1 || read(ready[0], &byte, 1) != 1) {
+            problem_ = "the squatter did not take the name";
+        }
+        close(ready[0]);
+    }
+
+    ~Squatter() {
+        if (child_ <= 0) return;
+        kill(child_, SIGKILL);
+        int status = 0;
+        waitpid(child_, &status, 0);
+    }
+
+    Squatter(const Squatter&) = delete;
+    Squatter& operator=(const Squatter&) = delete;
+
+    const std::string& problem() const { return problem_; }
+
+private:
+    pid_t child_ = -1;
+    std::string problem_;
+};
+
+// Another user's socket at a name a start might look for changes nothing: the first start makes
+// its window, a second finds it and ends with 0, and there is one copy.
+TEST_P(WaylandOneCopy, AnotherUsersSocketNeitherStopsNorSplitsTheCopy) {
+    if (geteuid() != 0) GTEST_SKIP() << "a second user needs root to be made";
+    const struct {
+        const char* name;
+        bool accepts;
+    } squatters[] = {{"a socket that never takes a connection in, its queue full", false},
+                     {"a socket that takes every connection in and reads nothing", true}};
+    for (const auto& row : squatters) {
+        SCOPED_TRACE(row.name);
+        Squatter squatter(manager->runtimeFolder(), row.accepts);
+        EXPECT_EQ(squatter.problem(), "");
+        if (!squatter.problem().empty()) continue;
+        std::unique_ptr<Process> first = startAndWaitForScene();
+        if (first == nullptr) continue;
+        std::unique_ptr<Process> second = startProgram(folder);
+        EXPECT_EQ(expectFound(*second), "");
+        EXPECT_TRUE(first->running()) << first->output();
+        pressKey(screen.display(), XK_Up);
+        expectCleanExit(*first, 0);
+        EXPECT_EQ(first->output(), "");
+    }
+}
+
+// The running copy's socket is where only its user may reach it.
+TEST_P(WaylandOneCopy, TheCopysSocketIsInTheUsersOwnFolder) {
+    std::unique_ptr<Process> first = startAndWaitForScene();
+    ASSERT_NE(first, nullptr);
+    struct stat status;
+    ASSERT_EQ(lstat(copySocket().c_str(), &status), 0) << "no socket at " << copySocket();
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(status.st_uid, geteuid());
+    ASSERT_EQ(stat(manager->runtimeFolder().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    pressKey(screen.display(), XK_Up);
+    expectCleanExit(*first, 0);
+}
+
+// A running copy that is stopped takes no start in, and its socket's queue fills up. Every start
+// still ends with 0 at once, making no second copy: the copy runs, it just cannot come forward.
+// Once it goes on, it is the one copy still.
+TEST_P(WaylandOneCopy, AStoppedCopyHoldsNoStartBackAndStaysTheOne) {
+    std::unique_ptr<Process> first = startAndWaitForScene();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->signal(SIGSTOP));
+    const std::string unanswered = "GLUT|ES: the running copy does not answer on " + copySocket() +
+                                   "; this start ends without bringing it forward\n";
+    int queued = 0, turnedAway = 0;
+    for (int start = 0; start < 12; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 1));
+        std::unique_ptr<Process> later = startProgram(folder);
+        const std::optional<int> code = later->waitExit(20);
+        EXPECT_EQ(code, std::optional<int>(0)) << later->output();
+        if (!code) later->signal(SIGKILL);
+        const std::string said = later->output();
+        if (said == "") ++queued;
+        else if (said == unanswered) ++turnedAway;
+        else ADD_FAILURE() << "it said:\n" << said;
+    }
+    // The queue took some, the rest were told.
+    EXPECT_GT(queued, 0);
+    EXPECT_GT(turnedAway, 0);
+    ASSERT_TRUE(first->signal(SIGCONT));
+    std::string report;
+    EXPECT_GE(waitForScene(screen.display(), DefaultRootWindow(screen.display()), width(), height(), 20,
+                           &report), 0) << report;
+    EXPECT_TRUE(first->running()) << first->output();
+    pressKey(screen.display(), XK_Up);
+    expectCleanExit(*first, 0);
+}
+
+// Where the one-copy machinery cannot be set up, the program runs, and says so on standard error:
+// a start beside it will not find it. No file goes where it must not.
+TEST_P(WaylandOneCopy, WhereOneCopyCannotBeKeptTheProgramSaysSoAndRuns) {
+    TemporaryFolder shared("ostrel-shared");
+    std::filesystem::permissions(shared.path(), std::filesystem::perms::all);
+    TemporaryFolder own("ostrel-run");
+    std::filesystem::permissions(own.path(), std::filesystem::perms::owner_all);
+    ASSERT_TRUE(std::filesystem::create_directory(own.path() + "/.GLUT-ES-start"));
+    const std::string compositor = "WAYLAND_DISPLAY=" + manager->runtimeFolder() + "/" + manager->waylandDisplay();
+    const struct {
+        const char* name;
+        std::string runtime;  // XDG_RUNTIME_DIR, or empty for none
+        std::string said;
+    } cases[] = {
+        {"no runtime folder", "",
+         "GLUT|ES: XDG_RUNTIME_DIR is not set: a start beside this one will not find it, nor it them\n"},
+        {"a runtime folder others may write in", shared.path(),
+         "GLUT|ES: XDG_RUNTIME_DIR (" + shared.path() +
+             ") is not this user's alone: a start beside this one will not find it, nor it them\n"},
+        {"a start lock that cannot be made", own.path(),
+         "GLUT|ES: cannot make the start lock " + own.path() +
+             "/.GLUT-ES-start: Is a directory; this start goes on without it\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        Process program(folder.program(), {}, "",
+                        {compositor, row.runtime.empty() ? "XDG_RUNTIME_DIR" : "XDG_RUNTIME_DIR=" + row.runtime});
+        std::string report;
+        EXPECT_GE(waitForScene(screen.display(), DefaultRootWindow(screen.display()), width(), height(), 20,
+                               &report), 0) << report << "\nthe program said:\n" << program.output();
+        EXPECT_TRUE(program.waitForOutput(row.said, 5)) << program.output();
+        // The window that comes after another one closed may get the keyboard a moment later:
+        // Up again until it goes, as a person would press it.
+        waitUntil(20, [&] {
+            pressKey(screen.display(), XK_Up);
+            return program.waitExit(0.5).has_value();
+        });
+        expectCleanExit(program, 0);
+        EXPECT_EQ(program.output(), row.said);
+        EXPECT_TRUE(std::filesystem::is_empty(shared.path())) << "a file was left in " << shared.path();
+        waitUntil(10, [&] { return patchOf(screenPixels(), faceColour).count == 0; });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandOneCopy, ::testing::Values(Case{"weston", 1}), nameOf);
+
 INSTANTIATE_TEST_SUITE_P(Compositors, Wayland,
                          ::testing::Values(Case{"weston", 1}, Case{"weston", 2}, Case{"sway", 1},
                                            Case{"sway", 2}, Case{"phoc", 2}, Case{"mutter", 1},
@@ -518,8 +741,8 @@ TEST_F(WaylandBesideX11, OnlyTheCopyThatDrawsLoadsWayland) {
     EXPECT_EQ(first.waitExit(10), std::optional<int>(0));
 }
 
-// Without its Wayland toolkit beside it, the program is an X client where an X display is named,
-// and where none is, it says what is missing and ends with 1.
+// Without its Wayland toolkit beside it, the program is an X client where an X display is named
+// (and says why), and where none is, it says what is missing and ends with 1.
 TEST_F(WaylandBesideX11, WithoutItsWaylandToolkit) {
     std::filesystem::remove(folder.path() + "/wayland/ostrel-wayland.so");
     {
@@ -531,6 +754,11 @@ TEST_F(WaylandBesideX11, WithoutItsWaylandToolkit) {
         EXPECT_TRUE(sceneShows(&report)) << report;
         pressKey(screen.display(), XK_Up);
         EXPECT_EQ(start->waitExit(10), std::optional<int>(0)) << start->output();
+        // The user hears why the program is an X client on a Wayland desktop.
+        EXPECT_NE(start->output().find("GLUT|ES: taking X11 (Wayland: a compositor answers at "),
+                  std::string::npos) << start->output();
+        EXPECT_NE(start->output().find("ostrel-wayland.so is not beside the program"),
+                  std::string::npos) << start->output();
     }
     {
         SCOPED_TRACE("no X display");

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -715,6 +716,43 @@ TEST_F(Program, NoWindowComesWhileAStartBesideItHoldsTheStartLock) {
     EXPECT_TRUE(waitUntil(5, [&] { return std::filesystem::is_empty(runtime.path()); }))
         << "the lock's file stays behind";
     requestClose(screen.display(), window);
+    expectCleanExit(program, 0);
+}
+
+// A start held back by every part of the start lock at once (the session's file, the display's
+// file, and the start selection, as a start that froze while it held them would) waits the
+// start's patience of 10 s in all, not one patience for each part, then makes its window and says
+// on standard error what it went past.
+TEST_F(Program, AStartHeldBackByEveryPartOfTheLockWaitsItsPatienceInAll) {
+    TemporaryFolder runtime("ostrel-run");
+    const std::string session = runtime.path() + "/.GLUT-ES-start";
+    const std::string display = session + "-" + screen.name();
+    std::unique_ptr<Process> sessionHolder = holdLock(session);
+    std::unique_ptr<Process> displayHolder = holdLock(display);
+    const Window holder = XCreateSimpleWindow(screen.display(), DefaultRootWindow(screen.display()),
+                                              0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(screen.display(), XInternAtom(screen.display(), "GLUT|ES_START", False),
+                       holder, CurrentTime);
+    XSync(screen.display(), False);
+    const auto started = std::chrono::steady_clock::now();
+    Process program(folder.program(), {}, screen.name(), {"XDG_RUNTIME_DIR=" + runtime.path()});
+    const std::optional<Window> window = waitForWindowOfClass(screen.display(), "GLUT|ES", 40);
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(window) << "no window; the program said:\n" << program.output();
+    // Each part waited for in turn took 20 s and more; 7 s are left for a busy machine's start.
+    EXPECT_LT(waited, 17.0) << "the window came after " << waited << " s";
+    EXPECT_GT(waited, 9.5) << "the window came after " << waited << " s, while the lock was held";
+    EXPECT_EQ(program.output(),
+              "GLUT|ES: another start held the start lock " + session +
+                  " for 10 s without making its window; this start goes on without it\n"
+                  "GLUT|ES: another start held the start lock " + display +
+                  " for 10 s without making its window; this start goes on without it\n"
+                  "GLUT|ES: another start on " + screen.name() +
+                  " has had no window for 10 s; this start goes on as if there were none\n");
+    XDestroyWindow(screen.display(), holder);
+    XSync(screen.display(), False);
+    requestClose(screen.display(), *window);
     expectCleanExit(program, 0);
 }
 

@@ -143,7 +143,7 @@ Client* connectedClient() {
 
 Client& client() {
     if (connected != nullptr && connected->registry != nullptr) return *connected;
-    // The connection onWayland() made, taken over once.
+    // The connection the choice of window system made (compositor_socket.h), taken over once.
     const int connection = connected == nullptr ? takeCompositorConnection() : -1;
     wl_display* display = connection >= 0 ? wl_display_connect_to_fd(connection) : nullptr;
     if (display == nullptr) {

@@ -39,8 +39,9 @@ struct Client {
 // The connection, once client() has made it; nullptr before.
 Client* connectedClient();
 
-// Takes the connection onWayland() made and learns the globals and outputs on first use; a
-// compositor that did not answer, or lacks what a window needs, is the toolkit's fatal error.
+// Takes the connection the choice of window system made and learns the globals and outputs on
+// first use; a compositor that did not answer, or lacks what a window needs, is the toolkit's
+// fatal error.
 Client& client();
 
 // The output of that wl_output, or nullptr.

@@ -5,11 +5,14 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "compositor.h"
 #include "copy_address.h"
+#include "runtime_folder.h"
 #include "toolkit_class.h"
 
 namespace {
@@ -84,16 +87,30 @@ std::string readToken(int connection) {
 }  // namespace
 
 void holdCopySocket() {
+    if (listening >= 0) return;
     sockaddr_un where;
     socklen_t length;
-    if (listening >= 0 || !copySocketAddress(toolkitClass, &where, &length)) return;
-    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (server < 0) return;
-    if (bind(server, reinterpret_cast<sockaddr*>(&where), length) == 0 && listen(server, 8) == 0) {
-        listening = server;
-    } else {
-        close(server);
+    std::string problem;
+    if (!copySocketAddress(toolkitClass, &where, &length, &problem)) {
+        // A folder that is not the user's alone was spoken of as the start looked.
+        std::string folder;
+        if (userRuntimeFolder(&folder, &problem)) {
+            reportOneCopyProblem(problem + ": a start beside this copy will not find it");
+        }
+        return;
     }
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // A file left there is a killed copy's: a running copy's would have been found, and this
+    // start holds the session's start lock, which keeps every other start from making one now.
+    if (server >= 0) unlink(where.sun_path);
+    if (server >= 0 && bind(server, reinterpret_cast<sockaddr*>(&where), length) == 0 &&
+        listen(server, 8) == 0) {
+        listening = server;
+        return;
+    }
+    reportOneCopyProblem(std::string("cannot listen on ") + where.sun_path + ": " +
+                         std::strerror(errno) + "; a start beside this copy will not find it");
+    if (server >= 0) close(server);
 }
 
 int copySocketDescriptor() {

@@ -9,7 +9,12 @@
 //   XDestroyWindow  freeglut destroys its menus after its window, and a menu made inside the
 //                   window must not go with it;
 //   XNextEvent      a button press that reaches freeglut before the menus are made finds them
-//                   made.
+//                   made, and is remembered while freeglut handles it;
+//   XQueryPointer   freeglut opens a menu where it finds the pointer as it handles the press,
+//                   which is where a tap went down only while the pointer stays: a pointer that
+//                   moved on since (a stylus lifted, a busy machine that read the press late)
+//                   had the menu open far from the tap, under the pointer's later place. While
+//                   freeglut handles a press, the pointer is where the press went down.
 #include <dlfcn.h>
 
 #include <X11/Xlib.h>
@@ -62,12 +67,46 @@ extern "C" int XDestroyWindow(Display* display, Window window) {
     return xlibDestroy(display, window);
 }
 
+namespace {
+
+// Where the button press freeglut is handling went down, in the root's coordinates; valid from
+// XNextEvent's handing it over until freeglut asks for its next event.
+struct PressPosition {
+    bool valid;
+    int x, y;
+};
+PressPosition pressPosition = {false, 0, 0};
+
+}  // namespace
+
 extern "C" int XNextEvent(Display* display, XEvent* event) {
     typedef int (*NextFunction)(Display*, XEvent*);
     static const NextFunction xlibNext =
         reinterpret_cast<NextFunction>(dlsym(RTLD_NEXT, "XNextEvent"));
     if (xlibNext == NULL) fatalError("no XNextEvent in Xlib");
+    pressPosition.valid = false;
     const int result = xlibNext(display, event);
-    if (event->type == ButtonPress) makeWaitingMenus();
+    if (event->type == ButtonPress) {
+        makeWaitingMenus();
+        pressPosition = {true, event->xbutton.x_root, event->xbutton.y_root};
+    }
     return result;
+}
+
+extern "C" Bool XQueryPointer(Display* display, Window window, Window* root, Window* child,
+                              int* rootX, int* rootY, int* windowX, int* windowY,
+                              unsigned int* mask) {
+    typedef Bool (*QueryFunction)(Display*, Window, Window*, Window*, int*, int*, int*, int*,
+                                  unsigned int*);
+    static const QueryFunction xlibQuery =
+        reinterpret_cast<QueryFunction>(dlsym(RTLD_NEXT, "XQueryPointer"));
+    if (xlibQuery == NULL) fatalError("no XQueryPointer in Xlib");
+    const Bool sameScreen = xlibQuery(display, window, root, child, rootX, rootY, windowX, windowY, mask);
+    if (sameScreen && pressPosition.valid) {
+        *windowX += pressPosition.x - *rootX;
+        *windowY += pressPosition.y - *rootY;
+        *rootX = pressPosition.x;
+        *rootY = pressPosition.y;
+    }
+    return sameScreen;
 }
