@@ -66,11 +66,22 @@ const std::vector<WindowManagerKind> kinds = {
 };
 
 // Compositors that only the Wayland tests run under: phoc, the phones' compositor, nested in the
-// screen, configured by phoc.ini (written at its start).
+// screen, configured by phoc.ini (written at its start); weston's kiosk shell, which shows only
+// the newest window; and KWin, whose binary carries cap_sys_resource (which a process without
+// that capability cannot exec), run as a copy without it in its HOME, drawing with QPainter.
 const std::vector<WindowManagerKind> waylandOnlyKinds = {
     {"phoc",
      {"env", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
       "dbus-run-session", "--config-file={home}/bus.conf", "--", "phoc", "-C", "{home}/phoc.ini"},
+     true, 1, Runs::asACompositor, ""},
+    {"weston-kiosk",
+     {"weston", "--backend=x11-backend.so", "--use-pixman", "--width={width}", "--height={height}",
+      "--shell=kiosk-shell.so", "--socket=ostrel-weston", "--idle-time=0"},
+     true, 2, Runs::asACompositor, ""},
+    {"kwin",
+     {"env", "KWIN_COMPOSE=Q", "dbus-run-session", "--config-file={home}/bus.conf", "--",
+      "{home}/kwin_wayland", "--x11-display={display}", "--width={width}", "--height={height}",
+      "--socket=ostrel-kwin", "--no-lockscreen", "--no-global-shortcuts"},
      true, 1, Runs::asACompositor, ""},
 };
 
@@ -109,13 +120,21 @@ std::string i3Configuration() {
     return configuration;
 }
 
+// The scale a compositor's configuration names: a whole number, or one like 1.5.
+std::string scaleText(const WindowManagerSettings& settings) {
+    if (settings.fractionalScale == 0) return std::to_string(settings.scale);
+    std::ostringstream text;
+    text << settings.fractionalScale / 120.0;
+    return text.str();
+}
+
 // sway with one output of the picture's size, its Xwayland from the start (root's clients let in,
 // and its display written down), and Debian's binding for closing a window.
 std::string swayConfiguration(const std::string& home, int width, int height,
                               const WindowManagerSettings& settings) {
     std::ostringstream configuration;
     configuration << "output * mode " << width << "x" << height << " position 0 0 scale "
-                  << settings.scale << "\n"
+                  << scaleText(settings) << (settings.turned ? " transform 90" : "") << "\n"
                   << "bindsym Mod4+Shift+q kill\n";
     if (settings.xwayland) {
         configuration << "xwayland force\n"
@@ -147,13 +166,21 @@ std::string sessionBusConfiguration(const std::string& home) {
            "</busconfig>\n";
 }
 
-// phoc with one output of the picture's size at the scale asked for, and Xwayland as asked.
+// phoc with one output of the picture's size at the scale asked for, turned as asked (phoc reads
+// rotate, and ignores a key it does not know without a word), and Xwayland as asked.
 std::string phocConfiguration(int width, int height, const WindowManagerSettings& settings) {
     std::ostringstream configuration;
     configuration << "[core]\nxwayland=" << (settings.xwayland ? "true" : "false") << "\n"
                   << "[output:X11-1]\nmode=" << width << "x" << height << "\nscale="
-                  << settings.scale << "\n";
+                  << scaleText(settings) << "\n";
+    if (settings.turned) configuration << "rotate=90\n";
     return configuration.str();
+}
+
+// mutter takes a scale that is no whole number only with its experimental scaled frame buffers,
+// set in its settings, which a keyfile in its HOME holds.
+std::string mutterSettings() {
+    return "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n";
 }
 
 // The Wayland socket a compositor made in its runtime folder; empty until it is there.
@@ -175,9 +202,11 @@ bool writeFile(const std::string& path, const std::string& text) {
 }
 
 // What {home}, {width} and {height} stand for in a command.
-std::string expand(std::string text, const std::string& home, int width, int height) {
+std::string expand(std::string text, const std::string& home, int width, int height,
+                   const std::string& display) {
     const std::pair<const char*, std::string> fields[] = {
-        {"{home}", home}, {"{width}", std::to_string(width)}, {"{height}", std::to_string(height)}};
+        {"{home}", home}, {"{width}", std::to_string(width)}, {"{height}", std::to_string(height)},
+        {"{display}", display}};
     for (const auto& field : fields) {
         for (size_t at = text.find(field.first); at != std::string::npos; at = text.find(field.first)) {
             text.replace(at, std::strlen(field.first), field.second);
@@ -322,6 +351,21 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         notStarted_ = "cannot write phoc's configuration";
         return;
     }
+    if (name == "kwin") {
+        // A copy carries no file capabilities.
+        std::error_code copyError;
+        std::filesystem::copy_file(onPath("kwin_wayland"), home_ + "/kwin_wayland", copyError);
+        if (copyError || chmod((home_ + "/kwin_wayland").c_str(), 0755) != 0) {
+            notStarted_ = "cannot copy kwin_wayland: " + copyError.message();
+            return;
+        }
+    }
+    if (name == "mutter" && settings.fractionalScale != 0 &&
+        !(std::filesystem::create_directories(home_ + "/.config/glib-2.0/settings", error) &&
+          writeFile(home_ + "/.config/glib-2.0/settings/keyfile", mutterSettings()))) {
+        notStarted_ = "cannot write mutter's settings";
+        return;
+    }
     if (name == "i3" && !writeFile(home_ + "/config", i3Configuration())) {
         notStarted_ = "cannot write i3's configuration";
         return;
@@ -347,24 +391,35 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         }
     }
     const std::string program = onPath(kind.command.front());
-    if (program.empty()) {
-        notStarted_ = kind.command.front() + " is not on the PATH";
+    if (program.empty() || (name == "kwin" && onPath("kwin_wayland").empty())) {
+        notStarted_ = (name == "kwin" ? "kwin_wayland" : kind.command.front()) + " is not on the PATH";
         return;
     }
     std::vector<std::string> arguments;
     for (auto word = kind.command.begin() + 1; word != kind.command.end(); ++word) {
         if (*word == "--xwayland" && !settings.xwayland) continue;
-        // weston's size is in logical units, its picture that times its scale.
-        const int scale = name == "weston" ? std::max(1, settings.scale) : 1;
-        arguments.push_back(expand(*word, home_, width / scale, height / scale));
+        // cage without Xwayland runs a program that only waits: nothing for X clients to set up.
+        if (name == "cage" && !settings.xwayland && *word == "--") {
+            arguments.insert(arguments.end(), {"--", "sleep", "86400"});
+            break;
+        }
+        // weston's and KWin's sizes are in logical units, their picture that times their scale.
+        const bool logical = name == "weston" || name == "weston-kiosk" || name == "kwin";
+        const int scale = !logical                         ? 120
+                          : settings.fractionalScale != 0 ? settings.fractionalScale
+                                                          : 120 * std::max(1, settings.scale);
+        arguments.push_back(expand(*word, home_, width * 120 / scale, height * 120 / scale, screen.name()));
+    }
+    if (name == "kwin" && (settings.scale != 1 || settings.fractionalScale != 0)) {
+        arguments.push_back("--scale=" + scaleText(settings));
     }
     if (name == "weston" && settings.scale != 1) {
         arguments.push_back("--scale=" + std::to_string(settings.scale));
     }
     if (name == "mutter" && !settings.xwayland) arguments.push_back("--no-x11");
-    if (name == "mutter" && settings.scale != 1) {
-        arguments.insert(arguments.begin(),
-                         "MUTTER_DEBUG_DUMMY_MONITOR_SCALES=" + std::to_string(settings.scale));
+    if (name == "mutter" && (settings.scale != 1 || settings.fractionalScale != 0)) {
+        arguments.insert(arguments.begin(), "MUTTER_DEBUG_DUMMY_MONITOR_SCALES=" + scaleText(settings));
+        if (settings.fractionalScale != 0) arguments.insert(arguments.begin(), "GSETTINGS_BACKEND=keyfile");
     }
     // A HOME of its own for what it writes; and no accessibility bus, which a GTK window manager
     // would otherwise start, to outlive it.
@@ -389,15 +444,38 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         return;
     }
     // A compositor's own Wayland socket.
-    const std::string wanted = name == "weston"   ? "ostrel-weston"
-                               : name == "mutter" ? "ostrel-mutter"
-                                                  : "";
+    const std::string wanted = name == "weston" || name == "weston-kiosk" ? "ostrel-weston"
+                               : name == "mutter"                         ? "ostrel-mutter"
+                               : name == "kwin"                           ? "ostrel-kwin"
+                                                                          : "";
     if (kind.runs != Runs::onTheScreen && !settings.xwayland) {
         // Its clients are Wayland clients: it is ready once its socket is there.
         ready_ = waitUntil(20, [&] {
             waylandDisplay_ = waylandSocketIn(runtime, wanted);
             return !waylandDisplay_.empty() || !process_->running();
         }) && !waylandDisplay_.empty() && process_->running();
+        // cage's output follows the size of its window on the screen, which it is given once the
+        // window is there; its clients follow a later change of it too.
+        if (ready_ && name == "cage") {
+            std::vector<Window> outputs;
+            ready_ = waitUntil(20, [&] {
+                outputs = topLevelWindows(screen.display());
+                return !outputs.empty() || !process_->running();
+            }) && !outputs.empty();
+            for (Window output : outputs) {
+                XMoveResizeWindow(screen.display(), output, 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height));
+            }
+            XSync(screen.display(), False);
+            if (ready_) {
+                ready_ = waitUntil(20, [&] {
+                    XWindowAttributes attributes;
+                    return XGetWindowAttributes(screen.display(), outputs.front(), &attributes) &&
+                           attributes.width == width && attributes.height == height;
+                });
+            }
+            if (!ready_) notStarted_ = "cage's output never took the picture's size";
+        }
         if (ready_) restPointerAt(screen.display(), width, height, true);
         return;
     }
@@ -639,4 +717,8 @@ std::vector<Window> stackingClients(Display* display) {
     }
     if (data != nullptr) XFree(data);
     return clients;
+}
+
+std::string programOnPath(const std::string& program) {
+    return onPath(program);
 }

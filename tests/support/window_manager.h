@@ -53,6 +53,12 @@ struct WindowManagerSettings {
     // A compositor's output scale: its picture has width x height pixels, its clients see
     // width / scale x height / scale logical units.
     int scale = 1;
+    // A scale that is no whole number, in 120ths (180 for 1.5), in place of scale; 0 for none
+    // (sway, phoc and mutter).
+    int fractionalScale = 0;
+    // An output turned by 90 degrees: its picture of width x height pixels shows its clients
+    // height / scale x width / scale logical units (sway and phoc).
+    bool turned = false;
 };
 
 // A window manager running on the screen, with a HOME of its own (they write configuration
@@ -164,6 +170,9 @@ std::vector<Window> clientsTitled(Display* display, const std::string& title);
 // Every window below the root, one line each, indented by depth: id, class, title and whether it
 // is viewable; what a test shows when a window it waits for does not come.
 std::string describeWindows(Display* display);
+
+// The program's full path, found on PATH as a shell finds it; empty when it is not there.
+std::string programOnPath(const std::string& program);
 
 // The managed client windows, bottom of the stacking order first (_NET_CLIENT_LIST_STACKING).
 std::vector<Window> stackingClients(Display* display);

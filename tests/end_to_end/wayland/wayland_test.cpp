@@ -47,17 +47,52 @@ const unsigned long edgeColour = 0x707070;
 const unsigned long inkColour = 0x000000;
 const unsigned long buttonColour = 0xDADADA;
 
+// A compositor, its output's scale (a whole one, or one in 120ths that is not: 180 for 1.5), and
+// whether its output is turned by 90 degrees (its picture on the screen is then landscape).
 struct Case {
     const char* compositor;
     int scale;
+    int fractionalScale = 0;
+    bool turned = false;
 };
 
+double factorOf(const Case& c) {
+    return c.fractionalScale != 0 ? c.fractionalScale / 120.0 : c.scale;
+}
+
 void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.compositor << " at scale " << c.scale;
+    *out << c.compositor << " at scale " << factorOf(c) << (c.turned ? ", turned" : "");
 }
 
 std::string nameOf(const ::testing::TestParamInfo<Case>& info) {
-    return std::string(info.param.compositor) + "_scale" + std::to_string(info.param.scale);
+    const Case& c = info.param;
+    std::string name = c.compositor;
+    for (char& character : name) {
+        if (character == '-') character = '_';
+    }
+    name += "_scale" + (c.fractionalScale != 0 ? std::to_string(c.fractionalScale / 120) + "_" +
+                                                     std::to_string(c.fractionalScale % 120 * 10 / 120)
+                                               : std::to_string(c.scale));
+    return name + (c.turned ? "_turned" : "");
+}
+
+// The frame as the screen shows it, turned back by 90 degrees as a turned output turns it, rows
+// bottom first as glReadPixels gives them: width x height is the program's frame, the screen's
+// picture is height x width. sway and phoc turn a picture clockwise for transform 90: the frame's
+// top left shows at the screen's top right.
+std::vector<uint8_t> turnedBack(Display* display, int width, int height) {
+    const std::vector<uint8_t> shown = captureWindow(display, DefaultRootWindow(display), height, width);
+    std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 4);
+    if (shown.size() != frame.size()) return {};
+    for (int y = 0; y < height; ++y) {  // the frame's rows, top first
+        for (int x = 0; x < width; ++x) {
+            const int screenX = height - 1 - y, screenY = x;  // screenY from the top
+            const size_t from = (static_cast<size_t>(width - 1 - screenY) * height + screenX) * 4;
+            const size_t to = (static_cast<size_t>(height - 1 - y) * width + x) * 4;
+            for (int i = 0; i < 4; ++i) frame[to + i] = shown[from + i];
+        }
+    }
+    return frame;
 }
 
 // Where a colour covers the screen: the bounding box of its pixels and their count.
@@ -111,6 +146,53 @@ Drawing drawingIn(const Pixels& pixels, const Geometry& at) {
     return drawing;
 }
 
+// Up, until the program ends: a window a second start brought forward by showing it again (where
+// the compositor has no activation) takes the keyboard once the compositor has it on the screen
+// again, and a key before that goes nowhere.
+void pressUpUntilItEnds(Display* display, Process& program) {
+    waitUntil(10, [&] {
+        pressKey(display, XK_Up);
+        return program.waitExit(0.5).has_value();
+    });
+}
+
+// Runs of the label's ink, across and down, whose length is no whole number of the font's dots
+// of that size: a compositor that shrinks a drawing made at a larger scale makes dots of two sizes
+// (4 and 5 pixels at 1.5); the first such run in *first.
+int runsOfOtherSizes(const Pixels& pixels, const Geometry& at, int dot, std::string* first) {
+    int others = 0;
+    const auto look = [&](int x, int y, int length, bool across) {
+        if (length == 0 || length % dot == 0) return;
+        if (others++ == 0) {
+            *first = std::to_string(length) + " pixels " + (across ? "across" : "down") +
+                     " ending at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    };
+    for (int y = at.y; y < at.y + at.height; ++y) {
+        int length = 0;
+        for (int x = at.x; x < at.x + at.width; ++x) {
+            if (pixels.at(x, y) == inkColour) {
+                ++length;
+            } else {
+                look(x, y, length, true);
+                length = 0;
+            }
+        }
+    }
+    for (int x = at.x; x < at.x + at.width; ++x) {
+        int length = 0;
+        for (int y = at.y; y < at.y + at.height; ++y) {
+            if (pixels.at(x, y) == inkColour) {
+                ++length;
+            } else {
+                look(x, y, length, false);
+                length = 0;
+            }
+        }
+    }
+    return others;
+}
+
 class Wayland : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
@@ -118,15 +200,39 @@ protected:
         WindowManagerSettings settings;
         settings.xwayland = false;
         settings.scale = GetParam().scale;
+        settings.fractionalScale = GetParam().fractionalScale;
+        settings.turned = GetParam().turned;
         manager = std::make_unique<WindowManager>(windowManagerKind(GetParam().compositor), screen,
-                                                  width(), height(), settings);
+                                                  shownWidth(), shownHeight(), settings);
         ASSERT_TRUE(manager->ok()) << GetParam().compositor << " did not start:\n" << manager->problem();
         folder.placeImages(frameBase(), frameOverlay());
     }
 
-    // The compositor's picture, in pixels.
-    int width() const { return logicalWidth * GetParam().scale; }
-    int height() const { return logicalHeight * GetParam().scale; }
+    // The program's frame, in pixels; the compositor's picture on the screen is that, or turned.
+    double factor() const { return factorOf(GetParam()); }
+    int width() const { return static_cast<int>(logicalWidth * factor() + 0.5); }
+    int height() const { return static_cast<int>(logicalHeight * factor() + 0.5); }
+    int shownWidth() const { return GetParam().turned ? height() : width(); }
+    int shownHeight() const { return GetParam().turned ? width() : height(); }
+
+    // The nested compositor's pointer is not turned with its output (phoc maps it as if the
+    // output were not turned), so what needs a pointer runs on outputs that are not turned.
+    bool pointerFollowsTheOutput() const { return !GetParam().turned; }
+
+    // Waits until the screen shows the scene, turned as the output is; its offset, or -1.
+    int waitForTheScene(double seconds, std::string* report) {
+        if (!GetParam().turned) {
+            return waitForScene(screen.display(), DefaultRootWindow(screen.display()), width(),
+                                height(), seconds, report);
+        }
+        int matched = -1;
+        waitUntil(seconds, [&] {
+            matched = matchingOffset(turnedBack(screen.display(), width(), height()), frameBase(),
+                                     frameOverlay(), width(), height(), report);
+            return matched >= 0;
+        });
+        return matched;
+    }
 
     std::unique_ptr<Process> startProgram(const ProgramFolder& where) {
         // No DISPLAY: the program has the Wayland display alone.
@@ -138,8 +244,7 @@ protected:
     std::unique_ptr<Process> startAndWaitForScene() {
         std::unique_ptr<Process> program = startProgram(folder);
         std::string report;
-        const int offset = waitForScene(screen.display(), DefaultRootWindow(screen.display()),
-                                        width(), height(), 20, &report);
+        const int offset = waitForTheScene(20, &report);
         if (offset < 0) {
             ADD_FAILURE() << "the screen does not show the scene at " << width() << "x" << height()
                           << " pixels; " << report << "\nthe program (" << program->state()
@@ -150,7 +255,13 @@ protected:
     }
 
     Pixels screenPixels() const {
-        return pixelsOf(screen.display(), DefaultRootWindow(screen.display()), 0, 0, width(), height());
+        return pixelsOf(screen.display(), DefaultRootWindow(screen.display()), 0, 0, shownWidth(),
+                        shownHeight());
+    }
+
+    void quitWithUp(Process& program) {
+        pressUpUntilItEnds(screen.display(), program);
+        expectCleanExit(program, 0);
     }
 
     void expectCleanExit(Process& program, int code) {
@@ -171,8 +282,8 @@ protected:
         return patch.box;
     }
 
-    VirtualScreen screen{screenWidthFor(windowManagerKind(GetParam().compositor), logicalWidth * GetParam().scale),
-                         logicalHeight * GetParam().scale};
+    VirtualScreen screen{screenWidthFor(windowManagerKind(GetParam().compositor), shownWidth()),
+                         shownHeight()};
     std::unique_ptr<WindowManager> manager;
     ProgramFolder folder;
 };
@@ -189,13 +300,14 @@ TEST_P(Wayland, FrameIsTheSceneAtTheBuffersPixels) {
 // A tap opens the menu with its corner at the tap, its label drawn at the panel's pixels; Quit
 // ends the program with 0.
 TEST_P(Wayland, TapOpensTheMenuAtTheTapAndQuitQuits) {
+    if (!pointerFollowsTheOutput()) GTEST_SKIP() << "the pointer is not turned with the output";
     std::unique_ptr<Process> program = startAndWaitForScene();
     ASSERT_NE(program, nullptr);
-    const int scale = GetParam().scale;
-    const int tapX = 50 * scale, tapY = 70 * scale;
+    const double scale = factor();
+    const int tapX = static_cast<int>(50 * scale), tapY = static_cast<int>(70 * scale);
     manager->click(tapX, tapY);
     manager->restPointer();
-    const std::optional<Geometry> face = waitForFace(100 * 30 * scale * scale, 5);
+    const std::optional<Geometry> face = waitForFace(static_cast<int>(100 * 30 * scale * scale), 5);
     ASSERT_TRUE(face) << "no menu on the screen";
     // The face lies inside the menu's edge, which starts at the tap.
     EXPECT_NEAR(face->x, tapX + scale, 2 * scale) << "the menu is not at the tap";
@@ -203,6 +315,11 @@ TEST_P(Wayland, TapOpensTheMenuAtTheTapAndQuitQuits) {
     const Drawing drawing = drawingIn(screenPixels(), *face);
     EXPECT_GE(drawing.ink, 40 * scale * scale) << "the label is missing";
     EXPECT_EQ(drawing.foreign, 0) << "the label is not sharp, first " << drawing.firstForeign;
+    // The menu's dots are 3 logical units, rounded to whole pixels of the panel.
+    std::string run;
+    const int dot = static_cast<int>(3 * scale + 0.5);
+    EXPECT_EQ(runsOfOtherSizes(screenPixels(), *face, dot, &run), 0)
+        << "the label's dots are not all " << dot << " pixels, first a run of " << run;
     // An entry a finger can hit: at least 40 logical units high.
     EXPECT_GE(face->height, 40 * scale);
 
@@ -211,6 +328,7 @@ TEST_P(Wayland, TapOpensTheMenuAtTheTapAndQuitQuits) {
 }
 
 TEST_P(Wayland, EscapeClosesTheMenuAndTheProgramRunsOn) {
+    if (!pointerFollowsTheOutput()) GTEST_SKIP() << "the pointer is not turned with the output";
     std::unique_ptr<Process> program = startAndWaitForScene();
     ASSERT_NE(program, nullptr);
     manager->click(60, 60);
@@ -263,8 +381,7 @@ TEST_P(Wayland, SecondStartEndsWithZeroAndLeavesOneCopy) {
     EXPECT_EQ(second->waitExit(10), std::optional<int>(0)) << second->output();
     EXPECT_EQ(second->output(), "");
     EXPECT_TRUE(first->running()) << first->output();
-    pressKey(screen.display(), XK_Up);
-    expectCleanExit(*first, 0);
+    quitWithUp(*first);
 }
 
 TEST_P(Wayland, StartsAtOnceMakeOneCopy) {
@@ -285,10 +402,8 @@ TEST_P(Wayland, StartsAtOnceMakeOneCopy) {
     for (auto& start : starts) {
         if (start->running()) {
             std::string report;
-            EXPECT_GE(waitForScene(screen.display(), DefaultRootWindow(screen.display()), width(),
-                                   height(), 20, &report), 0) << report;
-            pressKey(screen.display(), XK_Up);
-            expectCleanExit(*start, 0);
+            EXPECT_GE(waitForTheScene(20, &report), 0) << report;
+            quitWithUp(*start);
         }
     }
 }
@@ -296,11 +411,12 @@ TEST_P(Wayland, StartsAtOnceMakeOneCopy) {
 // Without the images, the two boxes come one after the other, each on the screen until it is
 // answered (by Enter, then by the OK button), each also on standard error; then exit code 1.
 TEST_P(Wayland, BoxesShowInOrderAndTheProgramEndsWithOne) {
+    if (!pointerFollowsTheOutput()) GTEST_SKIP() << "the pointer is not turned with the output";
     ProgramFolder empty;
     std::unique_ptr<Process> program = startProgram(empty);
-    const int scale = GetParam().scale;
+    const double scale = factor();
     ASSERT_TRUE(program->waitForOutput("Error: Can't Find TGA\n", 20)) << program->output();
-    std::optional<Geometry> box = waitForFace(200 * 80 * scale * scale, 10);
+    std::optional<Geometry> box = waitForFace(static_cast<int>(200 * 80 * scale * scale), 10);
     ASSERT_TRUE(box) << "no box on the screen; the program said:\n" << program->output();
     Drawing drawing = drawingIn(screenPixels(), *box);
     EXPECT_GE(drawing.ink, 100 * scale * scale) << "the box shows no text";
@@ -314,7 +430,7 @@ TEST_P(Wayland, BoxesShowInOrderAndTheProgramEndsWithOne) {
     // The first box goes before the second comes, though a compositor may show both in one
     // picture; the second is what shows once the first has had the time to go.
     waitUntil(2, [&] { return patchOf(screenPixels(), faceColour).count == 0; });
-    box = waitForFace(200 * 80 * scale * scale, 10);
+    box = waitForFace(static_cast<int>(200 * 80 * scale * scale), 10);
     ASSERT_TRUE(box) << "no second box";
     EXPECT_TRUE(program->running());
     // The OK button is the lower middle of the box.
@@ -355,8 +471,8 @@ TEST_P(Wayland, NoOpenGlEsShowsTheToolkitsBoxAndEndsWithOne) {
     environment.push_back("__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json");
     Process program(folder.program(), {}, "", environment);
     ASSERT_TRUE(program.waitForOutput("GLUT|ES: ", 20)) << program.output();
-    const int scale = GetParam().scale;
-    ASSERT_TRUE(waitForFace(200 * 60 * scale * scale, 10)) << "no box; the program said:\n" << program.output();
+    const double scale = factor();
+    ASSERT_TRUE(waitForFace(static_cast<int>(200 * 60 * scale * scale), 10)) << "no box; the program said:\n" << program.output();
     sleepFor(0.3);
     EXPECT_TRUE(program.running()) << "the program did not wait for its box";
     pressKey(screen.display(), XK_Escape);
@@ -372,8 +488,8 @@ TEST_P(Wayland, AnImageLargerThanTheLargestTextureShowsTheToolkitsBoxAndEndsWith
     folder.placeImages(distinctPicture(largest + 1, 4, 4), frameOverlay());
     std::unique_ptr<Process> program = startProgram(folder);
     ASSERT_TRUE(program->waitForOutput("GLUT|ES: ", 20)) << program->output();
-    const int scale = GetParam().scale;
-    ASSERT_TRUE(waitForFace(200 * 60 * scale * scale, 10)) << "no box; the program said:\n" << program->output();
+    const double scale = factor();
+    ASSERT_TRUE(waitForFace(static_cast<int>(200 * 60 * scale * scale), 10)) << "no box; the program said:\n" << program->output();
     sleepFor(0.3);
     EXPECT_TRUE(program->running()) << "the program did not wait for its box";
     pressKey(screen.display(), XK_Escape);
@@ -507,8 +623,7 @@ TEST_P(WaylandOneCopy, AnotherUsersSocketNeitherStopsNorSplitsTheCopy) {
         std::unique_ptr<Process> second = startProgram(folder);
         EXPECT_EQ(expectFound(*second), "");
         EXPECT_TRUE(first->running()) << first->output();
-        pressKey(screen.display(), XK_Up);
-        expectCleanExit(*first, 0);
+        quitWithUp(*first);
         EXPECT_EQ(first->output(), "");
     }
 }
@@ -556,8 +671,9 @@ TEST_P(WaylandOneCopy, AStoppedCopyHoldsNoStartBackAndStaysTheOne) {
     EXPECT_GE(waitForScene(screen.display(), DefaultRootWindow(screen.display()), width(), height(), 20,
                            &report), 0) << report;
     EXPECT_TRUE(first->running()) << first->output();
-    pressKey(screen.display(), XK_Up);
-    expectCleanExit(*first, 0);
+    // The starts its queue kept are answered now: weston has no activation, and the window is
+    // shown again for each.
+    quitWithUp(*first);
 }
 
 // Where the one-copy machinery cannot be set up, the program runs, and says so on standard error:
@@ -606,11 +722,44 @@ TEST_P(WaylandOneCopy, WhereOneCopyCannotBeKeptTheProgramSaysSoAndRuns) {
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandOneCopy, ::testing::Values(Case{"weston", 1}), nameOf);
 
+// At 1.5, phoc, sway and mutter say scale 2 and offer no fractional-scale protocol; KWin offers
+// it. weston's kiosk shell and cage show only the newest window.
 INSTANTIATE_TEST_SUITE_P(Compositors, Wayland,
                          ::testing::Values(Case{"weston", 1}, Case{"weston", 2}, Case{"sway", 1},
-                                           Case{"sway", 2}, Case{"phoc", 2}, Case{"mutter", 1},
-                                           Case{"mutter", 2}),
+                                           Case{"sway", 2}, Case{"sway", 2, 180},
+                                           Case{"sway", 2, 180, true}, Case{"phoc", 2},
+                                           Case{"phoc", 2, 180}, Case{"phoc", 2, 180, true},
+                                           Case{"mutter", 1}, Case{"mutter", 2}, Case{"kwin", 1},
+                                           Case{"kwin", 2, 180},
+                                           Case{"weston-kiosk", 1}, Case{"cage", 1}),
                          nameOf);
+
+// A kiosk shell shows only the newest window and offers no activation: a second start brings the
+// window back over a newer one (weston's EGL demo, a Wayland client that takes any size).
+class KioskShell : public Wayland {};
+
+TEST_P(KioskShell, ASecondStartShowsTheWindowAgainOverANewerOne) {
+    std::unique_ptr<Process> program = startAndWaitForScene();
+    ASSERT_NE(program, nullptr);
+    Process newer(programOnPath("weston-simple-egl"), {}, "", manager->waylandEnvironment());
+    std::string report;
+    EXPECT_TRUE(waitUntil(20, [&] {
+        return !newer.running() || matchingOffset(captureWindow(screen.display(), DefaultRootWindow(screen.display()),
+                                                                width(), height()),
+                                                  frameBase(), frameOverlay(), width(), height(), &report) < 0;
+    })) << "the newer window did not hide the program's";
+    ASSERT_TRUE(newer.running()) << newer.output();
+    Process second(folder.program(), {}, "", manager->waylandEnvironment());
+    EXPECT_EQ(second.waitExit(10), std::optional<int>(0)) << second.output();
+    EXPECT_GE(waitForTheScene(20, &report), 0) << "the window did not come back: " << report;
+    ASSERT_TRUE(program->running()) << program->output();
+    quitWithUp(*program);
+    newer.signal(SIGTERM);
+    newer.waitExit(10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, KioskShell,
+                         ::testing::Values(Case{"weston-kiosk", 1}, Case{"cage", 1}), nameOf);
 
 }  // namespace
 
@@ -661,7 +810,7 @@ TEST_F(WaylandBesideX11, AnX11StartFindsTheWaylandCopy) {
     EXPECT_EQ(second->waitExit(10), std::optional<int>(0)) << second->output();
     EXPECT_TRUE(windowsOfClass(manager->clients(), "GLUT|ES").empty()) << "the X11 start made a window";
     EXPECT_TRUE(first->running()) << first->output();
-    pressKey(screen.display(), XK_Up);
+    pressUpUntilItEnds(screen.display(), *first);
     EXPECT_EQ(first->waitExit(10), std::optional<int>(0)) << first->output();
 }
 
@@ -737,7 +886,7 @@ TEST_F(WaylandBesideX11, OnlyTheCopyThatDrawsLoadsWayland) {
                 << library;
         }
     }
-    pressKey(screen.display(), XK_Up);
+    pressUpUntilItEnds(screen.display(), first);
     EXPECT_EQ(first.waitExit(10), std::optional<int>(0));
 }
 

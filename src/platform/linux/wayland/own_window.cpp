@@ -1,5 +1,6 @@
 // The running copy's side of its socket (copy_address.h): it holds it, and brings itself forward
-// for each start that asks.
+// for each start that asks: through xdg_activation_v1, or where the compositor has none, by
+// showing its window (or its box) again as the newest.
 #include "own_window.h"
 
 #include <poll.h>
@@ -117,7 +118,7 @@ int copySocketDescriptor() {
     return listening;
 }
 
-void answerStartsBeside(wl_surface* front) {
+void answerStartsBeside(wl_surface* front, void (*showAgain)()) {
     for (;;) {
         const int connection = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) return;
@@ -127,7 +128,13 @@ void answerStartsBeside(wl_surface* front) {
         }
         const std::string token = readToken(connection);
         close(connection);
-        activate(front, token);
+        // A compositor with no activation (a kiosk shell) shows the newest window: the surface
+        // is made its newest.
+        if (client().activation == nullptr) {
+            if (showAgain != nullptr) showAgain();
+        } else {
+            activate(front, token);
+        }
         wl_display_flush(client().display);
     }
 }
