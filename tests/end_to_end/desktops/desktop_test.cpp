@@ -392,7 +392,6 @@ TEST_P(Desktop, QuitQuitsAfterThePointerLeftTheMenuAndCameBack) {
 // while the tap and the move happen, so that it reads the press after both, every time. weston
 // places its pop-ups itself, near the window's top left corner.
 TEST_P(Desktop, TheMenuOpensWhereTheTapWentDownThoughThePointerMovedOn) {
-    if (GetParam() == "weston") GTEST_SKIP() << "weston places the menu itself";
     std::unique_ptr<Process> program;
     const Window window = start(&program);
     ASSERT_NE(window, 0u);
@@ -402,7 +401,7 @@ TEST_P(Desktop, TheMenuOpensWhereTheTapWentDownThoughThePointerMovedOn) {
     }
     const int tapX = 60, tapY = 80;
     ASSERT_TRUE(program->signal(SIGSTOP));
-    click(screen.display(), tapX, tapY);
+    manager->click(tapX, tapY);
     movePointer(screen.display(), screenWidth - 1, screenHeight - 1);
     XSync(screen.display(), False);
     ASSERT_TRUE(program->signal(SIGCONT));
