@@ -49,7 +49,8 @@ packages_test="libc6-dbg libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb
   i3-wm=cmd/i3 i3status=cmd/i3status sway=cmd/sway weston=cmd/weston xwayland=cmd/Xwayland
   mutter=cmd/mutter phoc=cmd/phoc awesome=cmd/awesome cage=cmd/cage x11-xserver-utils=cmd/xhost
   kwin-wayland=cmd/kwin_wayland
-  util-linux=cmd/setpriv strace=cmd/strace"
+  util-linux=cmd/setpriv strace=cmd/strace xmonad=cmd/xmonad ratpoison=cmd/ratpoison fvwm3=cmd/fvwm3
+  dwm=cmd/dwm kwin-x11=cmd/kwin_x11"
 packages_x11="x11-utils=cmd/xdpyinfo"
 packages_record="xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base x11-utils=cmd/xwininfo xdotool=cmd/xdotool
   imagemagick=cmd/identify webp=cmd/img2webp"

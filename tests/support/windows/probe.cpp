@@ -19,6 +19,9 @@
 //   probe start-lock  whether a start of the toolkit holds the start lock now: "held" or "free"
 //   probe hold-start MS  takes the start lock, prints "ready", holds it for MS milliseconds,
 //                     then prints "let go" and lets it go
+//   probe watch-start opens the start lock without taking it, prints "ready" and keeps it open
+//                     until it is ended: the lock outlives every start's handle, so a start that
+//                     owns it and never lets go keeps it held for all after it
 //   probe display WxH changes the primary display's resolution (ChangeDisplaySettingsExW)
 //   probe modes       the primary display's resolutions (EnumDisplaySettingsW), one "mode=WxH"
 //                     line each, as often as the display lists it (once for each colour depth)
@@ -27,6 +30,11 @@
 //                     its pixels (hexadecimal RGB, rows top first)
 //   probe cover       opens a full-screen window of the class "Cover", makes it the foreground
 //                     window, prints "ready" and keeps running until it is ended
+//   probe run PROGRAM [ARGUMENTS]  starts PROGRAM with the rest of the probe's command line as it
+//                     came, waits for it to end and prints its exit code, "exit=N", as Windows
+//                     has it: wine's server ends a process whose threads are all done with
+//                     SIGKILL when it takes more than a second to go (a busy machine), so the
+//                     launcher's own status can be 137 where the program returned 0
 //
 // Exit code 0 when the thing asked about was there, 3 when it was not, 2 for a bad request.
 #include <windows.h>
@@ -239,6 +247,15 @@ int listModes() {
     return 0;
 }
 
+int watchStartLock() {
+    const HANDLE lock = CreateMutexW(NULL, FALSE, startLockName);
+    if (lock == NULL) return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    Sleep(INFINITE);
+    return 0;
+}
+
 int changeDisplay(const std::string& size) {
     DEVMODEW mode = {};
     mode.dmSize = sizeof mode;
@@ -379,9 +396,47 @@ int cover() {
     return 0;
 }
 
+// The probe's own command line after its first two words (the probe and "run"), as it came.
+const WCHAR* afterTwoWords(const WCHAR* line) {
+    for (int word = 0; word < 2; ++word) {
+        while (*line == L' ' || *line == L'\t') ++line;
+        bool quoted = false;
+        while (*line != L'\0' && (quoted || (*line != L' ' && *line != L'\t'))) {
+            if (*line == L'"') quoted = !quoted;
+            ++line;
+        }
+    }
+    while (*line == L' ' || *line == L'\t') ++line;
+    return line;
+}
+
+int runProgram() {
+    std::wstring line = afterTwoWords(GetCommandLineW());
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessW(NULL, &line[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &started)) {
+        std::printf("error=%lu\n", GetLastError());
+        return 1;
+    }
+    CloseHandle(started.hThread);
+    WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD code = 0;
+    const BOOL known = GetExitCodeProcess(started.hProcess, &code);
+    CloseHandle(started.hProcess);
+    if (!known) return 1;
+    std::printf("exit=%lu\n", code);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "run") {
+        const int code = runProgram();
+        std::fflush(stdout);
+        return code;
+    }
     // The probe reads rectangles in the screen's own pixels, as the program sets them: a program
     // that is not DPI aware is told scaled ones (wine 10 does so at 144 dots an inch).
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
@@ -408,6 +463,7 @@ int main(int argc, char** argv) {
     if (request == "minimize") code = minimizeWindow();
     if (request == "forward") code = askForward(false);
     if (request == "start-lock") code = showStartLock();
+    if (request == "watch-start") code = watchStartLock();
     if (request == "window") code = showWindow();
     if (request == "modes") code = listModes();
     if (request == "boxes") code = showBoxes();
