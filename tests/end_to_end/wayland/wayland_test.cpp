@@ -12,6 +12,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -720,7 +722,84 @@ TEST_P(WaylandOneCopy, WhereOneCopyCannotBeKeptTheProgramSaysSoAndRuns) {
     }
 }
 
+// A first start lets the session's start lock go only once its socket listens: a start that
+// takes the lock then always finds the copy. The order of the two, as the system saw them, from
+// strace: the socket's listen, then the removal of the lock's file, which letting go begins with.
+TEST_P(WaylandOneCopy, TheStartLockGoesOnlyOnceTheCopysSocketListens) {
+    TemporaryFolder traced("ostrel-trace");
+    const std::string log = traced.path() + "/calls";
+    Process program("strace", {"-f", "-qq", "-e", "trace=listen,unlink,unlinkat", "-o", log, folder.program()},
+                    "", manager->waylandEnvironment());
+    std::string report;
+    EXPECT_GE(waitForScene(screen.display(), DefaultRootWindow(screen.display()), width(), height(), 20,
+                           &report), 0) << report << "\nthe program said:\n" << program.output();
+    pressKey(screen.display(), XK_Up);
+    expectCleanExit(program, 0);
+    std::ifstream calls(log);
+    const std::string lockFile = manager->runtimeFolder() + "/.GLUT-ES-start\"";
+    std::string line, seen;
+    int listened = -1, letGo = -1;
+    for (int at = 0; std::getline(calls, line); ++at) {
+        if (line.find(" listen(") != std::string::npos && listened < 0) listened = at;
+        if (line.find("unlink") != std::string::npos && line.find(lockFile) != std::string::npos &&
+            letGo < 0) {
+            letGo = at;
+        }
+        seen += line + "\n";
+    }
+    EXPECT_GE(listened, 0) << "the copy's socket never listened:\n" << seen;
+    EXPECT_GE(letGo, 0) << "the session's start lock was never let go:\n" << seen;
+    EXPECT_LT(listened, letGo) << "the lock went before the socket listened:\n" << seen;
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandOneCopy, ::testing::Values(Case{"weston", 1}), nameOf);
+
+// The threads Mesa draws with, under weston at both whole scales (20 tiles and 80).
+class WaylandThreads : public Wayland {};
+
+// Mesa draws with a thread for every four tiles of 64 x 64 of the buffer, at most one a core
+// and at least two (one core: none, Mesa's own choice), unless the user says otherwise
+// (LP_NUM_THREADS): the Wayland toolkit chooses as the X11 one does.
+TEST_P(WaylandThreads, MesaDrawsWithAThreadForEveryFourTilesUnlessTheUserSaysOtherwise) {
+    cpu_set_t usable;
+    const int cores = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 1;
+    const int tiles = ((width() + 63) / 64) * ((height() + 63) / 64);
+    const int chosen = cores == 1 ? 0 : std::min(cores, std::max(2, (tiles + 3) / 4));
+    const struct {
+        const char* users;  // LP_NUM_THREADS as the user set it, or nullptr
+        int expected;
+    } rows[] = {{nullptr, chosen}, {"7", 7}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("LP_NUM_THREADS ") + (row.users ? row.users : "unset"));
+        std::vector<std::string> environment = manager->waylandEnvironment();
+        environment.push_back(row.users ? std::string("LP_NUM_THREADS=") + row.users : "LP_NUM_THREADS");
+        Process program(folder.program(), {}, "", environment);
+        std::string report;
+        if (waitForScene(screen.display(), DefaultRootWindow(screen.display()), width(), height(), 20,
+                         &report) < 0) {
+            ADD_FAILURE() << report << "\nthe program said:\n" << program.output();
+            continue;
+        }
+        // The screen may still show the last row's copy a moment: the threads come with the
+        // first frame of this one's.
+        int threads = 0;
+        waitUntil(20, [&] {
+            threads = 0;
+            for (const Process::Thread& thread : program.threads()) threads += thread.name.rfind("llvmpipe-", 0) == 0;
+            return threads == row.expected || !program.running();
+        });
+        EXPECT_EQ(threads, row.expected) << cores << " cores, " << tiles << " tiles";
+        waitUntil(20, [&] {
+            pressKey(screen.display(), XK_Up);
+            return program.waitExit(0.5).has_value();
+        });
+        expectCleanExit(program, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandThreads,
+                         ::testing::Values(Case{"weston", 1}, Case{"weston", 2}), nameOf);
+
 
 // At 1.5, phoc, sway and mutter say scale 2 and offer no fractional-scale protocol; KWin offers
 // it. weston's kiosk shell and cage show only the newest window.
@@ -871,6 +950,11 @@ TEST_F(WaylandBesideX11, OnlyTheCopyThatDrawsLoadsWayland) {
     ASSERT_TRUE(sceneShows(&report)) << report << "\n" << first.output();
     EXPECT_NE(first.output().find("file=libwayland-client.so"), std::string::npos)
         << "the drawing copy did not say it loads libwayland:\n" << first.output();
+    // The Wayland copy draws with OpenGL ES alone: GLX and freeglut are the X11 toolkit's.
+    for (const char* library : {"libglut.so", "libGLX.so"}) {
+        EXPECT_EQ(first.output().find(std::string("file=") + library), std::string::npos)
+            << "the Wayland copy loaded " << library;
+    }
 
     Process waylandSecond(folder.program(), {}, manager->clientDisplayName(), environment);
     std::vector<std::string> x11Environment = {"XDG_RUNTIME_DIR=" + manager->runtimeFolder()};
