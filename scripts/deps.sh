@@ -37,8 +37,10 @@ trap name_the_failed_step ERR
 packages_build="g++=cmd/g++ cmake=cmd/cmake ninja-build=cmd/ninja pkg-config=cmd/pkg-config
   libgles-dev=pc/glesv1_cm libegl-dev=pc/egl libgl-dev=pc/glx freeglut3-dev=pc/glut
   libsdl2-dev=pc/sdl2 libx11-dev=pc/x11 libwayland-dev=pc/wayland-client libxkbcommon-dev=pc/xkbcommon
-  wayland-protocols=pc/wayland-protocols"
-packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libwayland-egl1 libxkbcommon0"
+  wayland-protocols=pc/wayland-protocols libdrm-dev=pc/libdrm libgbm-dev=pc/gbm libinput-dev=pc/libinput
+  libudev-dev=pc/libudev libseat-dev=pc/libseat"
+packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libwayland-egl1 libxkbcommon0 libgbm1 libdrm2
+  libinput10"
 # libc6-dbg names glibc's own functions in the sanitizers' reports, which the leak suppressions
 # for memory glibc keeps match by name.
 packages_test="libc6-dbg libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
@@ -55,6 +57,9 @@ packages_record="xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base x11-utils=cmd/xwininf
 packages_fuzz="clang=cmd/clang libclang-rt-dev"
 packages_bench="libbenchmark-dev=pc/benchmark libstb-dev=pc/stb xvfb=cmd/Xvfb xauth=cmd/xauth
   x11-utils=cmd/xdpyinfo xdotool=cmd/xdotool weston=cmd/weston xwayland=cmd/Xwayland"
+# The display tests' virtual machines (scripts/vm-root.sh): the machines, and the root they boot.
+packages_vm="qemu-system-x86=cmd/qemu-system-x86_64 qemu-system-arm=cmd/qemu-system-aarch64
+  debootstrap=cmd/debootstrap"
 # The check of what a newcomer meets (scripts/fresh-machine.sh).
 packages_fresh_machine="debootstrap=cmd/debootstrap git=cmd/git"
 # The Windows build (mingw-w64, Khronos' GL ES headers, and the build machine's compiler and GL ES

@@ -3,7 +3,7 @@
 // Every box is also written to standard error as "caption: text", so that a terminal, a log or a
 // script sees what the user was told; where no box can be shown (no display, or no SDL), that
 // line is all there is and the call returns as if OK was pressed. On Wayland the toolkit shows
-// its own box (SDL has none there); on X11, SDL's.
+// its own box (SDL has none there), and so does the KMS toolkit on the console; on X11, SDL's.
 #include <windows.h>
 
 #include <cstdio>
@@ -32,6 +32,8 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     std::fflush(stderr);
     if (onWayland()) {
         waylandShowMessageBox(title, message);
+    } else if (onKms()) {
+        kmsShowMessageBox(title, message);
     } else {
         x11ShowMessageBox(title, message);
     }

@@ -29,10 +29,11 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     if (className == NULL || !encodeUtf8(className, wcslen(className), &wanted)) return NULL;
     beginSessionLookup(std::chrono::steady_clock::now() + startPatience);
     HWND window = waylandFindWindow(wanted);
-    if (window == NULL && (!onWayland() || displayNamed())) window = x11FindWindow(wanted);
-    // A Wayland start that found none holds the session's part until its window exists; an X11
-    // one holds the display's part from here, which a Wayland start beside it meets in its look.
-    if (window != NULL || !onWayland()) endSessionLookup();
+    if (window == NULL && ((!onWayland() && !onKms()) || displayNamed())) window = x11FindWindow(wanted);
+    // A Wayland or KMS start that found none holds the session's part until its window exists;
+    // an X11 one holds the display's part from here, which a Wayland start beside it meets in its
+    // look.
+    if (window != NULL || (!onWayland() && !onKms())) endSessionLookup();
     return window;
 }
 

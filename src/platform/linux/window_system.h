@@ -5,7 +5,8 @@
 // The entry points do what is the same everywhere (the names' conversion to UTF-8, the box's line
 // on standard error, one copy across both window systems) and hand the rest to the window system
 // the program runs on, which is chosen once: Wayland where a compositor answers (WAYLAND_DISPLAY,
-// or wayland-0 in XDG_RUNTIME_DIR), X11 otherwise. The program's GLUT calls go the same way
+// or wayland-0 in XDG_RUNTIME_DIR), X11 where an X display is named, the console's display
+// (kms/) where a DRM device has a connected screen, X11 otherwise. The program's GLUT calls go the same way
 // (glut_dispatch.cpp).
 #ifndef OSTREL_PLATFORM_LINUX_WINDOW_SYSTEM_H
 #define OSTREL_PLATFORM_LINUX_WINDOW_SYSTEM_H
@@ -53,5 +54,16 @@ void waylandShowMessageBox(const std::string& caption, const std::string& text);
 
 // The Wayland toolkit's fatal error, as x11FatalError (wayland/client.cpp).
 [[noreturn]] void waylandFatalError(const char* text);
+
+// True when the program runs straight on the console's display (DRM/KMS): no compositor
+// answers, no X display is named, and a DRM device has a connected screen; asked once
+// (kms/session.cpp). A KMS copy is found as a Wayland one is, through its socket.
+bool onKms();
+
+// The KMS toolkit's box (kms/message_box.cpp), as x11ShowMessageBox.
+void kmsShowMessageBox(const std::string& caption, const std::string& text);
+
+// The KMS toolkit's fatal error, as x11FatalError (kms/toolkit_module.cpp).
+[[noreturn]] void kmsFatalError(const char* text);
 
 #endif

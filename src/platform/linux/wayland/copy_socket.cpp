@@ -32,6 +32,19 @@ bool copySocketAddress(const std::string& className, sockaddr_un* where, socklen
     return true;
 }
 
+int listenOnCopySocket(const std::string& className) {
+    sockaddr_un where;
+    socklen_t length;
+    if (!copySocketAddress(className, &where, &length)) return -1;
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (server < 0) return -1;
+    if (bind(server, reinterpret_cast<sockaddr*>(&where), length) != 0 || listen(server, 8) != 0) {
+        close(server);
+        return -1;
+    }
+    return server;
+}
+
 bool sameUser(int connection) {
     ucred peer;
     socklen_t size = sizeof peer;

@@ -18,6 +18,10 @@
 // copy in).
 bool copySocketAddress(const std::string& className, sockaddr_un* where, socklen_t* length);
 
+// The running copy's listening socket for that class (non-blocking), or -1 where there is no
+// session or a copy holds it already.
+int listenOnCopySocket(const std::string& className);
+
 // True when the other end of the connection is this user.
 bool sameUser(int connection);
 

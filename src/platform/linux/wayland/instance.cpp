@@ -82,16 +82,7 @@ std::string readToken(int connection) {
 }  // namespace
 
 void holdInstanceSocket() {
-    sockaddr_un where;
-    socklen_t length;
-    if (listening >= 0 || !copySocketAddress(toolkitClass, &where, &length)) return;
-    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (server < 0) return;
-    if (bind(server, reinterpret_cast<sockaddr*>(&where), length) == 0 && listen(server, 8) == 0) {
-        listening = server;
-    } else {
-        close(server);
-    }
+    if (listening < 0) listening = listenOnCopySocket(toolkitClass);
 }
 
 int instanceDescriptor() {

@@ -1,0 +1,160 @@
+// The GLUT calls of the program on the KMS toolkit: one window, the whole screen.
+//
+// The loop is GLUT's: each pass handles all input, finished flips and starts beside this one
+// without waiting for any, draws the frame when a redisplay is pending (reshape first, at the
+// first frame: the screen's size never changes), then calls idle; it never sleeps, and the
+// only wait is a frame's for the flip before it, at the screen's refresh. Keys map to GLUT's
+// special keys as on Wayland, so Up and the application buttons (F1 to F4) mean the same.
+#include "kms_toolkit.h"
+
+#include <poll.h>
+
+#include <glut_api.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include "display.h"
+#include "frame.h"
+#include "input.h"
+#include "instance.h"
+#include "menu.h"
+#include "start_lock.h"
+#include "toolkit_error.h"
+
+namespace {
+
+void (*displayCallback)(void) = nullptr;
+void (*reshapeCallback)(int width, int height) = nullptr;
+void (*specialCallback)(int key, int x, int y) = nullptr;
+void (*idleCallback)(void) = nullptr;
+bool menuOnLeftButton = false;
+bool redisplay = false;
+bool reshaped = false;
+
+// keysym, GLUT special key
+const struct {
+    xkb_keysym_t keysym;
+    int key;
+} specialKeys[] = {
+    {XKB_KEY_F1, GLUT_KEY_F1}, {XKB_KEY_F2, GLUT_KEY_F2}, {XKB_KEY_F3, GLUT_KEY_F3},
+    {XKB_KEY_F4, GLUT_KEY_F4}, {XKB_KEY_F5, 5}, {XKB_KEY_F6, 6}, {XKB_KEY_F7, 7},
+    {XKB_KEY_F8, 8}, {XKB_KEY_F9, 9}, {XKB_KEY_F10, 10}, {XKB_KEY_F11, 11}, {XKB_KEY_F12, 12},
+    {XKB_KEY_Left, GLUT_KEY_LEFT}, {XKB_KEY_Up, GLUT_KEY_UP}, {XKB_KEY_Right, GLUT_KEY_RIGHT},
+    {XKB_KEY_Down, GLUT_KEY_DOWN}, {XKB_KEY_Page_Up, 104}, {XKB_KEY_Page_Down, 105},
+    {XKB_KEY_Home, 106}, {XKB_KEY_End, 107}, {XKB_KEY_Insert, 108},
+    {XKB_KEY_KP_Left, GLUT_KEY_LEFT}, {XKB_KEY_KP_Up, GLUT_KEY_UP},
+    {XKB_KEY_KP_Right, GLUT_KEY_RIGHT}, {XKB_KEY_KP_Down, GLUT_KEY_DOWN},
+};
+
+void windowPressed(int x, int y) {
+    if (menuOnLeftButton) openMenu(x, y);
+}
+
+void windowReleased(int, int) {}
+
+void windowKey(uint32_t keysym, int x, int y) {
+    if (specialCallback == nullptr) return;
+    for (const auto& special : specialKeys) {
+        if (special.keysym == keysym) {
+            specialCallback(special.key, x, y);
+            return;
+        }
+    }
+}
+
+// One look at everything the loop watches, waiting for nothing.
+void handleEvents() {
+    pollfd ready[3] = {{inputDescriptor(), POLLIN, 0}, {frameDescriptor(), POLLIN, 0},
+                       {instanceDescriptor(), POLLIN, 0}};
+    if (poll(ready, 3, 0) <= 0) return;
+    if (ready[0].revents & POLLIN) handleInput();
+    if (ready[1].revents & POLLIN) handleFrameEvents();
+    if (ready[2].revents & POLLIN) answerStartsBeside();
+}
+
+}  // namespace
+
+// The input goes back to the window (when the menu or a box closes).
+void takeWindowInput() {
+    setInputTarget({windowPressed, windowReleased, windowKey});
+}
+
+void kms_glutInit(int* argc, char** argv) {
+    (void)argc;
+    (void)argv;  // the toolkit interprets no option
+    display();
+}
+
+void kms_glutInitDisplayMode(unsigned int mode) {
+    (void)mode;  // every window has RGB colour, a back buffer and a depth buffer
+}
+
+int kms_glutCreateWindow(const char* title) {
+    (void)title;  // no title shows on the console
+    const Display& d = display();
+    createFrame();
+    startInput(d.width, d.height);
+    takeWindowInput();
+    // From here on a start beside this one finds the window.
+    holdInstanceSocket();
+    releaseStartLock();
+    return 1;
+}
+
+void kms_glutDisplayFunc(void (*callback)(void)) {
+    displayCallback = callback;
+    redisplay = true;
+}
+
+void kms_glutReshapeFunc(void (*callback)(int width, int height)) {
+    reshapeCallback = callback;
+}
+
+void kms_glutSpecialFunc(void (*callback)(int key, int x, int y)) {
+    specialCallback = callback;
+}
+
+void kms_glutIdleFunc(void (*callback)(void)) {
+    idleCallback = callback;
+}
+
+int kms_glutCreateMenu(void (*callback)(int value)) {
+    setMenuCallback(callback);
+    return 1;
+}
+
+void kms_glutAddMenuEntry(const char* label, int value) {
+    addMenuEntry(label, value);
+}
+
+void kms_glutAttachMenu(int button) {
+    if (button == GLUT_LEFT_BUTTON) menuOnLeftButton = true;
+}
+
+void kms_glutMainLoop(void) {
+    if (displayCallback == nullptr) kmsFatalError("no display callback registered for window 1");
+    for (;;) {
+        handleEvents();
+        if (redisplay) {
+            redisplay = false;
+            if (!reshaped) {
+                reshaped = true;
+                const Display& d = display();
+                if (reshapeCallback != nullptr) {
+                    reshapeCallback(d.width, d.height);
+                } else {
+                    glViewport(0, 0, d.width, d.height);
+                }
+            }
+            displayCallback();
+        }
+        if (idleCallback != nullptr) idleCallback();
+    }
+}
+
+void kms_glutSwapBuffers(void) {
+    showFrame();
+}
+
+void kms_glutPostRedisplay(void) {
+    redisplay = true;
+}
