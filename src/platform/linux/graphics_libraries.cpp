@@ -10,7 +10,7 @@
 // (src/platform/linux/CMakeLists.txt).
 //
 // Each library is loaded into the global scope, where freeglut's own calls into Xlib and GLX still
-// meet the executable's definitions first (x11/toolkit.cpp, x11/frame_buffer.cpp), as they did
+// meet the executable's definitions first (x11/xlib_calls.cpp, x11/frame_buffer.cpp), as they did
 // with the libraries linked. Each pointer is what dlsym(RTLD_NEXT) finds from the executable: the
 // first definition in the global scope after the executable itself, so that a library preloaded
 // in front of the GL (the benchmarks' probe) still sees the program's calls, and a stand-in can

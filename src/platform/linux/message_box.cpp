@@ -2,8 +2,8 @@
 //
 // Every box is also written to standard error as "caption: text", so that a terminal, a log or a
 // script sees what the user was told; where no box can be shown (no display, or no SDL), that
-// line is all there is and the call returns as if OK was pressed. On Wayland the toolkit shows
-// its own box (SDL has none there), and so does the KMS toolkit on the console; on X11, SDL's.
+// line is all there is and the call returns as if OK was pressed. The box is the toolkit's of the
+// window system chosen (window_system.h): on Wayland its own (SDL has none there), on X11 SDL's.
 #include <windows.h>
 
 #include <cstdio>
@@ -30,12 +30,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     const std::string message = toUtf8(text);
     std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
     std::fflush(stderr);
-    if (onWayland()) {
-        waylandShowMessageBox(title, message);
-    } else if (onKms()) {
-        kmsShowMessageBox(title, message);
-    } else {
-        x11ShowMessageBox(title, message);
-    }
+    const ToolkitCalls* toolkit = windowSystem().toolkit;
+    if (toolkit != nullptr) toolkit->showMessageBox(title.c_str(), message.c_str());
     return IDOK;
 }

@@ -27,8 +27,7 @@ void __wrap_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsiz
                       "an image of %d x %d pixels is larger than the largest texture this GL "
                       "takes, %d x %d", static_cast<int>(width), static_cast<int>(height),
                       static_cast<int>(largest), static_cast<int>(largest));
-        if (onWayland()) waylandFatalError(text);
-        x11FatalError(text);
+        windowSystem().toolkit->fatalError(text);
     }
     __real_glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
 }

@@ -1,9 +1,16 @@
-// FindWindowW and SetForegroundWindow on Linux, handed to the window system's own.
+// The choice of window system, and FindWindowW and SetForegroundWindow on Linux, handed to the
+// window systems (window_system.h).
 //
-// One copy at a time holds across window systems: every start looks for a Wayland copy (through
-// its socket) and, where an X display is named, for an X11 one, under the session's start lock
-// (start_lock.h), so that a Wayland start and an X11 start at the same moment make one copy too.
-#include <windows.h>
+// The window systems are tried in the order of the list below: Wayland where a compositor
+// answers, else X11 where an X display is named, else the console's display (KMS), which takes
+// the first DRM device with a connected screen or says why it cannot. A window system is added
+// with one entry here, where it is to be tried, and one folder that fills its table.
+//
+// One copy at a time holds across window systems: every start looks for a copy on each window
+// system that is looked in beside (Wayland, through its socket; X11 where an X display is named)
+// and on the one it takes, under the session's start lock (start_lock.h), so that a Wayland start
+// and an X11 start at the same moment make one copy too.
+#include "window_system.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -12,32 +19,83 @@
 
 #include "start_lock.h"
 #include "utf8.h"
-#include "window_system.h"
+
+// The window systems, in the order they are tried.
+const WindowSystem* const windowSystems[] = {
+    &waylandWindowSystem,
+    &x11WindowSystem,
+    &kmsWindowSystem,
+};
+const int windowSystemCount = sizeof windowSystems / sizeof windowSystems[0];
 
 namespace {
+
+struct Choice {
+    const WindowSystem* system;
+    std::string why;
+};
+
+const Choice& choice() {
+    static const Choice made = [] {
+        Choice chosen;
+        chosen.system = &chooseWindowSystem(&chosen.why);
+        return chosen;
+    }();
+    return made;
+}
+
+}  // namespace
+
+const WindowSystem& chooseWindowSystem(std::string* why) {
+    why->clear();
+    for (int i = 0; i < windowSystemCount; ++i) {
+        const WindowSystem& system = *windowSystems[i];
+        std::string said;
+        const bool last = i == windowSystemCount - 1;
+        const bool starts = system.starts(&said);
+        if (!why->empty()) *why += "; ";
+        *why += std::string(system.name) + ": " + said;
+        if (starts || last) return system;
+    }
+    return *windowSystems[windowSystemCount - 1];
+}
 
 bool displayNamed() {
     const char* display = std::getenv("DISPLAY");
     return display != NULL && display[0] != '\0';
 }
 
-}  // namespace
+const WindowSystem& windowSystem() {
+    return *choice().system;
+}
+
+const std::string& windowSystemChoice() {
+    return choice().why;
+}
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     (void)windowName;  // the program only ever asks for any title
     std::string wanted;
     if (className == NULL || !encodeUtf8(className, wcslen(className), &wanted)) return NULL;
     beginSessionLookup(std::chrono::steady_clock::now() + startPatience);
-    HWND window = waylandFindWindow(wanted);
-    if (window == NULL && ((!onWayland() && !onKms()) || displayNamed())) window = x11FindWindow(wanted);
-    // A Wayland or KMS start that found none holds the session's part until its window exists;
-    // an X11 one holds the display's part from here, which a Wayland start beside it meets in its
-    // look.
-    if (window != NULL || (!onWayland() && !onKms())) endSessionLookup();
+    HWND window = NULL;
+    // The window system this start would take is asked for only where none looked in beside
+    // has the copy: the asking costs a connection to a compositor.
+    for (int i = 0; i < windowSystemCount && window == NULL; ++i) {
+        const WindowSystem& system = *windowSystems[i];
+        if (system.lookedInBeside() || &system == &windowSystem()) window = system.findWindow(wanted);
+    }
+    // A start that found none holds the session's part until its window exists where its window
+    // system has no lock of its own; an X11 one holds the display's part from here, which a
+    // Wayland start beside it meets in its look.
+    if (window != NULL || !windowSystem().holdsSessionLockUntilWindow) endSessionLookup();
     return window;
 }
 
 BOOL SetForegroundWindow(HWND window) {
-    if (waylandSetForegroundWindow(window)) return TRUE;
-    return x11SetForegroundWindow(window);
+    // Each window system takes only the handles it gave.
+    for (int i = 0; i < windowSystemCount; ++i) {
+        if (windowSystems[i]->setForegroundWindow(window)) return TRUE;
+    }
+    return FALSE;
 }

@@ -1,13 +1,20 @@
-// The device services that depend on the window system, behind the Linux entry points that
-// every window system shares (window_system.cpp, message_box.cpp).
+// The Linux platform's window systems: one table of the services each provides, filled by each
+// window system's folder (x11/window_system.cpp, wayland/window_system.cpp,
+// kms/window_system.cpp), and the one choice
+// among them, made once for the process from an ordered list (window_system.cpp).
 //
-// Each window system's folder defines its set of these: X11's (x11/) and Wayland's (wayland/).
-// The entry points do what is the same everywhere (the names' conversion to UTF-8, the box's line
-// on standard error, one copy across both window systems) and hand the rest to the window system
-// the program runs on, which is chosen once: Wayland where a compositor answers (WAYLAND_DISPLAY,
-// or wayland-0 in XDG_RUNTIME_DIR), X11 where an X display is named, the console's display
-// (kms/) where a DRM device has a connected screen, X11 otherwise. The program's GLUT calls go the same way
-// (glut_dispatch.cpp).
+// What every window system shares stays in this folder: the entry points FindWindowW and
+// SetForegroundWindow (window_system.cpp), MessageBoxW (message_box.cpp) and the dispatch of the
+// program's GLUT calls (glut_dispatch.cpp). Each does what is the same everywhere (the names'
+// conversion to UTF-8, the box's line on standard error, one copy across every window system)
+// and hands the rest to the window system chosen.
+//
+// A window system comes in two parts, linked apart: its services (the choice, find window, bring
+// forward) go wherever the OS services are linked, tests and tools included; its toolkit (the
+// GLUT calls, the box, the fatal error) is the program's alone, since it takes the program's GLUT
+// calls over at the program's link (--wrap, src/platform/linux/CMakeLists.txt). So the services
+// name their toolkit by a weak reference: the program links every toolkit, and in a test, which
+// links none, the reference is null and nothing reaches for it.
 #ifndef OSTREL_PLATFORM_LINUX_WINDOW_SYSTEM_H
 #define OSTREL_PLATFORM_LINUX_WINDOW_SYSTEM_H
 
@@ -15,55 +22,68 @@
 
 #include <string>
 
-// FindWindowW for a class named in UTF-8, with any title (x11/find_window.cpp).
-HWND x11FindWindow(const std::string& className);
+#include "toolkit_calls.h"
 
-// SetForegroundWindow (x11/foreground.cpp).
-BOOL x11SetForegroundWindow(HWND window);
+struct WindowSystem {
+    // Its name, for the user ("Wayland", "X11").
+    const char* name;
 
-// MessageBoxW's modal box, caption and text in UTF-8, once the line on standard error is written;
-// returns when the user has dismissed it, or at once where no box can be shown
-// (x11/message_box_sdl.cpp).
-void x11ShowMessageBox(const std::string& caption, const std::string& text);
+    // Whether it can serve this process, asked once, in the list's order, until one can; why
+    // it can or cannot, in words for the user. Cheap: a start that only finds the running copy
+    // asks it too, where no copy was found on the window systems looked in beside.
+    bool (*starts)(std::string* why);
 
-// The X11 toolkit's adaptations of freeglut's glutInit, glutCreateWindow and glutIdleFunc
-// (x11/toolkit.cpp); the program's other GLUT calls go to freeglut as they are.
-void x11_glutInit(int* argc, char** argv);
-int x11_glutCreateWindow(const char* title);
-void x11_glutIdleFunc(void (*callback)(void));
-int x11_glutCreateMenu(void (*callback)(int value));
-void x11_glutAddMenuEntry(const char* label, int value);
-void x11_glutAttachMenu(int button);
+    // Whether a start looks for a running copy here whatever window system it would take
+    // itself, so that one copy at a time holds across window systems; false: only when it is
+    // the one taken.
+    bool (*lookedInBeside)();
 
-// The X11 toolkit's fatal error: its box with that text (UTF-8), then exit code 1
-// (x11/toolkit.cpp).
-[[noreturn]] void x11FatalError(const char* text);
+    // FindWindowW for a class named in UTF-8, with any title: a handle no other window system
+    // gives, or NULL.
+    HWND (*findWindow)(const std::string& className);
 
-// True when the program runs on a Wayland compositor; asked once (wayland/client.cpp).
-bool onWayland();
+    // SetForegroundWindow: FALSE for a handle this window system did not give.
+    BOOL (*setForegroundWindow)(HWND window);
 
-// The running Wayland copy of that class, found through its socket (wayland/instance.cpp): a
-// handle no X window has, or NULL.
-HWND waylandFindWindow(const std::string& className);
+    // Whether a first start that found no copy keeps the session's start lock (start_lock.h)
+    // until its toolkit has made the window, as a window system without a display's own lock
+    // must; false: the window system's own lookup holds the lock from then on.
+    bool holdsSessionLockUntilWindow;
 
-// Asks the Wayland copy waylandFindWindow found to come forward (wayland/instance.cpp).
-BOOL waylandSetForegroundWindow(HWND window);
+    // Whether its toolkit is freeglut, which glutInit loads with GLX (graphics_libraries.h).
+    bool toolkitIsFreeglut;
 
-// The Wayland toolkit's box (wayland/message_box.cpp), as x11ShowMessageBox.
-void waylandShowMessageBox(const std::string& caption, const std::string& text);
+    // Its toolkit: in the program, never null; elsewhere null.
+    const ToolkitCalls* toolkit;
+};
 
-// The Wayland toolkit's fatal error, as x11FatalError (wayland/client.cpp).
-[[noreturn]] void waylandFatalError(const char* text);
+// The window systems the Linux platform knows, each filled by its folder.
+extern const WindowSystem waylandWindowSystem;
+extern const WindowSystem x11WindowSystem;
+extern const WindowSystem kmsWindowSystem;
 
-// True when the program runs straight on the console's display (DRM/KMS): no compositor
-// answers, no X display is named, and a DRM device has a connected screen; asked once
-// (kms/session.cpp). A KMS copy is found as a Wayland one is, through its socket.
-bool onKms();
+// The window systems in the order they are tried (window_system.cpp), and how many.
+extern const WindowSystem* const windowSystems[];
+extern const int windowSystemCount;
 
-// The KMS toolkit's box (kms/message_box.cpp), as x11ShowMessageBox.
-void kmsShowMessageBox(const std::string& caption, const std::string& text);
+// The window system this process runs on: the first of the list that starts, chosen at the
+// first call and kept. The last of the list is taken whatever it says.
+const WindowSystem& windowSystem();
 
-// The KMS toolkit's fatal error, as x11FatalError (kms/toolkit_module.cpp).
-[[noreturn]] void kmsFatalError(const char* text);
+// Why that one was taken: each one tried, with what it said.
+const std::string& windowSystemChoice();
+
+// The choice itself, made afresh from the environment as it is now: what windowSystem() makes
+// once. why: each window system tried, with what it said.
+const WindowSystem& chooseWindowSystem(std::string* why);
+
+// Whether DISPLAY names an X display: a start looks for an X11 copy beside then, and Wayland
+// without its toolkit gives way to X11.
+bool displayNamed();
+
+// Each toolkit's calls, defined in the program alone (weak: null elsewhere).
+extern const ToolkitCalls x11Toolkit __attribute__((weak));
+extern const ToolkitCalls waylandToolkit __attribute__((weak));
+extern const ToolkitCalls kmsToolkit __attribute__((weak));
 
 #endif

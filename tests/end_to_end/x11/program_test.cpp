@@ -828,10 +828,12 @@ TEST_F(Program, ALibraryItCannotLoadShowsTheToolkitsBoxAndExitsOne) {
     }
 }
 
+// With no X display, no compositor and no screen on a DRM device (this machine has none), the
+// last window system tried, the console's display, says what it found.
 TEST_F(Program, NoDisplayExitsOneWithTheToolkitsMessage) {
     Process program(folder.program(), {}, "");
     expectCleanExit(program, 1);
-    EXPECT_NE(program.output().find("GLUT|ES: failed to open display"), std::string::npos)
+    EXPECT_NE(program.output().find("GLUT|ES: no display to show the program on"), std::string::npos)
         << program.output();
     // With no box to show, its line is all there is.
     const std::string output = program.output();

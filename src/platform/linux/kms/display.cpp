@@ -139,7 +139,8 @@ void openDisplay() {
     if (taken.device < 0) {
         if (!firstFailure.empty()) kmsFatalError(firstFailure.c_str());
         if (!noScreen.empty()) kmsFatalError(("no screen is connected to " + noScreen).c_str());
-        kmsFatalError("no DRM device (/dev/dri/card0) to show the program on");
+        kmsFatalError("no display to show the program on: no Wayland compositor answers, no X display "
+                      "is named (DISPLAY), and no DRM device has a connected screen (/dev/dri/card0)");
     }
     drmModeCrtc* crtc = drmModeGetCrtc(taken.device, taken.crtc);
     if (crtc != nullptr) {

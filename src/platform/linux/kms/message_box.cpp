@@ -20,7 +20,7 @@
 #include "display.h"
 #include "frame.h"
 #include "input.h"
-#include "instance.h"
+#include "own_window.h"
 
 // The window's input, to which the input goes back when the box is answered (toolkit.cpp).
 void takeWindowInput();
@@ -132,10 +132,10 @@ void kmsShowMessageBox(const std::string& caption, const std::string& text) {
     frameReplaced();
     setInputTarget({press, release, key});
     while (!box.answered) {
-        pollfd ready[2] = {{inputDescriptor(), POLLIN, 0}, {instanceDescriptor(), POLLIN, 0}};
-        if (poll(ready, instanceDescriptor() >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) break;
+        pollfd ready[2] = {{inputDescriptor(), POLLIN, 0}, {copySocketDescriptor(), POLLIN, 0}};
+        if (poll(ready, copySocketDescriptor() >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) break;
         if (ready[0].revents & POLLIN) handleInput();
-        if (instanceDescriptor() >= 0 && (ready[1].revents & POLLIN)) answerStartsBeside();
+        if (copySocketDescriptor() >= 0 && (ready[1].revents & POLLIN)) answerStartsBeside();
     }
     takeWindowInput();
     destroyScreen(d, &screen);

@@ -15,7 +15,7 @@
 #include "display.h"
 #include "frame.h"
 #include "input.h"
-#include "instance.h"
+#include "own_window.h"
 #include "menu.h"
 #include "start_lock.h"
 #include "toolkit_error.h"
@@ -64,7 +64,7 @@ void windowKey(uint32_t keysym, int x, int y) {
 // One look at everything the loop watches, waiting for nothing.
 void handleEvents() {
     pollfd ready[3] = {{inputDescriptor(), POLLIN, 0}, {frameDescriptor(), POLLIN, 0},
-                       {instanceDescriptor(), POLLIN, 0}};
+                       {copySocketDescriptor(), POLLIN, 0}};
     if (poll(ready, 3, 0) <= 0) return;
     if (ready[0].revents & POLLIN) handleInput();
     if (ready[1].revents & POLLIN) handleFrameEvents();
@@ -95,7 +95,7 @@ int kms_glutCreateWindow(const char* title) {
     startInput(d.width, d.height);
     takeWindowInput();
     // From here on a start beside this one finds the window.
-    holdInstanceSocket();
+    holdCopySocket();
     releaseStartLock();
     return 1;
 }

@@ -9,6 +9,7 @@
 
 #include "kms_toolkit.h"
 #include "message_box.h"
+#include "toolkit_class.h"
 #include "toolkit_error.h"
 #include "utf8.h"
 
@@ -23,7 +24,7 @@ void fatalError(const char* text) {
 }
 
 // One entry per call of the table, in its order.
-const KmsToolkit calls = {
+const ToolkitCalls calls = {
     kms_glutInit,         kms_glutInitDisplayMode, kms_glutCreateWindow,
     kms_glutDisplayFunc,  kms_glutReshapeFunc,     kms_glutSpecialFunc,
     kms_glutIdleFunc,     kms_glutCreateMenu,      kms_glutAddMenuEntry,
@@ -36,10 +37,10 @@ const KmsToolkit calls = {
 void kmsFatalError(const char* text) {
     std::wstring message;
     if (!decodeUtf8(text, std::strlen(text), &message)) message = L"failed";
-    MessageBoxW(NULL, message.c_str(), L"GLUT|ES", MB_OK);
+    MessageBoxW(NULL, message.c_str(), toolkitClassW, MB_OK);
     std::exit(1);
 }
 
-extern "C" const KmsToolkit* ostrelKmsToolkit(void) {
+extern "C" const ToolkitCalls* ostrelKmsToolkit(void) {
     return &calls;
 }

@@ -11,7 +11,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
-#include "client.h"
+#include "compositor.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
-#include "client.h"
+#include "compositor.h"
 #include "input.h"
 #include "menu_face.h"
 #include "picture.h"

@@ -9,13 +9,12 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "box_face.h"
-#include "client.h"
+#include "compositor.h"
 #include "input.h"
-#include "instance.h"
+#include "own_window.h"
 #include "picture.h"
 #include "surface_scale.h"
 #include "window.h"
-#include "window_system.h"
 
 namespace {
 
@@ -96,7 +95,7 @@ void key(void*, uint32_t keysym, double, double) {
 
 }  // namespace
 
-void waylandShowMessageBox(const std::string& caption, const std::string& text) {
+void showToolkitBox(const char* caption, const char* text) {
     Client* c = connectedClient();
     if (c == nullptr || c->lost || c->shell == nullptr || c->compositor == nullptr || c->shm == nullptr) {
         return;
@@ -108,7 +107,7 @@ void waylandShowMessageBox(const std::string& caption, const std::string& text) 
     box.toplevel = xdg_surface_get_toplevel(box.shellSurface);
     xdg_toplevel_add_listener(box.toplevel, &toplevelListener, nullptr);
     if (windowToplevel() != nullptr) xdg_toplevel_set_parent(box.toplevel, windowToplevel());
-    xdg_toplevel_set_title(box.toplevel, caption.c_str());
+    xdg_toplevel_set_title(box.toplevel, caption);
     xdg_toplevel_set_app_id(box.toplevel, toolkitClass);
     // A box has the size of what it says: tiling compositors float a window that cannot resize.
     xdg_toplevel_set_min_size(box.toplevel, box.face.width, box.face.height);
@@ -116,7 +115,7 @@ void waylandShowMessageBox(const std::string& caption, const std::string& text) 
     wl_surface_commit(box.scaled->surface);
     addInputTarget({box.scaled->surface, nullptr, press, release, key});
     while (!box.answered) {
-        if (handleEvents(instanceDescriptor(), true)) answerStartsBeside();
+        if (handleEvents(copySocketDescriptor(), true)) answerStartsBeside();
     }
     removeInputTarget(box.scaled->surface);
     xdg_toplevel_destroy(box.toplevel);

@@ -3,9 +3,10 @@
 #ifndef OSTREL_WAYLAND_MESSAGE_BOX_H
 #define OSTREL_WAYLAND_MESSAGE_BOX_H
 
-// waylandShowMessageBox (window_system.h) is defined here: it shows the box and returns once it
-// is answered (a tap or click on OK, Enter, Escape, or the compositor's close), or at once when
-// no box can be shown (no connection to a compositor, or a lost one).
+// The toolkit's box (toolkit_calls.h), caption and text in UTF-8: it shows the box and returns
+// once it is answered (a tap or click on OK, Enter, Escape, or the compositor's close), or at
+// once when no box can be shown (no connection to a compositor, or a lost one).
+void showToolkitBox(const char* caption, const char* text);
 
 // The box on the screen now, or nullptr: a start beside this one brings it forward too.
 struct wl_surface* messageBoxSurface();

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "canvas.h"
-#include "client.h"
+#include "compositor.h"
 
 struct Picture : Canvas {
     wl_buffer* buffer = nullptr;

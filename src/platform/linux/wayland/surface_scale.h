@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "client.h"
+#include "compositor.h"
 
 struct SurfaceScale {
     wl_surface* surface = nullptr;

@@ -4,14 +4,14 @@
 // more, draws the window when a redisplay is pending (reshape first when the buffer's size
 // changed), then calls idle; it never sleeps. Keys map to GLUT's special keys as freeglut maps
 // X's, so the device's Up arrow and application buttons (F1 to F4) mean the same on both.
-#include "wayland_toolkit.h"
+#include "toolkit.h"
 
 
 #include <glut_api.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include "client.h"
-#include "instance.h"
+#include "compositor.h"
+#include "own_window.h"
 #include "menu.h"
 #include "message_box.h"
 #include "start_lock.h"
@@ -71,7 +71,7 @@ void wayland_glutInitDisplayMode(unsigned int mode) {
 int wayland_glutCreateWindow(const char* title) {
     createWindow(title != nullptr ? title : "", {windowPressed, windowKey});
     // From here on a start beside this one finds the window.
-    holdInstanceSocket();
+    holdCopySocket();
     releaseStartLock();
     return 1;
 }
@@ -109,7 +109,7 @@ void wayland_glutAttachMenu(int button) {
 void wayland_glutMainLoop(void) {
     if (displayCallback == nullptr) fatalError("no display callback registered for window 1");
     for (;;) {
-        if (handleEvents(instanceDescriptor())) answerStartsBeside();
+        if (handleEvents(copySocketDescriptor())) answerStartsBeside();
         if (windowNeedsDrawing()) redisplay = true;
         if (redisplay) {
             redisplay = false;

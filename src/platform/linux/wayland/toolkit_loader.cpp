@@ -1,87 +1,20 @@
-// The program's side of the Wayland toolkit's module: loads it from the program's own folder
-// the first time the program needs the toolkit, and hands each call on.
+// The program's side of the Wayland toolkit's module: the toolkit's table in the program
+// (waylandToolkit, window_system.h), which loads the module from the program's own folder the
+// first time the program needs the toolkit (toolkit_module_loader.h).
 //
 // Only a process on a compositor gets here, so libwayland, EGL and xkbcommon, which only the
-// module links, stay out of every other start. A module that cannot be loaded is the toolkit's
-// fatal error: the line on standard error says which file and why, and the process ends with 1
-// (where an X display is named, the program has taken X11 instead; session.cpp).
-#include <windows.h>
-
-#include <dlfcn.h>
-
-#include <cstdlib>
-#include <string>
-
-#include "session.h"
+// module links, stay out of every other start. Where an X display is named, a program without
+// its module has taken X11 instead (compositor_socket.cpp).
+#include "compositor_socket.h"
 #include "toolkit_module.h"
-#include "utf8.h"
-#include "wayland_toolkit.h"
+#include "toolkit_module_loader.h"
 #include "window_system.h"
 
 namespace {
 
-enum class State { notLoaded, loading, loaded, missing };
-State state = State::notLoaded;
-const WaylandToolkit* loaded = nullptr;
-
-[[noreturn]] void cannotLoad(const std::string& why) {
-    state = State::missing;
-    std::wstring message;
-    if (!decodeUtf8(why.data(), why.size(), &message)) message = L"cannot load the Wayland toolkit";
-    MessageBoxW(NULL, message.c_str(), L"GLUT|ES", MB_OK);
-    std::exit(1);
-}
-
-const WaylandToolkit& toolkit() {
-    if (state == State::loaded) return *loaded;
-    state = State::loading;
-    const std::string path = waylandToolkitPath();
-    if (path.empty()) cannotLoad(std::string("cannot find the program's folder for ") + waylandToolkitFile);
-    // Loaded for good: the toolkit runs until the process ends.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        const char* why = dlerror();
-        cannotLoad("cannot load the Wayland toolkit: " + std::string(why != nullptr ? why : path));
-    }
-    using Entry = const WaylandToolkit* (*)(void);
-    Entry entry = reinterpret_cast<Entry>(dlsym(module, OSTREL_WAYLAND_TOOLKIT_ENTRY));
-    loaded = entry != nullptr ? entry() : nullptr;
-    if (loaded == nullptr) {
-        cannotLoad("cannot load the Wayland toolkit: " + path + " has no " +
-                   OSTREL_WAYLAND_TOOLKIT_ENTRY);
-    }
-    state = State::loaded;
-    return *loaded;
-}
+ToolkitModule waylandModule = {"the Wayland toolkit", waylandToolkitFile, OSTREL_WAYLAND_TOOLKIT_ENTRY,
+                               ToolkitModule::State::notLoaded, nullptr};
 
 }  // namespace
 
-void wayland_glutInit(int* argc, char** argv) { toolkit().glutInit(argc, argv); }
-void wayland_glutInitDisplayMode(unsigned int mode) { toolkit().glutInitDisplayMode(mode); }
-int wayland_glutCreateWindow(const char* title) { return toolkit().glutCreateWindow(title); }
-void wayland_glutDisplayFunc(void (*callback)(void)) { toolkit().glutDisplayFunc(callback); }
-void wayland_glutReshapeFunc(void (*callback)(int, int)) { toolkit().glutReshapeFunc(callback); }
-void wayland_glutSpecialFunc(void (*callback)(int, int, int)) { toolkit().glutSpecialFunc(callback); }
-void wayland_glutIdleFunc(void (*callback)(void)) { toolkit().glutIdleFunc(callback); }
-int wayland_glutCreateMenu(void (*callback)(int)) { return toolkit().glutCreateMenu(callback); }
-void wayland_glutAddMenuEntry(const char* label, int value) { toolkit().glutAddMenuEntry(label, value); }
-void wayland_glutAttachMenu(int button) { toolkit().glutAttachMenu(button); }
-void wayland_glutSwapBuffers(void) { toolkit().glutSwapBuffers(); }
-void wayland_glutPostRedisplay(void) { toolkit().glutPostRedisplay(); }
-
-void wayland_glutMainLoop(void) {
-    toolkit().glutMainLoop();
-    std::exit(0);  // the toolkit's loop never returns; this only keeps the promise
-}
-
-void waylandFatalError(const char* text) {
-    toolkit().fatalError(text);
-    std::exit(1);  // the toolkit's fatal error never returns
-}
-
-// A box asked for while the module loads, or after it could not be loaded, has its line on
-// standard error and nothing more.
-void waylandShowMessageBox(const std::string& caption, const std::string& text) {
-    if (state == State::loading || state == State::missing) return;
-    toolkit().showMessageBox(caption.c_str(), text.c_str());
-}
+const ToolkitCalls waylandToolkit = ToolkitModuleCalls<waylandModule>::table;

@@ -1,36 +1,18 @@
 // The Wayland toolkit as a module of its own (wayland/ostrel-wayland.so in the program's folder): the one
-// entry point it exports, and the table of its calls the program reaches through it.
+// entry point it exports, which hands over the toolkit's calls (toolkit_calls.h).
 //
 // The program loads it where a compositor answers (toolkit_loader.cpp); the module reaches back
 // into the program only for what the program keeps for the whole process, which the program
-// exports: the connection onWayland() made (session.h), MessageBoxW and the start lock's
+// exports: the connection the choice of window system made (compositor_socket.h), MessageBoxW and the start lock's
 // release. Everything crossing is plain C, since each side has its own C++ runtime.
 #ifndef OSTREL_WAYLAND_TOOLKIT_MODULE_H
 #define OSTREL_WAYLAND_TOOLKIT_MODULE_H
 
-struct WaylandToolkit {
-    void (*glutInit)(int* argc, char** argv);
-    void (*glutInitDisplayMode)(unsigned int mode);
-    int (*glutCreateWindow)(const char* title);
-    void (*glutDisplayFunc)(void (*callback)(void));
-    void (*glutReshapeFunc)(void (*callback)(int width, int height));
-    void (*glutSpecialFunc)(void (*callback)(int key, int x, int y));
-    void (*glutIdleFunc)(void (*callback)(void));
-    int (*glutCreateMenu)(void (*callback)(int value));
-    void (*glutAddMenuEntry)(const char* label, int value);
-    void (*glutAttachMenu)(int button);
-    void (*glutMainLoop)(void);  // never returns
-    void (*glutSwapBuffers)(void);
-    void (*glutPostRedisplay)(void);
-    // The toolkit's box, caption and text in UTF-8, as waylandShowMessageBox (window_system.h).
-    void (*showMessageBox)(const char* caption, const char* text);
-    // The toolkit's fatal error: its box with that text (UTF-8), then exit code 1.
-    void (*fatalError)(const char* text);  // never returns
-};
+#include "toolkit_calls.h"
 
 // The name of the one symbol the module exports.
 #define OSTREL_WAYLAND_TOOLKIT_ENTRY "ostrelWaylandToolkit"
 
-extern "C" const WaylandToolkit* ostrelWaylandToolkit(void);
+extern "C" const ToolkitCalls* ostrelWaylandToolkit(void);
 
 #endif

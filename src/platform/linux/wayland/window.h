@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "client.h"
+#include "compositor.h"
 
 // What the toolkit does with the window's input: a left press or tap at (x, y) in the window's
 // logical units (where a popup is placed), and a key's keysym with the pointer at (x, y) in the

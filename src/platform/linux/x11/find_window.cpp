@@ -17,7 +17,7 @@
 #include "service_connection.h"
 #include "start_lock.h"
 #include "window_handle.h"
-#include "window_system.h"
+#include "window_services.h"
 #include "window_tree.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "service_connection.h"
 #include "window_handle.h"
 #include "window_manager.h"
-#include "window_system.h"
+#include "window_services.h"
 #include "window_tree.h"
 #include "xlib_helpers.h"
 

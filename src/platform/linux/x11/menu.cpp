@@ -1,4 +1,11 @@
-// freeglut's menus on today's desktops (menu.h).
+// freeglut's menus, made after the first frame, on today's desktops (menu.h).
+//
+// The program's menu calls are noted and carried out at the end of the loop's first pass, once
+// the first frame is drawn: a menu is a window of its own with two GL contexts, about a tenth of
+// a start, which the first frame need not wait for. The menu is then attached before the loop
+// reads its second batch of events; a press that comes sooner, while the window is still black,
+// has the menus made before freeglut sees it (XNextEvent, xlib_calls.cpp), so that the first tap
+// opens the menu whenever it comes.
 //
 // An open menu is drawn again on every pass. freeglut draws a menu when it is shown and when the
 // pointer moves over it, but the drawing made as the menu window first opens at its size never
@@ -20,16 +27,41 @@
 #include "menu.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include <GL/freeglut.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
-#include "desktop.h"
 #include "own_window.h"
 #include "window_manager.h"
 
+extern "C" {
+int __real_glutCreateMenu(void (*callback)(int value));
+void __real_glutAddMenuEntry(const char* label, int value);
+void __real_glutAttachMenu(int button);
+}
+
 namespace {
+
+// The menu calls waiting for the end of the first pass, in the order the program made them.
+struct MenuCall {
+    enum Kind { create, addEntry, attach } kind;
+    void (*callback)(int value);  // create
+    std::string label;            // addEntry
+    int value;                    // addEntry
+    int button, window;           // attach: the button, on the window current at the call
+};
+std::vector<MenuCall> waitingMenuCalls;
+bool menusWait = false;
+bool menusMade = false;
+// freeglut numbers its menus from 1 in the order they are made.
+int menusAsked = 0;
+
+bool menuCallsWait() {
+    return !menusMade && menusWait;
+}
 
 std::vector<Window> menus;
 Window openMenu = 0;
@@ -67,6 +99,54 @@ bool isMenu(Window window) {
 
 }  // namespace
 
+int x11_glutCreateMenu(void (*callback)(int value)) {
+    ++menusAsked;
+    if (!menuCallsWait()) return __real_glutCreateMenu(callback);
+    MenuCall call = {MenuCall::create, callback, std::string(), 0, 0, 0};
+    waitingMenuCalls.push_back(call);
+    return menusAsked;
+}
+
+void x11_glutAddMenuEntry(const char* label, int value) {
+    if (!menuCallsWait()) return __real_glutAddMenuEntry(label, value);
+    MenuCall call = {MenuCall::addEntry, NULL, label != NULL ? label : "", value, 0, 0};
+    waitingMenuCalls.push_back(call);
+}
+
+void x11_glutAttachMenu(int button) {
+    if (!menuCallsWait()) return __real_glutAttachMenu(button);
+    MenuCall call = {MenuCall::attach, NULL, std::string(), 0, button, glutGetWindow()};
+    waitingMenuCalls.push_back(call);
+}
+
+void menusWaitForFirstPass(bool wait) {
+    menusWait = wait;
+    if (!wait) makeWaitingMenus();
+}
+
+void makeWaitingMenus() {
+    if (menusMade) return;
+    menusMade = true;
+    for (const MenuCall& call : waitingMenuCalls) {
+        switch (call.kind) {
+        case MenuCall::create:
+            __real_glutCreateMenu(call.callback);
+            break;
+        case MenuCall::addEntry:
+            __real_glutAddMenuEntry(call.label.c_str(), call.value);
+            break;
+        case MenuCall::attach: {
+            const int current = glutGetWindow();
+            glutSetWindow(call.window);
+            __real_glutAttachMenu(call.button);
+            if (current != 0) glutSetWindow(current);
+            break;
+        }
+        }
+    }
+    waitingMenuCalls.clear();
+}
+
 bool menusArePopups(Display* display) {
     if (popupsBeneathFullScreen == 0) {
         popupsBeneathFullScreen = windowManagerName(display) == westonWindowManager ? 1 : -1;
@@ -98,7 +178,6 @@ void noteMenu(Display* display, Window menu, bool popup) {
     menus.push_back(menu);
     nameMenuType(display, menu);
     if (popup) makePopupOfToolkitWindow(display, menu);
-    watchMenu(display, menu);
 }
 
 void followMenus(const XEvent& event) {

@@ -1,9 +1,24 @@
-// freeglut's pop-up menus, made fit for today's desktops: named as pop-up menus, shown above the
-// full-screen window, and drawn while they are open.
+// freeglut's pop-up menus: made after the first frame, and made fit for today's desktops (named
+// as pop-up menus, shown above the full-screen window, and drawn while they are open).
 #ifndef OSTREL_PLATFORM_X11_MENU_H
 #define OSTREL_PLATFORM_X11_MENU_H
 
 #include <X11/Xlib.h>
+
+// The program's glutCreateMenu, glutAddMenuEntry and glutAttachMenu: noted, while the menus wait
+// for the end of the loop's first pass, and carried out then (makeWaitingMenus).
+int x11_glutCreateMenu(void (*callback)(int value));
+void x11_glutAddMenuEntry(const char* label, int value);
+void x11_glutAttachMenu(int button);
+
+// Whether the menus wait for the end of the first pass: they do while the program has an idle
+// callback, which the toolkit's own runs beside (toolkit.cpp); without one, nothing would make
+// them, and those waiting are made at once.
+void menusWaitForFirstPass(bool wait);
+
+// The menus waiting are made, in the order the program asked for them; later menu calls go to
+// freeglut at once. Once only: every later call does nothing.
+void makeWaitingMenus();
 
 // Whether freeglut's menus, which it makes override-redirect, are better made managed pop-ups on
 // this desktop, so that they show above the full-screen window.

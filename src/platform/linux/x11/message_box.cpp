@@ -31,7 +31,7 @@
 #include <unistd.h>
 
 #include "own_window.h"
-#include "window_system.h"
+#include "window_services.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ const Sdl* sdl() {
 
 }  // namespace
 
-void x11ShowMessageBox(const std::string& caption, const std::string& text) {
+void x11ShowMessageBox(const char* caption, const char* text) {
     const Sdl* functions = sdl();
     if (functions == nullptr) return;
 
@@ -115,7 +115,7 @@ void x11ShowMessageBox(const std::string& caption, const std::string& text) {
     }
     // A box that cannot be shown has been said on standard error already.
     showingBox = true;
-    functions->showSimpleMessageBox(0, caption.c_str(), text.c_str(), parent);
+    functions->showSimpleMessageBox(0, caption, text, parent);
     showingBox = false;
     if (parent != nullptr) functions->destroyWindow(parent);
 }

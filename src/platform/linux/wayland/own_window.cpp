@@ -1,6 +1,6 @@
-// The running copy's side of its socket (copy_socket.h): it holds it, and brings itself forward
+// The running copy's side of its socket (copy_address.h): it holds it, and brings itself forward
 // for each start that asks.
-#include "instance.h"
+#include "own_window.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <chrono>
 #include <string>
 
-#include "client.h"
-#include "copy_socket.h"
+#include "compositor.h"
+#include "copy_address.h"
 #include "message_box.h"
 #include "window.h"
 
@@ -81,11 +81,11 @@ std::string readToken(int connection) {
 
 }  // namespace
 
-void holdInstanceSocket() {
+void holdCopySocket() {
     if (listening < 0) listening = listenOnCopySocket(toolkitClass);
 }
 
-int instanceDescriptor() {
+int copySocketDescriptor() {
     return listening;
 }
 

@@ -1,10 +1,10 @@
 // The running copy's side of its socket.
-#include "instance.h"
+#include "own_window.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "copy_socket.h"
+#include "copy_address.h"
 
 namespace {
 
@@ -15,11 +15,11 @@ int listening = -1;
 
 }  // namespace
 
-void holdInstanceSocket() {
+void holdCopySocket() {
     if (listening < 0) listening = listenOnCopySocket(toolkitClass);
 }
 
-int instanceDescriptor() {
+int copySocketDescriptor() {
     return listening;
 }
 

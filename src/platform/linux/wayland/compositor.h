@@ -1,7 +1,7 @@
 // The toolkit's connection to the Wayland compositor: the globals it offers, its outputs, one
 // pass of event handling that never blocks, and the toolkit's fatal error.
-#ifndef OSTREL_WAYLAND_CLIENT_H
-#define OSTREL_WAYLAND_CLIENT_H
+#ifndef OSTREL_WAYLAND_COMPOSITOR_H
+#define OSTREL_WAYLAND_COMPOSITOR_H
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // The connection to the compositor and what it offers. Every wait here is bounded by what the
 // compositor does: a compositor that goes away, or ends the connection over a protocol error,
 // ends the program with the toolkit's message and exit code 1, as a lost X server does.
-#include "client.h"
+#include "compositor.h"
 
 #include <windows.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "input.h"
-#include "session.h"
+#include "compositor_socket.h"
 #include "utf8.h"
 
 namespace {

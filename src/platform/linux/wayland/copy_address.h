@@ -3,11 +3,10 @@
 // copy that was killed leaves nothing a later start could mistake for a running one. Abstract
 // names have no owner, so each end checks that the other is the same user.
 //
-// The start's side is here too: waylandFindWindow and waylandSetForegroundWindow
-// (window_system.h) connect to the socket and send the running copy the activation token this
-// start was given (XDG_ACTIVATION_TOKEN, or DESKTOP_STARTUP_ID), if any.
-#ifndef OSTREL_WAYLAND_COPY_SOCKET_H
-#define OSTREL_WAYLAND_COPY_SOCKET_H
+// The running copy holds it (own_window.h); a start connects to it (find_window.cpp) and asks
+// through it for the running window to come forward (foreground.cpp).
+#ifndef OSTREL_WAYLAND_COPY_ADDRESS_H
+#define OSTREL_WAYLAND_COPY_ADDRESS_H
 
 #include <sys/socket.h>
 #include <sys/un.h>

@@ -1,6 +1,6 @@
-// The Wayland toolkit's GLUT calls, where the Linux platform's dispatch (glut_dispatch.cpp) sends
-// the program's when it runs on a Wayland compositor; its window services are declared with the
-// X11 ones in window_system.h.
+// The Wayland toolkit's GLUT calls, inside the module, which hands them to the program's side
+// (toolkit_module.cpp, toolkit_loader.cpp); its window services are the program's
+// (window_services.h).
 #ifndef OSTREL_WAYLAND_TOOLKIT_H
 #define OSTREL_WAYLAND_TOOLKIT_H
 

@@ -1,9 +1,10 @@
-// The choice of window system, made once for the process.
+// Whether Wayland can serve this process (compositor_socket.h), as the choice of window system
+// asks it (window_system.cpp).
 //
 // Whether a compositor answers is asked with a connect on its socket, as libwayland would make
 // it, so that the choice needs nothing of libwayland: the connection goes to the toolkit's module
 // when the program first needs it (toolkit_loader.cpp).
-#include "session.h"
+#include "compositor_socket.h"
 
 #include <windows.h>
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "utf8.h"
+#include "window_services.h"
 #include "window_system.h"
 
 const char waylandToolkitFile[] = "wayland/ostrel-wayland.so";
@@ -28,26 +30,31 @@ namespace {
 
 int answering = -1;
 
-bool displayNamed() {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && display[0] != '\0';
-}
-
 // Where libwayland would connect: WAYLAND_DISPLAY (a path, or a name in XDG_RUNTIME_DIR), else
-// wayland-0 there; empty when there is no socket at that place. An empty WAYLAND_DISPLAY names
-// no socket, for libwayland too: it is how a user asks for X11 in a Wayland session.
-std::string socketPath() {
+// wayland-0 there; empty when there is no socket at that place, and why. An empty
+// WAYLAND_DISPLAY names no socket, for libwayland too: it is how a user asks for X11 in a Wayland
+// session.
+std::string socketPath(std::string* why) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (name == nullptr) name = "wayland-0";
-    if (name[0] == '\0') return "";
+    if (name[0] == '\0') {
+        *why = "WAYLAND_DISPLAY is empty";
+        return "";
+    }
     std::string path = name;
     if (path[0] != '/') {
         const char* folder = std::getenv("XDG_RUNTIME_DIR");
-        if (folder == nullptr || folder[0] != '/') return "";
+        if (folder == nullptr || folder[0] != '/') {
+            *why = "no XDG_RUNTIME_DIR for " + path;
+            return "";
+        }
         path = std::string(folder) + "/" + path;
     }
     struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) return "";
+    if (stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) {
+        *why = "no compositor's socket at " + path;
+        return "";
+    }
     return path;
 }
 
@@ -88,24 +95,10 @@ bool toolkitInstalled() {
     return !path.empty() && access(path.c_str(), R_OK) == 0;
 }
 
-bool compositorAnswers() {
-    answering = handedOverSocket();
-    if (answering < 0) {
-        // A session with no runtime folder, or no socket in it, has no compositor, and the
-        // program is an X client without a word.
-        const std::string path = socketPath();
-        if (path.empty()) return false;
-        answering = connectTo(path);
-        if (answering < 0) return false;
-    }
-    // Without its toolkit the program can still be an X client where an X display is named;
-    // with none, the toolkit's loader says what is missing.
-    if (!toolkitInstalled() && displayNamed()) {
-        close(answering);
-        answering = -1;
-        return false;
-    }
-    return true;
+// An earlier answer, asked again (the tests of the choice ask it afresh), is let go first.
+void letGoOfAnswer() {
+    if (answering >= 0) close(answering);
+    answering = -1;
 }
 
 }  // namespace
@@ -121,13 +114,36 @@ std::string waylandToolkitPath() {
     return path.substr(0, path.rfind('/') + 1) + waylandToolkitFile;
 }
 
-bool onWayland() {
-    static const bool answers = compositorAnswers();
-    return answers;
+bool waylandStarts(std::string* why) {
+    letGoOfAnswer();
+    answering = handedOverSocket();
+    std::string where = "the socket WAYLAND_SOCKET handed over";
+    if (answering < 0) {
+        // A session with no runtime folder, or no socket in it, has no compositor, and the
+        // program is an X client without a word.
+        const std::string path = socketPath(why);
+        if (path.empty()) return false;
+        answering = connectTo(path);
+        if (answering < 0) {
+            *why = "no compositor answers at " + path;
+            return false;
+        }
+        where = path;
+    }
+    // Without its toolkit the program can still be an X client where an X display is named;
+    // with none, the toolkit's loader says what is missing.
+    if (!toolkitInstalled() && displayNamed()) {
+        letGoOfAnswer();
+        *why = "a compositor answers at " + where + ", but its toolkit " + waylandToolkitFile +
+               " is not beside the program";
+        return false;
+    }
+    *why = "a compositor answers at " + where;
+    return true;
 }
 
 int takeCompositorConnection() {
-    const int connection = onWayland() ? answering : -1;
+    const int connection = &windowSystem() == &waylandWindowSystem ? answering : -1;
     answering = -1;
     return connection;
 }
