@@ -10,6 +10,7 @@
 # its spread, and the table says what load it was measured under. A first table gathers the
 # ratios the program is judged by.
 set -euo pipefail
+. "$(dirname "$0")/../scripts/usage.sh" bench/run.sh
 caller=$PWD
 cd "$(dirname "$0")/.."
 
@@ -30,11 +31,6 @@ its place, and BENCH_WINDOWS_PROGRAM=path another Windows build (an ostrel.exe w
 beside it); a relative path is taken from the folder you run the command in. Usage errors exit
 with 2, a failing benchmark with 1.
 EOF
-}
-
-usage_error() {
-    echo "$1 (see bench/run.sh --help)" >&2
-    exit 2
 }
 
 rounds=9

@@ -3,6 +3,7 @@
 # fuzz/findings/ (not committed); a crash is written to fuzz/crashes/, where every test run
 # replays it once it has been fixed.
 set -euo pipefail
+. "$(dirname "$0")/../scripts/usage.sh" fuzz/run.sh
 cd "$(dirname "$0")/.."
 
 usage() {
@@ -18,11 +19,6 @@ runs it on fuzz/corpus/ and fuzz/findings/ for that long.
 New inputs go to fuzz/findings/, a crash to fuzz/crashes/ (which the tests replay). Usage errors
 exit with 2.
 EOT
-}
-
-usage_error() {
-    echo "$1 (see fuzz/run.sh --help)" >&2
-    exit 2
 }
 
 seconds=600

@@ -15,13 +15,10 @@
 # ARCH is arm64, armhf or i386. The package check needs root and the network to Debian's
 # mirror; it keeps the minimal systems in /var/tmp/ostrel-cross between runs.
 set -euo pipefail
+. "$(dirname "$0")/usage.sh" scripts/cross.sh
 usage() {
     echo "Usage: scripts/cross.sh build|test|package arm64|armhf|i386"
     sed -n '2,17s/^# \{0,1\}//p' "$0"
-}
-usage_error() {
-    echo "$1 (see scripts/cross.sh --help)" >&2
-    exit 2
 }
 case "${1:-}" in
     -h|--help) usage; exit 0 ;;

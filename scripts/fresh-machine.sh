@@ -21,6 +21,7 @@
 # later run takes minutes; every run starts from fresh copies of it, which a run that passes
 # removes, and one that fails leaves in DIR/run for a look.
 set -euo pipefail
+. "$(dirname "$0")/usage.sh" scripts/fresh-machine.sh
 cd "$(dirname "$0")/.."
 source=$PWD
 
@@ -28,11 +29,6 @@ usage() {
     echo "Usage: scripts/fresh-machine.sh [--dir DIR]"
     sed -n '2,25s/^# \{0,1\}//p' "$0"
 }
-usage_error() {
-    echo "$1 (see scripts/fresh-machine.sh --help)" >&2
-    exit 2
-}
-
 dir=/var/tmp/ostrel-fresh-machine
 while [ $# -gt 0 ]; do
     case "$1" in

@@ -2,6 +2,7 @@
 # Builds the program and runs it: on your display when there is one, otherwise on a private
 # virtual screen the size of the device's, recording a still picture and a short animation.
 set -euo pipefail
+. "$(dirname "$0")/usage.sh" scripts/run.sh
 caller=$PWD
 cd "$(dirname "$0")/.."
 source=$PWD
@@ -35,11 +36,6 @@ from the folder you run the command in. Usage errors exit with 2, a program that
 EOF
 }
 
-usage_error() {
-    echo "$1 (see scripts/run.sh --help)" >&2
-    exit 2
-}
-
 absolute() {
     case "$1" in /*) echo "$1" ;; *) echo "$caller/$1" ;; esac
 }
@@ -68,9 +64,7 @@ while [ $# -gt 0 ]; do
         *) usage_error "unknown option: $1" ;;
     esac
 done
-[[ "$size" =~ ^([1-9][0-9]{0,3})x([1-9][0-9]{0,3})$ ]] &&
-    [ "${BASH_REMATCH[1]}" -le 8192 ] && [ "${BASH_REMATCH[2]}" -le 8192 ] ||
-    usage_error "--size must be WIDTHxHEIGHT in pixels, each from 1 to 8192, such as 320x240"
+check_size "$size"
 [ "$seconds" != 0 ] || usage_error "--seconds must be at least 1: the program runs that long before it is quit"
 [[ "$seconds" =~ ^[1-9][0-9]{0,3}$ ]] || usage_error "--seconds must be a whole number of seconds from 1 to 9999"
 # A frame of the animation lasts a whole number of milliseconds, and viewers slow frames shorter

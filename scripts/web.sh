@@ -2,6 +2,7 @@
 # The web build: the same program files built with Emscripten into a page. Installs what it
 # needs first.
 set -euo pipefail
+. "$(dirname "$0")/usage.sh" scripts/web.sh
 caller=$PWD
 cd "$(dirname "$0")/.."
 
@@ -30,11 +31,6 @@ Options of run:
   -h, --help   this text
 Usage errors exit with 2; a program that fails with its own exit code.
 USAGE
-}
-
-usage_error() {
-    echo "$1 (see scripts/web.sh --help)" >&2
-    exit 2
 }
 
 build=build-web
@@ -145,10 +141,7 @@ run() {
             *) usage_error "unknown option of run: $1" ;;
         esac
     done
-    # Chromium draws nothing larger than 8192 pixels a side here.
-    [[ "$size" =~ ^([1-9][0-9]{0,3})x([1-9][0-9]{0,3})$ ]] &&
-        [ "${BASH_REMATCH[1]}" -le 8192 ] && [ "${BASH_REMATCH[2]}" -le 8192 ] ||
-        usage_error "--size must be WIDTHxHEIGHT in pixels, each from 1 to 8192, such as 320x240"
+    check_size "$size"
     [[ "$port" =~ ^[0-9]{1,5}$ ]] && [ "$port" -le 65535 ] || usage_error "--port must be a port number from 0 to 65535"
     [ -n "$out" ] || out=$PWD/build-web-run/pictures
     if [ -n "$page" ]; then

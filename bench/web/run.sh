@@ -8,14 +8,11 @@
 # written to build-web-bench/results.md.
 #   bench/web/run.sh [rounds]      (default 9)
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/usage.sh" bench/web/run.sh
 cd "$(dirname "$0")/../.."
 usage() {
     echo "Usage: bench/web/run.sh [rounds]"
     sed -n '2,9s/^# \{0,1\}//p' "$0"
-}
-usage_error() {
-    echo "$1 (see bench/web/run.sh --help)" >&2
-    exit 2
 }
 case "${1:-}" in
     -h|--help) usage; exit 0 ;;

@@ -1,6 +1,6 @@
 // The entry and the start-up sequence, with the toolkit (tests/support's recorder), the window
 // lookup and the scene replaced at link time: the single-instance check, the argument vector and
-// the exact order of the start-up calls. The real program under a real X server is tested in
+// the orders among the start-up calls that a toolkit depends on. The real program under a real X server is tested in
 // tests/end_to_end.
 #include <gtest/gtest.h>
 
@@ -68,26 +68,66 @@ TEST(Shell, AnotherToolkitWindowIsBroughtForwardAndNothingStarts) {
     EXPECT_EQ(raised[0], (static_cast<ULONG_PTR>(0x200003) << 1) | 1);
 }
 
-TEST(Shell, StartUpRunsInItsExactOrder) {
+// Where a call stands in the log: -1 when it is not there, or not there once.
+int placeOf(const std::vector<std::string>& log, const std::string& call) {
+    int place = -1;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i] != call) continue;
+        if (place >= 0) return -1;
+        place = static_cast<int>(i);
+    }
+    return place;
+}
+
+// Each start-up call once, in the orders a toolkit depends on; the callbacks may be installed in
+// any order among themselves, as GLUT keeps them apart.
+TEST(Shell, StartUpRunsInTheOrdersThatMatter) {
     reset();
     wchar_t line[] = L"";
     EXPECT_EQ(WinMain(NULL, NULL, line, SW_SHOW), 0);
-    const std::vector<std::string> expected = {
-        "FindWindowW GLUT|ES any title",
-        "glutInit",
-        "glutInitDisplayMode 18",
-        "glutCreateWindow Ostrel",
-        "initScene",
-        "glutDisplayFunc",
-        "glutReshapeFunc",
-        "glutSpecialFunc",
-        "glutIdleFunc",
-        "glutCreateMenu",
-        "glutAddMenuEntry Quit 1",
-        "glutAttachMenu 0",
-        "glutMainLoop",
+    const std::vector<std::string>& log = toolkitCalls().log;
+    const std::vector<std::string> calls = {
+        "FindWindowW GLUT|ES any title", "glutInit", "glutInitDisplayMode 18",
+        "glutCreateWindow Ostrel", "initScene", "glutDisplayFunc", "glutReshapeFunc",
+        "glutSpecialFunc", "glutIdleFunc", "glutCreateMenu", "glutAddMenuEntry Quit 1",
+        "glutAttachMenu 0", "glutMainLoop",
     };
-    EXPECT_EQ(toolkitCalls().log, expected);
+    EXPECT_EQ(log.size(), calls.size()) << "calls beyond the start-up's";
+    for (const std::string& call : calls) {
+        EXPECT_GE(placeOf(log, call), 0) << call << " not made exactly once";
+    }
+    const struct {
+        const char* before;
+        const char* after;
+        const char* why;
+    } orders[] = {
+        {"FindWindowW GLUT|ES any title", "glutInit", "a second start starts no toolkit"},
+        {"glutInit", "glutInitDisplayMode 18", "the toolkit is initialised first"},
+        {"glutInitDisplayMode 18", "glutCreateWindow Ostrel", "the window gets that display mode"},
+        {"glutCreateWindow Ostrel", "initScene", "the scene needs the window's GL context"},
+        {"initScene", "glutDisplayFunc", "a scene that fails leaves no callback"},
+        {"initScene", "glutReshapeFunc", "a scene that fails leaves no callback"},
+        {"initScene", "glutSpecialFunc", "a scene that fails leaves no callback"},
+        {"initScene", "glutIdleFunc", "a scene that fails leaves no callback"},
+        {"initScene", "glutCreateMenu", "a scene that fails leaves no menu"},
+        // The X11 toolkit makes the menu after the first frame only when an idle callback is
+        // there to run it from; a menu asked for before the idle callback delays that frame.
+        {"glutIdleFunc", "glutCreateMenu", "the menu waits for the first frame"},
+        {"glutIdleFunc", "glutAddMenuEntry Quit 1", "the menu waits for the first frame"},
+        {"glutIdleFunc", "glutAttachMenu 0", "the menu waits for the first frame"},
+        {"glutCreateMenu", "glutAddMenuEntry Quit 1", "the entry goes to the menu made"},
+        {"glutAddMenuEntry Quit 1", "glutAttachMenu 0", "the menu is attached with its entry"},
+        {"glutDisplayFunc", "glutMainLoop", "the loop's first pass draws"},
+        {"glutReshapeFunc", "glutMainLoop", "the first frame is reshaped first"},
+        {"glutSpecialFunc", "glutMainLoop", "keys reach the program from the first pass"},
+        {"glutAttachMenu 0", "glutMainLoop", "the loop never returns"},
+    };
+    for (const auto& order : orders) {
+        const int before = placeOf(log, order.before), after = placeOf(log, order.after);
+        EXPECT_TRUE(before >= 0 && after >= 0 && before < after)
+            << order.before << " (at " << before << ") before " << order.after << " (at " << after
+            << "): " << order.why;
+    }
     EXPECT_TRUE(raised.empty());
     EXPECT_EQ(toolkitCalls().display, &display);
     EXPECT_EQ(toolkitCalls().reshape, &reshape);
@@ -157,7 +197,9 @@ void afterwards() {
 
 TEST(Shell, OtherKeysChangeNothing) {
     for (int key : {GLUT_KEY_DOWN, GLUT_KEY_LEFT, GLUT_KEY_RIGHT, GLUT_KEY_F1, GLUT_KEY_F2,
-                    GLUT_KEY_F3, GLUT_KEY_F4, 0, 27, int('a'), 104}) {
+                    GLUT_KEY_F3, GLUT_KEY_F4, GLUT_KEY_F5, GLUT_KEY_F12, GLUT_KEY_PAGE_UP,
+                    GLUT_KEY_PAGE_DOWN, GLUT_KEY_HOME, GLUT_KEY_END, GLUT_KEY_INSERT, 0, 27,
+                    int('a')}) {
         SCOPED_TRACE(::testing::Message() << "key " << key);
         reset();
         EXPECT_EXIT((specialKey(key, 0, 0), afterwards()), ::testing::ExitedWithCode(stillRunning), "");

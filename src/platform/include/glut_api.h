@@ -19,15 +19,29 @@
 // Mouse buttons: on the device the left button is a stylus tap.
 #define GLUT_LEFT_BUTTON 0
 
-// Special keys: the Up arrow, and the device's four application buttons.
+// Special keys: the device's Up arrow and four application buttons (F1 to F4) among GLUT's
+// others. Every toolkit passes the same ones (special_keys.h).
 #define GLUT_KEY_F1 1
 #define GLUT_KEY_F2 2
 #define GLUT_KEY_F3 3
 #define GLUT_KEY_F4 4
+#define GLUT_KEY_F5 5
+#define GLUT_KEY_F6 6
+#define GLUT_KEY_F7 7
+#define GLUT_KEY_F8 8
+#define GLUT_KEY_F9 9
+#define GLUT_KEY_F10 10
+#define GLUT_KEY_F11 11
+#define GLUT_KEY_F12 12
 #define GLUT_KEY_LEFT 100
 #define GLUT_KEY_UP 101
 #define GLUT_KEY_RIGHT 102
 #define GLUT_KEY_DOWN 103
+#define GLUT_KEY_PAGE_UP 104
+#define GLUT_KEY_PAGE_DOWN 105
+#define GLUT_KEY_HOME 106
+#define GLUT_KEY_END 107
+#define GLUT_KEY_INSERT 108
 
 #ifdef __cplusplus
 extern "C" {

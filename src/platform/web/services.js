@@ -107,9 +107,10 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  SetForegroundWindow__deps: ['$ostrelShared'],
   SetForegroundWindow: function (window) {
     if ((window & ~1) === 0 || typeof BroadcastChannel === 'undefined') return 0;
-    var channel = new BroadcastChannel('GLUT|ES');
+    var channel = new BroadcastChannel(ostrelShared.toolkitClass);
     channel.postMessage({ comeForward: true, withOwned: (window & 1) === 1 });
     channel.close();
     return 1;

@@ -14,10 +14,9 @@
 // given back, an image larger than any texture) shows the toolkit's box and ends with 1.
 
 mergeInto(LibraryManager.library, {
-  $ostrelToolkit__deps: ['$ostrelGL', '$ostrelServices'],
+  $ostrelToolkit__deps: ['$ostrelGL', '$ostrelServices', '$ostrelShared'],
   $ostrelToolkit: {
-    windowClass: 'GLUT|ES',
-    programName: 'GLUT|ES',
+    programName: null,  // the toolkit's own name (its class) until glutInit has the program's
     displayMode: 0,
     canvas: null,
     callbacks: {display: 0, reshape: 0, special: 0, idle: 0},
@@ -36,12 +35,6 @@ mergeInto(LibraryManager.library, {
     frame: 0,
     listening: null,
 
-    // DOM key names and the GLUT special keys they give: the arrows, and F1 to F4, the device's
-    // application buttons.
-    specialKeys: {
-      F1: 1, F2: 2, F3: 3, F4: 4, ArrowLeft: 100, ArrowUp: 101, ArrowRight: 102, ArrowDown: 103,
-    },
-
     // From a call of the program, which sleeps in it for good.
     fatal: function (what) {
       return Asyncify.handleSleep(function () {
@@ -55,7 +48,8 @@ mergeInto(LibraryManager.library, {
       cancelAnimationFrame(T.frame);
       T.frame = 0;
       T.closeMenu();
-      ostrelServices.showBox(T.windowClass, T.programName + ': ' + what, function () {
+      var name = T.programName !== null ? T.programName : ostrelShared.toolkitClass;
+      ostrelServices.showBox(ostrelShared.toolkitClass, name + ': ' + what, function () {
         try {
           exit(1);
         } catch (ending) {
@@ -192,11 +186,19 @@ mergeInto(LibraryManager.library, {
         items[inside ? (T.menuAt + (back ? count - 1 : 1)) % count : T.menuAt].focus();
       } else if (event.key === 'Enter' || event.key === ' ') {
         T.choose(T.menuAt);
-      } else if (T.specialKeys[event.key] === undefined) {
+      } else if (!ostrelToolkit.takesFromTheBrowser(event.key)) {
         return;
       }
       event.preventDefault();
       event.stopPropagation();
+    },
+
+    // The special keys the page keeps from the browser: the device's own (the arrows, and F1 to
+    // F4, its application buttons). The others reach the program and the browser alike, so that
+    // F5 still reloads the page and F11 still makes it full screen.
+    takesFromTheBrowser: function (name) {
+      var key = ostrelShared.specialKeys[name];
+      return key !== undefined && (key <= 4 || (key >= 100 && key <= 103));
     },
 
     closeMenu: function () {
@@ -249,7 +251,7 @@ mergeInto(LibraryManager.library, {
       // Another start asks this one to come forward: as far as the browser lets a page, which is
       // to focus its own window.
       if (typeof BroadcastChannel !== 'undefined') {
-        var channel = new BroadcastChannel(T.windowClass);
+        var channel = new BroadcastChannel(ostrelShared.toolkitClass);
         channel.onmessage = function (message) {
           if (!message.data || !message.data.comeForward) return;
           console.info('ostrel: another start asked this page to come forward');
@@ -272,9 +274,9 @@ mergeInto(LibraryManager.library, {
         T.menuKey(event);
         return;
       }
-      var key = T.specialKeys[event.key];
+      var key = ostrelShared.specialKeys[event.key];
       if (key === undefined) return;
-      event.preventDefault();
+      if (T.takesFromTheBrowser(event.key)) event.preventDefault();
       if (!T.callbacks.special) return;
       var x = T.pointer.x, y = T.pointer.y;
       T.pending.push(function () {
@@ -306,7 +308,7 @@ mergeInto(LibraryManager.library, {
       var held = new Promise(function (resolve) {
         release = resolve;
       });
-      navigator.locks.request(ostrelToolkit.windowClass, {ifAvailable: true}, function (lock) {
+      navigator.locks.request(ostrelShared.toolkitClass, {ifAvailable: true}, function (lock) {
         return lock ? held : null;
       });
       ostrelPage.stops.push(function () {

@@ -18,29 +18,22 @@
 
 #include "own_window.h"
 #include "rasteriser_threads.h"
+#include "special_keys.h"
 #include "toolkit.h"
+#include "toolkit_class.h"
 
 namespace {
 
 // Every window of the toolkit has this class, whichever program creates it.
-const WCHAR windowClass[] = L"GLUT|ES";
-const WCHAR boxCaption[] = L"GLUT|ES";
+const WCHAR* const windowClass = toolkitClassW;
+const WCHAR* const boxCaption = toolkitClassW;
 
 const int nameCharacters = MAX_PATH;
 const int titleCharacters = 256;
 
-// Windows' virtual keys and the GLUT special keys they give.
-const struct SpecialKey {
-    WPARAM virtualKey;
-    int glutKey;
-} specialKeys[] = {
-    {VK_F1, GLUT_KEY_F1},       {VK_F2, GLUT_KEY_F2},     {VK_F3, GLUT_KEY_F3},
-    {VK_F4, GLUT_KEY_F4},       {VK_LEFT, GLUT_KEY_LEFT}, {VK_UP, GLUT_KEY_UP},
-    {VK_RIGHT, GLUT_KEY_RIGHT}, {VK_DOWN, GLUT_KEY_DOWN},
-};
-
-// The program's name for diagnostics, as glutInit got it.
-WCHAR programName[nameCharacters] = L"GLUT|ES";
+// The program's name for diagnostics, as glutInit got it; the toolkit's own until then.
+WCHAR programName[nameCharacters] = {};
+bool programNamed = false;
 unsigned int displayMode = GLUT_RGB;
 
 HWND window = NULL;
@@ -55,6 +48,23 @@ int clientWidth = 0;
 int clientHeight = 0;
 bool sizeChanged = false;
 bool redisplay = false;
+
+// The shared table's virtual keys are Windows', row by row.
+constexpr WPARAM virtualKeys[] = {
+    VK_F1,   VK_F2,  VK_F3,    VK_F4,   VK_F5,   VK_F6,  VK_F7,    VK_F8,   VK_F9,    VK_F10,
+    VK_F11,  VK_F12, VK_LEFT,  VK_UP,   VK_RIGHT, VK_DOWN, VK_PRIOR, VK_NEXT, VK_HOME, VK_END,
+    VK_INSERT,
+};
+constexpr bool tableIsWindows() {
+    if (sizeof virtualKeys / sizeof virtualKeys[0] != sizeof specialKeys / sizeof specialKeys[0]) {
+        return false;
+    }
+    for (size_t i = 0; i < sizeof virtualKeys / sizeof virtualKeys[0]; ++i) {
+        if (specialKeys[i].virtualKey != virtualKeys[i]) return false;
+    }
+    return true;
+}
+static_assert(tableIsWindows(), "special_keys.h's virtual keys differ from Windows'");
 
 // The whole area of the monitor the window is on, task bar included: the primary monitor
 // before there is a window, and when the window's monitor is gone.
@@ -125,7 +135,7 @@ LRESULT CALLBACK windowProcedure(HWND target, UINT message, WPARAM wParam, LPARA
     }
     case WM_KEYDOWN:
         for (const SpecialKey& key : specialKeys) {
-            if (key.virtualKey == wParam) {
+            if (key.virtualKey == wParam) {  // Windows' virtual keys (special_keys.h)
                 if (specialCallback != NULL) {
                     const POINT at = pointerInClient(target);
                     specialCallback(key.glutKey, at.x, at.y);
@@ -173,7 +183,8 @@ void choosePixelFormat(HDC target) {
 
 void toolkitFatalError(const wchar_t* what) {
     WCHAR text[nameCharacters + 128];
-    swprintf(text, sizeof text / sizeof text[0], L"%ls: %ls", programName, what);
+    swprintf(text, sizeof text / sizeof text[0], L"%ls: %ls",
+             programNamed ? programName : toolkitClassW, what);
     abandonOwnWindow();
     // Over the window, when there is one to be seen.
     MessageBoxW(window != NULL && IsWindowVisible(window) ? window : NULL, text, boxCaption, MB_OK);
@@ -188,6 +199,7 @@ void glutInit(int* argc, char** argv) {
     // Nothing on the command line is the toolkit's: only the program's name is kept.
     if (argc != NULL && *argc > 0 && argv != NULL && argv[0] != NULL) {
         ansiToWide(argv[0], programName, nameCharacters);
+        programNamed = true;
     }
     WNDCLASSW description = {};
     description.style = CS_OWNDC;

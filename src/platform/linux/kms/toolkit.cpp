@@ -4,13 +4,14 @@
 // without waiting for any, draws the frame when a redisplay is pending (reshape first, at the
 // first frame: the screen's size never changes), then calls idle; it never sleeps, and the
 // only wait is a frame's for the flip before it, at the screen's refresh. Keys map to GLUT's
-// special keys as on Wayland, so Up and the application buttons (F1 to F4) mean the same.
+// special keys by the table every toolkit shares (special_keys.h; xkbcommon's keysyms are X's),
+// so Up and the application buttons (F1 to F4) mean the same everywhere.
 #include "kms_toolkit.h"
 
 #include <poll.h>
 
 #include <glut_api.h>
-#include <xkbcommon/xkbcommon.h>
+#include <special_keys.h>
 
 #include "display.h"
 #include "frame.h"
@@ -30,21 +31,6 @@ bool menuOnLeftButton = false;
 bool redisplay = false;
 bool reshaped = false;
 
-// keysym, GLUT special key
-const struct {
-    xkb_keysym_t keysym;
-    int key;
-} specialKeys[] = {
-    {XKB_KEY_F1, GLUT_KEY_F1}, {XKB_KEY_F2, GLUT_KEY_F2}, {XKB_KEY_F3, GLUT_KEY_F3},
-    {XKB_KEY_F4, GLUT_KEY_F4}, {XKB_KEY_F5, 5}, {XKB_KEY_F6, 6}, {XKB_KEY_F7, 7},
-    {XKB_KEY_F8, 8}, {XKB_KEY_F9, 9}, {XKB_KEY_F10, 10}, {XKB_KEY_F11, 11}, {XKB_KEY_F12, 12},
-    {XKB_KEY_Left, GLUT_KEY_LEFT}, {XKB_KEY_Up, GLUT_KEY_UP}, {XKB_KEY_Right, GLUT_KEY_RIGHT},
-    {XKB_KEY_Down, GLUT_KEY_DOWN}, {XKB_KEY_Page_Up, 104}, {XKB_KEY_Page_Down, 105},
-    {XKB_KEY_Home, 106}, {XKB_KEY_End, 107}, {XKB_KEY_Insert, 108},
-    {XKB_KEY_KP_Left, GLUT_KEY_LEFT}, {XKB_KEY_KP_Up, GLUT_KEY_UP},
-    {XKB_KEY_KP_Right, GLUT_KEY_RIGHT}, {XKB_KEY_KP_Down, GLUT_KEY_DOWN},
-};
-
 void windowPressed(int x, int y) {
     if (menuOnLeftButton) openMenu(x, y);
 }
@@ -53,9 +39,9 @@ void windowReleased(int, int) {}
 
 void windowKey(uint32_t keysym, int x, int y) {
     if (specialCallback == nullptr) return;
-    for (const auto& special : specialKeys) {
-        if (special.keysym == keysym) {
-            specialCallback(special.key, x, y);
+    for (const SpecialKey& special : specialKeys) {
+        if (special.keysym == keysym || (special.keypadKeysym != 0 && special.keypadKeysym == keysym)) {
+            specialCallback(special.glutKey, x, y);
             return;
         }
     }

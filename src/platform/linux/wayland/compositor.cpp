@@ -12,13 +12,14 @@
 #include <cstring>
 #include <string>
 
-#include "input.h"
 #include "compositor_socket.h"
+#include "toolkit_class.h"
 #include "utf8.h"
 
 namespace {
 
 Client* connected = nullptr;
+void (*seatWatcher)(wl_seat* seat) = nullptr;
 
 void noteScale(void* data, wl_output*, int32_t factor) {
     static_cast<Output*>(data)->scale = factor;
@@ -67,7 +68,7 @@ void noteGlobal(void* data, wl_registry* registry, uint32_t name, const char* in
         xdg_wm_base_add_listener(c->shell, &shellListener, nullptr);
     } else if (offered == wl_seat_interface.name && c->seat == nullptr) {
         c->seat = bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
-        watchSeat(c->seat);
+        if (seatWatcher != nullptr) seatWatcher(c->seat);
     } else if (offered == wl_output_interface.name) {
         Output* output = new Output{nullptr, 1, 0, 0};
         output->output = bind<wl_output>(registry, name, &wl_output_interface, version, 2);
@@ -112,6 +113,10 @@ std::string connectionLost(wl_display* display) {
 }
 
 }  // namespace
+
+void watchSeatsWith(void (*watch)(wl_seat* seat)) {
+    seatWatcher = watch;
+}
 
 Client* connectedClient() {
     return connected;
@@ -170,9 +175,8 @@ bool handleEvents(int extra, bool wait) {
 }
 
 void fatalError(const char* text) {
-    std::wstring message, caption;
+    std::wstring message;
     if (!decodeUtf8(text, std::strlen(text), &message)) message = L"failed";
-    caption = L"GLUT|ES";
-    MessageBoxW(NULL, message.c_str(), caption.c_str(), MB_OK);
+    MessageBoxW(NULL, message.c_str(), toolkitClassW, MB_OK);
     std::exit(1);
 }

@@ -46,6 +46,10 @@ Client& client();
 // The output of that wl_output, or nullptr.
 Output* outputOf(wl_output* output);
 
+// The seat's watcher (input.h's watchSeat), called for the seat as it is bound: the toolkit's
+// module names it before the first connection.
+void watchSeatsWith(void (*watch)(wl_seat* seat));
+
 // One pass over what the compositor sent: handles every event already there, waiting for none,
 // and sends what the toolkit asked for. extra: a descriptor also watched, whose readiness is
 // returned; -1 for none. wait: block until something comes (a box waiting for its answer).

@@ -14,11 +14,10 @@
 #include "own_window.h"
 #include "picture.h"
 #include "surface_scale.h"
+#include "toolkit_class.h"
 #include "window.h"
 
 namespace {
-
-const char toolkitClass[] = "GLUT|ES";
 
 // The space a box leaves on each side of a narrower output, in logical units.
 const int outputSide = 8;
@@ -115,7 +114,7 @@ void showToolkitBox(const char* caption, const char* text) {
     wl_surface_commit(box.scaled->surface);
     addInputTarget({box.scaled->surface, nullptr, press, release, key});
     while (!box.answered) {
-        if (handleEvents(copySocketDescriptor(), true)) answerStartsBeside();
+        if (handleEvents(copySocketDescriptor(), true)) answerStartsBeside(box.scaled->surface);
     }
     removeInputTarget(box.scaled->surface);
     xdg_toplevel_destroy(box.toplevel);
@@ -124,8 +123,4 @@ void showToolkitBox(const char* caption, const char* text) {
     destroyPicture(&box.picture);
     box = Box();
     wl_display_flush(c->display);
-}
-
-wl_surface* messageBoxSurface() {
-    return box.scaled != nullptr ? box.scaled->surface : nullptr;
 }

@@ -8,7 +8,4 @@
 // once when no box can be shown (no connection to a compositor, or a lost one).
 void showToolkitBox(const char* caption, const char* text);
 
-// The box on the screen now, or nullptr: a start beside this one brings it forward too.
-struct wl_surface* messageBoxSurface();
-
 #endif

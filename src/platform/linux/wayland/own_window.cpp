@@ -10,13 +10,9 @@
 
 #include "compositor.h"
 #include "copy_address.h"
-#include "message_box.h"
-#include "window.h"
+#include "toolkit_class.h"
 
 namespace {
-
-// The class of every window the toolkit makes, which names the socket.
-const char toolkitClass[] = "GLUT|ES";
 
 int listening = -1;
 
@@ -89,7 +85,7 @@ int copySocketDescriptor() {
     return listening;
 }
 
-void answerStartsBeside() {
+void answerStartsBeside(wl_surface* front) {
     for (;;) {
         const int connection = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) return;
@@ -99,9 +95,7 @@ void answerStartsBeside() {
         }
         const std::string token = readToken(connection);
         close(connection);
-        // The box over the window is what the user must see and answer.
-        wl_surface* box = messageBoxSurface();
-        activate(box != nullptr ? box : windowSurface(), token);
+        activate(front, token);
         wl_display_flush(client().display);
     }
 }

@@ -11,7 +11,8 @@ void holdCopySocket();
 // The socket's descriptor for the toolkit's loop to watch, or -1.
 int copySocketDescriptor();
 
-// Answers the starts that asked for the window: each brings it (and a box over it) forward.
-void answerStartsBeside();
+// Answers the starts that asked for the window: each brings that surface forward, the window or
+// the box over it, which the user must see and answer.
+void answerStartsBeside(struct wl_surface* front);
 
 #endif

@@ -2,18 +2,18 @@
 //
 // The loop is GLUT's: each pass handles every event the compositor has sent without waiting for
 // more, draws the window when a redisplay is pending (reshape first when the buffer's size
-// changed), then calls idle; it never sleeps. Keys map to GLUT's special keys as freeglut maps
-// X's, so the device's Up arrow and application buttons (F1 to F4) mean the same on both.
+// changed), then calls idle; it never sleeps. Keys map to GLUT's special keys by the table every
+// toolkit shares (special_keys.h), so the device's Up arrow and application buttons (F1 to F4)
+// mean the same everywhere.
 #include "toolkit.h"
 
-
 #include <glut_api.h>
+#include <special_keys.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include "compositor.h"
-#include "own_window.h"
 #include "menu.h"
-#include "message_box.h"
+#include "own_window.h"
 #include "start_lock.h"
 #include "window.h"
 
@@ -27,20 +27,26 @@ bool menuOnLeftButton = false;
 bool redisplay = false;
 
 
-// keysym, GLUT special key
-const struct {
-    xkb_keysym_t keysym;
-    int key;
-} specialKeys[] = {
-    {XKB_KEY_F1, GLUT_KEY_F1}, {XKB_KEY_F2, GLUT_KEY_F2}, {XKB_KEY_F3, GLUT_KEY_F3},
-    {XKB_KEY_F4, GLUT_KEY_F4}, {XKB_KEY_F5, 5}, {XKB_KEY_F6, 6}, {XKB_KEY_F7, 7},
-    {XKB_KEY_F8, 8}, {XKB_KEY_F9, 9}, {XKB_KEY_F10, 10}, {XKB_KEY_F11, 11}, {XKB_KEY_F12, 12},
-    {XKB_KEY_Left, GLUT_KEY_LEFT}, {XKB_KEY_Up, GLUT_KEY_UP}, {XKB_KEY_Right, GLUT_KEY_RIGHT},
-    {XKB_KEY_Down, GLUT_KEY_DOWN}, {XKB_KEY_Page_Up, 104}, {XKB_KEY_Page_Down, 105},
-    {XKB_KEY_Home, 106}, {XKB_KEY_End, 107}, {XKB_KEY_Insert, 108},
-    {XKB_KEY_KP_Left, GLUT_KEY_LEFT}, {XKB_KEY_KP_Up, GLUT_KEY_UP},
-    {XKB_KEY_KP_Right, GLUT_KEY_RIGHT}, {XKB_KEY_KP_Down, GLUT_KEY_DOWN},
+// The shared table's keysyms are xkbcommon's, row by row.
+constexpr xkb_keysym_t keysyms[][2] = {
+    {XKB_KEY_F1, 0}, {XKB_KEY_F2, 0}, {XKB_KEY_F3, 0}, {XKB_KEY_F4, 0}, {XKB_KEY_F5, 0},
+    {XKB_KEY_F6, 0}, {XKB_KEY_F7, 0}, {XKB_KEY_F8, 0}, {XKB_KEY_F9, 0}, {XKB_KEY_F10, 0},
+    {XKB_KEY_F11, 0}, {XKB_KEY_F12, 0}, {XKB_KEY_Left, XKB_KEY_KP_Left},
+    {XKB_KEY_Up, XKB_KEY_KP_Up}, {XKB_KEY_Right, XKB_KEY_KP_Right},
+    {XKB_KEY_Down, XKB_KEY_KP_Down}, {XKB_KEY_Page_Up, XKB_KEY_KP_Page_Up},
+    {XKB_KEY_Page_Down, XKB_KEY_KP_Page_Down}, {XKB_KEY_Home, XKB_KEY_KP_Home},
+    {XKB_KEY_End, XKB_KEY_KP_End}, {XKB_KEY_Insert, XKB_KEY_KP_Insert},
 };
+constexpr bool tableIsXkbcommons() {
+    if (sizeof keysyms / sizeof keysyms[0] != sizeof specialKeys / sizeof specialKeys[0]) return false;
+    for (size_t i = 0; i < sizeof keysyms / sizeof keysyms[0]; ++i) {
+        if (specialKeys[i].keysym != keysyms[i][0] || specialKeys[i].keypadKeysym != keysyms[i][1]) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(tableIsXkbcommons(), "special_keys.h's keysyms differ from xkbcommon's");
 
 void windowPressed(double x, double y, uint32_t serial) {
     if (menuOnLeftButton) openMenu(x, y, serial);
@@ -48,9 +54,9 @@ void windowPressed(double x, double y, uint32_t serial) {
 
 void windowKey(uint32_t keysym, int x, int y) {
     if (specialCallback == nullptr) return;
-    for (const auto& special : specialKeys) {
-        if (special.keysym == keysym) {
-            specialCallback(special.key, x, y);
+    for (const SpecialKey& special : specialKeys) {
+        if (special.keysym == keysym || (special.keypadKeysym != 0 && special.keypadKeysym == keysym)) {
+            specialCallback(special.glutKey, x, y);
             return;
         }
     }
@@ -109,7 +115,7 @@ void wayland_glutAttachMenu(int button) {
 void wayland_glutMainLoop(void) {
     if (displayCallback == nullptr) fatalError("no display callback registered for window 1");
     for (;;) {
-        if (handleEvents(copySocketDescriptor())) answerStartsBeside();
+        if (handleEvents(copySocketDescriptor())) answerStartsBeside(windowSurface());
         if (windowNeedsDrawing()) redisplay = true;
         if (redisplay) {
             redisplay = false;

@@ -2,6 +2,7 @@
 #include "toolkit_module.h"
 
 #include "compositor.h"
+#include "input.h"
 #include "message_box.h"
 #include "toolkit.h"
 
@@ -19,5 +20,7 @@ const ToolkitCalls calls = {
 }  // namespace
 
 extern "C" const ToolkitCalls* ostrelWaylandToolkit(void) {
+    // The connection hands its seat to the input's watch, which the connection knows nothing of.
+    watchSeatsWith(watchSeat);
     return &calls;
 }

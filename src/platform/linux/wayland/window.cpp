@@ -18,10 +18,9 @@
 #include "input.h"
 #include "rasteriser_threads.h"
 #include "surface_scale.h"
+#include "toolkit_class.h"
 
 namespace {
-
-const char toolkitClass[] = "GLUT|ES";
 
 struct State {
     SurfaceScale* scaled = nullptr;
