@@ -198,7 +198,12 @@ void showFrame() {
     const Display& d = display();
     if (!frame.modeSet) {
         if (!showFrameBuffer(id)) {
-            kmsFatalError(("cannot set the mode on " + d.path + ": " + std::strerror(errno)).c_str());
+            const int error = errno;
+            // Only the device's master may set its mode: a desktop or another program has it.
+            const std::string whose = error == EACCES || error == EPERM
+                                          ? " (another program, a desktop or a second copy, shows its picture there)"
+                                          : "";
+            kmsFatalError(("cannot set the mode on " + d.path + ": " + std::strerror(error) + whose).c_str());
         }
         frame.modeSet = true;
         if (frame.shown != nullptr) gbm_surface_release_buffer(frame.surface, frame.shown);
