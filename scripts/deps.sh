@@ -90,6 +90,7 @@ packages_cross="qemu-user-static=cmd/qemu-aarch64-static cmake=cmd/cmake ninja-b
 # SDL's font.
 packages_cross_package="debootstrap=cmd/debootstrap imagemagick=cmd/identify xfonts-75dpi"
 cross_libraries="libgles-dev libegl-dev libgl-dev freeglut3-dev libsdl2-dev libx11-dev libxtst-dev
+  libdrm-dev libgbm-dev libinput-dev libudev-dev libxkbcommon-dev
   libgtest-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0"
 packages_cross_arm64="g++-aarch64-linux-gnu=cmd/aarch64-linux-gnu-g++ $(printf ' %s:arm64' $cross_libraries)"
 packages_cross_armhf="g++-arm-linux-gnueabihf=cmd/arm-linux-gnueabihf-g++ $(printf ' %s:armhf' $cross_libraries)"
