@@ -59,7 +59,9 @@ packages_bench="libbenchmark-dev=pc/benchmark libstb-dev=pc/stb xvfb=cmd/Xvfb xa
   x11-utils=cmd/xdpyinfo xdotool=cmd/xdotool weston=cmd/weston xwayland=cmd/Xwayland"
 # The display tests' virtual machines (scripts/vm-root.sh): the machines, and the root they boot.
 packages_vm="qemu-system-x86=cmd/qemu-system-x86_64 qemu-system-arm=cmd/qemu-system-aarch64
-  debootstrap=cmd/debootstrap"
+  debootstrap=cmd/debootstrap cpio=cmd/cpio kmod=cmd/depmod"
+# The arm64 machine's first process is built with the cross compiler (scripts/vm-root.sh).
+packages_vm_arm64="gcc-aarch64-linux-gnu=cmd/aarch64-linux-gnu-gcc"
 # The check of what a newcomer meets (scripts/fresh-machine.sh).
 packages_fresh_machine="debootstrap=cmd/debootstrap git=cmd/git"
 # The Windows build (mingw-w64, Khronos' GL ES headers, and the build machine's compiler and GL ES

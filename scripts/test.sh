@@ -39,7 +39,10 @@ cmake --build "$web"
 
 # The root of the machine the console tests boot, made once per machine (scripts/vm-root.sh).
 echo "== the test machine's root"
-vm_root=$(scripts/vm-root.sh amd64 | tail -n 1)
+vm_root=$(scripts/vm-root.sh amd64 | tail -n 1) || {
+    vm_root=""
+    echo "   without it the console tests (kms_test) are left out"
+}
 
 build=build-tests
 echo "== configuring $build"

@@ -215,9 +215,12 @@ bool VirtualMachine::boot() {
     chmod(session.c_str(), 0755);
     fs::create_directory(session + "/jobs");
     writeWhole(session + "/init.sh", initScript);
+    // x86-64 boots Debian's initramfs, given the 9p modules; arm64 one of scripts/vm-root.sh's
+    // own, which loads them and hands over to the root's first process.
     const std::string kernel = firstNamed(root + "/boot", "vmlinuz-");
-    const std::string initrd = firstNamed(root + "/boot", "initrd.img-");
-    if (kernel.empty() || (arch == "amd64" && initrd.empty())) {
+    const std::string initrd = arch == "amd64" ? firstNamed(root + "/boot", "initrd.img-")
+                                               : root + "/boot/ostrel-initrd.img";
+    if (kernel.empty() || initrd.empty() || !fs::exists(initrd)) {
         problem_ = "no kernel in " + root + "/boot (scripts/vm-root.sh makes it)";
         return false;
     }
@@ -235,7 +238,8 @@ bool VirtualMachine::boot() {
         "-kernel", kernel, "-initrd", initrd,
         "-append",
         "root=rootfs rootfstype=9p rootflags=trans=virtio,version=9p2000.L,msize=262144,cache=loose "
-        "ro init=/sbin/ostrel-vm-init console=ttyS0 quiet vt.global_cursor_default=0 panic=-1",
+        "ro init=/sbin/ostrel-vm-init console=" + std::string(arch == "amd64" ? "ttyS0" : "ttyAMA0") +
+            " quiet vt.global_cursor_default=0 panic=-1",
         "-virtfs", "local,path=" + root + ",mount_tag=rootfs,security_model=none,readonly=on",
         "-virtfs", "local,path=" + session + ",mount_tag=session,security_model=none",
         "-device", gpu, "-device", "virtio-keyboard-pci", "-device", "virtio-tablet-pci",
