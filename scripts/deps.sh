@@ -39,7 +39,7 @@ packages_build="g++=cmd/g++ cmake=cmd/cmake ninja-build=cmd/ninja pkg-config=cmd
   libsdl2-dev=pc/sdl2 libx11-dev=pc/x11 libwayland-dev=pc/wayland-client libxkbcommon-dev=pc/xkbcommon
   wayland-protocols=pc/wayland-protocols libdrm-dev=pc/libdrm libgbm-dev=pc/gbm libinput-dev=pc/libinput
   libudev-dev=pc/libudev libseat-dev=pc/libseat"
-packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libwayland-egl1 libxkbcommon0 libgbm1 libdrm2
+packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libwayland-egl1 libxkbcommon0 libgbm1 libdrm2 libseat1
   libinput10"
 # libc6-dbg names glibc's own functions in the sanitizers' reports, which the leak suppressions
 # for memory glibc keeps match by name.
@@ -92,7 +92,7 @@ packages_cross="qemu-user-static=cmd/qemu-aarch64-static cmake=cmd/cmake ninja-b
 # SDL's font.
 packages_cross_package="debootstrap=cmd/debootstrap imagemagick=cmd/identify xfonts-75dpi"
 cross_libraries="libgles-dev libegl-dev libgl-dev freeglut3-dev libsdl2-dev libx11-dev libxtst-dev
-  libdrm-dev libgbm-dev libinput-dev libudev-dev libxkbcommon-dev
+  libdrm-dev libgbm-dev libinput-dev libudev-dev libxkbcommon-dev libseat-dev
   libgtest-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0"
 packages_cross_arm64="g++-aarch64-linux-gnu=cmd/aarch64-linux-gnu-g++ $(printf ' %s:arm64' $cross_libraries)"
 packages_cross_armhf="g++-arm-linux-gnueabihf=cmd/arm-linux-gnueabihf-g++ $(printf ' %s:armhf' $cross_libraries)"

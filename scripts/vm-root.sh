@@ -37,7 +37,7 @@ mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Identifier: Pac
 # permission.
 kernel=linux-image-$arch
 packages="$kernel udev kmod libgl1-mesa-dri libegl1 libegl-mesa0 libgles1 libgbm1 libdrm2
-  libinput10 libxkbcommon0 xkb-data libx11-6 libasan8 libubsan1 util-linux procps"
+  libinput10 libxkbcommon0 xkb-data libseat1 seatd libx11-6 libasan8 libubsan1 util-linux procps"
 # The machine's first process: it mounts what a running system has and the test session's
 # folder, and hands over to the session's own start (tests/support/vm.cpp writes it).
 init='#!/bin/sh

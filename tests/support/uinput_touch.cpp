@@ -2,12 +2,14 @@
 // direct-touch device with multitouch slots), which taps once at a place on it: the machine's
 // qemu has no touch device of its own.
 //   uinput_touch X Y WIDTH HEIGHT PID
-// It taps once process PID has the device open (the program took it), and ends when that process
-// no longer has it open, or after two minutes.
+// It taps once process PID has the device open (the program took it), and again at every SIGUSR1:
+// libinput drops what a device sent before it set the device up, which a tap right after the open
+// can be. It ends when that process no longer has the device open, or after two minutes.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/uinput.h>
 #include <sys/ioctl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +22,11 @@
 namespace {
 
 int device = -1;
+volatile sig_atomic_t tapsAsked = 0;
+
+void askForTap(int) {
+    tapsAsked = tapsAsked + 1;
+}
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "uinput_touch: %s: %s\n", what, std::strerror(errno));
@@ -84,6 +91,25 @@ bool waitFor(bool wanted, const std::string& process, const std::string& node, i
     return false;
 }
 
+// A finger down and up again, each contact a new tracking id.
+void tap(int x, int y) {
+    static int contact = 0;
+    emit(EV_ABS, ABS_MT_SLOT, 0);
+    emit(EV_ABS, ABS_MT_TRACKING_ID, ++contact);
+    emit(EV_ABS, ABS_MT_POSITION_X, x);
+    emit(EV_ABS, ABS_MT_POSITION_Y, y);
+    emit(EV_KEY, BTN_TOUCH, 1);
+    emit(EV_ABS, ABS_X, x);
+    emit(EV_ABS, ABS_Y, y);
+    emit(EV_SYN, SYN_REPORT, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    emit(EV_ABS, ABS_MT_TRACKING_ID, -1);
+    emit(EV_KEY, BTN_TOUCH, 0);
+    emit(EV_SYN, SYN_REPORT, 0);
+    std::printf("tapped at %d, %d\n", x, y);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +120,7 @@ int main(int argc, char** argv) {
     const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
     const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
     const std::string process = argv[5];
+    signal(SIGUSR1, askForTap);
     device = open("/dev/uinput", O_WRONLY | O_CLOEXEC);
     if (device < 0) fail("/dev/uinput");
     if (ioctl(device, UI_SET_EVBIT, EV_KEY) < 0 || ioctl(device, UI_SET_KEYBIT, BTN_TOUCH) < 0 ||
@@ -120,21 +147,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "uinput_touch: process %s did not open %s\n", process.c_str(), node.c_str());
         return 1;
     }
-    emit(EV_ABS, ABS_MT_SLOT, 0);
-    emit(EV_ABS, ABS_MT_TRACKING_ID, 1);
-    emit(EV_ABS, ABS_MT_POSITION_X, x);
-    emit(EV_ABS, ABS_MT_POSITION_Y, y);
-    emit(EV_KEY, BTN_TOUCH, 1);
-    emit(EV_ABS, ABS_X, x);
-    emit(EV_ABS, ABS_Y, y);
-    emit(EV_SYN, SYN_REPORT, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    emit(EV_ABS, ABS_MT_TRACKING_ID, -1);
-    emit(EV_KEY, BTN_TOUCH, 0);
-    emit(EV_SYN, SYN_REPORT, 0);
-    std::printf("tapped at %d, %d\n", x, y);
-    std::fflush(stdout);
-    waitFor(false, process, node, 120);
+    tap(x, y);
+    // Again at every SIGUSR1, until the program lets the device go.
+    int tapped = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < end && openedBy(process, node)) {
+        if (tapsAsked != tapped) {
+            tapped = tapsAsked;
+            tap(x, y);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     ioctl(device, UI_DEV_DESTROY);
     close(device);
     return 0;

@@ -53,6 +53,7 @@ const char initScript[] = R"(export PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp
 mount -t tmpfs tmp /tmp
 mkdir -p -m 700 /run/user/0
 printf '\033[?25l\033[2J\033[H%s\n%s\n' 'Ostrel test machine.' 'This is the console, as it was before the program.' >/dev/tty1
+printf '\033[?25l\033[2J\033[H%s\n' 'The second virtual terminal.' >/dev/tty2
 /lib/systemd/systemd-udevd --daemon >/run/session/udev.log 2>&1
 modprobe uinput
 udevadm trigger --action=add
@@ -398,7 +399,14 @@ bool VirtualMachine::tap(int x, int y) {
 }
 
 bool VirtualMachine::key(const std::string& name) {
-    return ask("{\"execute\":\"send-key\",\"arguments\":{\"keys\":[{\"type\":\"qcode\",\"data\":\"" +
-               name + "\"}]}}")
-               .find("\"return\"") != std::string::npos;
+    // Keys held together are named with "-" between them, as qemu's monitor names them.
+    std::string keys, rest = name;
+    while (!rest.empty()) {
+        const size_t end = rest.find('-');
+        if (!keys.empty()) keys += ",";
+        keys += "{\"type\":\"qcode\",\"data\":\"" + rest.substr(0, end) + "\"}";
+        rest = end == std::string::npos ? "" : rest.substr(end + 1);
+    }
+    return ask("{\"execute\":\"send-key\",\"arguments\":{\"keys\":[" + keys + "]}}").find("\"return\"") !=
+           std::string::npos;
 }

@@ -84,7 +84,8 @@ public:
     std::optional<Screenshot> screen();
     // A tap (the tablet's left button pressed and let go) at (x, y) in the screen's pixels.
     bool tap(int x, int y);
-    // A key pressed and let go, by qemu's name for it ("up", "ret", "esc").
+    // A key pressed and let go, by qemu's name for it ("up", "ret", "esc"); keys held together
+    // with "-" between them ("ctrl-alt-f2").
     bool key(const std::string& name);
 
 private:

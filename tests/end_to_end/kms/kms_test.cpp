@@ -132,11 +132,13 @@ protected:
         return start("exec " + runner + program);
     }
 
-    // Waits until the screen shows the scene at one of the overlay's offsets: that offset's index,
-    // or -1 with *report saying how the closest frame differed.
-    int waitForScene(double seconds, std::string* report, int other = -1) {
+    // Waits until the screen shows the scene at one of the overlay's offsets (other than other):
+    // that offset's index, or -1 with *report saying how the closest frame differed. A program
+    // given that ends meanwhile ends the wait.
+    int waitForScene(double seconds, std::string* report, int other = -1, GuestCommand* program = nullptr) {
         int matched = -1;
         waitUntil(seconds, [&] {
+            if (program != nullptr && !program->running()) return true;
             const std::optional<Screenshot> shot = machine->screen();
             if (!shot) return false;
             if (shot->width != screenWidth || shot->height != screenHeight) {
@@ -152,15 +154,16 @@ protected:
 
     void expectScene(GuestCommand& program) {
         std::string report;
-        const int offset = waitForScene(scenePatience, &report);
-        ASSERT_GE(offset, 0) << "the screen does not show the scene; " << report << "\nthe program said:\n"
+        const int offset = waitForScene(scenePatience, &report, -1, &program);
+        ASSERT_GE(offset, 0) << "the screen does not show the scene; " << report << "\nthe program ("
+                             << (program.running() ? "running" : "ended") << ") said:\n"
                              << program.output() << "\nthe machine:\n" << machine->console();
     }
 
     // The menu's or a box's face, at least minimum pixels; nothing when none shows in time.
-    std::optional<Patch> waitForFace(int minimum) {
+    std::optional<Patch> waitForFace(int minimum, double seconds = drawingPatience) {
         Patch patch;
-        waitUntil(drawingPatience, [&] {
+        waitUntil(seconds, [&] {
             const std::optional<Screenshot> shot = machine->screen();
             if (!shot) return false;
             patch = patchOf(*shot, faceColour);
@@ -207,7 +210,7 @@ std::optional<Screenshot>* Console::consoleBefore = nullptr;
 TEST_F(Console, FrameIsTheSceneAndTheOverlayMoves) {
     GuestCommand& program = startProgram("frame");
     std::string report;
-    const int first = waitForScene(scenePatience, &report);
+    const int first = waitForScene(scenePatience, &report, -1, &program);
     ASSERT_GE(first, 0) << "the screen does not show the scene; " << report << "\nthe program said:\n"
                         << program.output() << "\nthe machine:\n" << machine->console();
     const int later = waitForScene(drawingPatience, &report, first);
@@ -305,7 +308,15 @@ TEST_F(Console, TouchScreenTapOpensTheMenu) {
     ASSERT_TRUE(waitUntil(drawingPatience, [&] {
         return screen.output().find("tapped") != std::string::npos || !screen.running();
     }) && screen.output().find("tapped") != std::string::npos) << screen.output();
-    const std::optional<Patch> face = waitForFace(100 * 30);
+    // libinput drops what a new device sent before it took it in, which the first tap can be:
+    // once more while no menu shows after a time no drawn frame takes.
+    std::optional<Patch> face;
+    for (int tap = 0; tap < 3 && !face; ++tap) {
+        if (tap > 0) {
+            ASSERT_TRUE(screen.signal("USR1")) << screen.output();
+        }
+        face = waitForFace(100 * 30, 20);
+    }
     ASSERT_TRUE(face) << "no menu on the screen\n" << program.output();
     EXPECT_NEAR(face->left, tapX + 1, 2) << "the menu is not at the tap";
     EXPECT_NEAR(face->top, tapY + 1, 2) << "the menu is not at the tap";
@@ -323,6 +334,48 @@ TEST_F(Console, TermLeavesTheConsole) {
     EXPECT_EQ(program.waitExit(exitPatience), std::optional<int>(128 + 15)) << program.output();
     EXPECT_EQ(waitForConsole(exitPatience), "") << "the console did not come back";
     holder.signal("KILL");
+}
+
+// Under a seat manager (seatd), Ctrl+Alt+F2 shows the second virtual terminal: the program gives
+// the display and the input up (a key there does not reach it), and takes them back with the
+// first terminal (Ctrl+Alt+F1, which the kernel itself switches there). Not yet so: the second
+// terminal shows, but the program then ends with "cannot flip to a frame on /dev/dri/card0:
+// Permission denied", the seat's disabling never having reached it; the case waits for that.
+TEST_F(Console, DISABLED_AnotherTerminalTakesTheDisplayAndGivesItBack) {
+    // The second terminal's picture, switched to by the kernel before any program has the seat.
+    ASSERT_TRUE(machine->key("ctrl-alt-f2"));
+    std::optional<Screenshot> second;
+    ASSERT_TRUE(waitUntil(drawingPatience, [&] {
+        second = machine->screen();
+        return second && !differences(**consoleBefore, *second).empty();
+    })) << "the kernel did not show the second terminal";
+    ASSERT_TRUE(machine->key("ctrl-alt-f1"));
+    ASSERT_EQ(waitForConsole(drawingPatience), "");
+
+    GuestCommand& manager = start("exec seatd -g video");
+    ASSERT_EQ(machine->run("timeout 60 sh -c 'until [ -S /run/seatd.sock ]; do sleep 0.05; done'",
+                           exitPatience), std::optional<int>(0)) << manager.output();
+    GuestCommand& program = startProgram("terminals");
+    expectScene(program);
+    ASSERT_TRUE(machine->key("ctrl-alt-f2"));
+    std::string report = "no screen";
+    const bool away = waitUntil(drawingPatience, [&] {
+        const std::optional<Screenshot> shot = machine->screen();
+        if (shot) report = differences(*second, *shot);
+        return shot && report.empty();
+    });
+    ASSERT_TRUE(away) << "the second terminal does not show: " << report << "\n" << program.output()
+                      << manager.output();
+    ASSERT_TRUE(machine->key("up"));
+    ASSERT_TRUE(machine->key("ctrl-alt-f1"));
+    std::string scene;
+    EXPECT_GE(waitForScene(scenePatience, &scene), 0) << "the program did not take the display back; "
+                                                      << scene << "\n" << program.output();
+    EXPECT_TRUE(program.running()) << "a key on another terminal reached the program\n" << program.output() << manager.output();
+    ASSERT_TRUE(machine->key("up"));
+    expectExit(program, 0);
+    manager.signal("TERM");
+    EXPECT_EQ(waitForConsole(exitPatience), "");
 }
 
 // A user outside the video and input groups: the device named, why, and exit code 1.

@@ -5,6 +5,7 @@
 // first only. The mode is the one the screen calls preferred (its own size), else its first.
 // A start that cannot open a device says which one and why: a user outside the video group, or
 // outside a seat that hands the device over, gets the device's path and "Permission denied".
+// Where a session's seat manager runs, the device comes from it (seat.h).
 #include "display.h"
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 
 #include <xf86drm.h>
 
+#include "seat.h"
 #include "toolkit_error.h"
 
 namespace {
@@ -119,13 +121,15 @@ void watchTheWaysOut() {
 }
 
 void openDisplay() {
+    // A session's seat manager, where one runs, hands the devices over.
+    openSeat();
     std::string firstFailure, noScreen;
     for (int n = 0; n < mostDevices; ++n) {
         const std::string path = "/dev/dri/card" + std::to_string(n);
         if (access(path.c_str(), F_OK) != 0) continue;
-        const int device = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        const int device = openDevice(path.c_str(), O_RDWR);
         if (device < 0) {
-            if (firstFailure.empty()) firstFailure = "cannot open " + path + ": " + std::strerror(errno);
+            if (firstFailure.empty()) firstFailure = "cannot open " + path + ": " + std::strerror(-device);
             continue;
         }
         if (chooseScreen(device)) {
@@ -134,7 +138,7 @@ void openDisplay() {
             break;
         }
         if (noScreen.empty()) noScreen = path;
-        close(device);
+        closeDevice(device);
     }
     if (taken.device < 0) {
         if (!firstFailure.empty()) kmsFatalError(firstFailure.c_str());
@@ -169,7 +173,8 @@ bool showFrameBuffer(uint32_t frameBuffer) {
 }
 
 void restoreConsole() {
-    if (!opened || restored) return;
+    // Away from the seat, the display is another's: the seat manager gives the console back.
+    if (!opened || restored || !seatActive()) return;
     restored = 1;
     if (!toRestore) return;
     drmModeSetCrtc(taken.device, before.crtc_id, before.buffer_id, before.x, before.y,

@@ -3,8 +3,8 @@
 //
 // A touch screen and an absolute pointer (a tablet, a virtual machine's) say where on the screen
 // they are; a mouse moves a pointer of the toolkit's own, which starts in the middle. Only the
-// first finger counts. Devices are opened by the program itself: as root, or as a user in the
-// input group.
+// first finger counts. Devices come from the session's seat manager where one runs, else the
+// program opens them itself: as root, or as a user in the input group (seat.h).
 #include "input.h"
 
 #include <fcntl.h>
@@ -21,6 +21,7 @@
 #include <libudev.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "seat.h"
 #include "toolkit_error.h"
 
 namespace {
@@ -40,23 +41,22 @@ struct State {
     InputTarget target = {nullptr, nullptr, nullptr};
 } in;
 
-int openDevice(const char* path, int flags, void*) {
-    const int device = open(path, flags | O_CLOEXEC);
+int openInput(const char* path, int flags, void*) {
+    const int device = openDevice(path, flags);
     if (device < 0) {
-        const int error = errno;
+        const int error = -device;
         if ((error == EACCES || error == EPERM) && in.refused.empty()) {
             in.refused = std::string("cannot open ") + path + ": " + std::strerror(error);
         }
-        return -error;
     }
     return device;
 }
 
-void closeDevice(int device, void*) {
-    close(device);
+void closeInput(int device, void*) {
+    closeDevice(device);
 }
 
-const libinput_interface deviceAccess = {openDevice, closeDevice};
+const libinput_interface deviceAccess = {openInput, closeInput};
 
 // libinput's own messages (a device it does not know, a slow machine's late timers) are for a
 // developer of libinput; the program writes nothing of its own but its boxes' lines.
@@ -75,6 +75,11 @@ void key(libinput_event_keyboard* event) {
     const bool down = libinput_event_keyboard_get_key_state(event) == LIBINPUT_KEY_STATE_PRESSED;
     const xkb_keysym_t keysym = xkb_state_key_get_one_sym(in.keyState, code);
     xkb_state_update_key(in.keyState, code, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+    // Ctrl+Alt+Fn, as the keymap gives it: the virtual terminal n, as on the console.
+    if (down && keysym >= XKB_KEY_XF86Switch_VT_1 && keysym <= XKB_KEY_XF86Switch_VT_12) {
+        switchToTerminal(static_cast<int>(keysym - XKB_KEY_XF86Switch_VT_1) + 1);
+        return;
+    }
     if (down && in.target.key != nullptr) {
         in.target.key(keysym, static_cast<int>(in.x), static_cast<int>(in.y));
     }
@@ -168,6 +173,15 @@ void startInput(int width, int height) {
     handleInput();
     // A seat that has devices, none of which the program may open: it could never be answered.
     if (in.added == 0 && !in.refused.empty()) kmsFatalError(in.refused.c_str());
+}
+
+void suspendInput() {
+    if (in.input != nullptr) libinput_suspend(in.input);
+    in.touching = false;
+}
+
+void resumeInput() {
+    if (in.input != nullptr) libinput_resume(in.input);
 }
 
 void setInputTarget(const InputTarget& target) {

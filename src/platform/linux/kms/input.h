@@ -17,6 +17,10 @@ struct InputTarget {
 // program may not open is the toolkit's fatal error, naming the first device.
 void startInput(int width, int height);
 
+// The seat went away (another virtual terminal shows): the devices go; and came back.
+void suspendInput();
+void resumeInput();
+
 // The input now goes there (the window, the menu, a box).
 void setInputTarget(const InputTarget& target);
 

@@ -21,6 +21,7 @@
 #include "frame.h"
 #include "input.h"
 #include "own_window.h"
+#include "seat.h"
 
 // The window's input, to which the input goes back when the box is answered (toolkit.cpp).
 void takeWindowInput();
@@ -132,10 +133,16 @@ void kmsShowMessageBox(const std::string& caption, const std::string& text) {
     frameReplaced();
     setInputTarget({press, release, key});
     while (!box.answered) {
-        pollfd ready[2] = {{inputDescriptor(), POLLIN, 0}, {copySocketDescriptor(), POLLIN, 0}};
-        if (poll(ready, copySocketDescriptor() >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) break;
+        pollfd ready[3] = {{inputDescriptor(), POLLIN, 0}, {copySocketDescriptor(), POLLIN, 0},
+                           {seatDescriptor(), POLLIN, 0}};
+        if (poll(ready, 3, -1) < 0 && errno != EINTR) break;
         if (ready[0].revents & POLLIN) handleInput();
-        if (copySocketDescriptor() >= 0 && (ready[1].revents & POLLIN)) answerStartsBeside();
+        if (ready[1].revents & POLLIN) answerStartsBeside();
+        // As in the toolkit's loop, at every pass (toolkit.cpp).
+        const bool wasActive = seatActive();
+        handleSeat();
+        // Back from another virtual terminal: the box takes the screen again.
+        if (!wasActive && seatActive()) showFrameBuffer(screen.frameBuffer);
     }
     takeWindowInput();
     destroyScreen(d, &screen);

@@ -17,6 +17,7 @@
 #include "frame.h"
 #include "input.h"
 #include "own_window.h"
+#include "seat.h"
 #include "menu.h"
 #include "start_lock.h"
 #include "toolkit_error.h"
@@ -47,14 +48,32 @@ void windowKey(uint32_t keysym, int x, int y) {
     }
 }
 
-// One look at everything the loop watches, waiting for nothing.
+// One look at everything the loop watches, waiting for nothing; while the seat is away (another
+// virtual terminal shows), a wait for it to come back, answering the starts beside meanwhile.
 void handleEvents() {
-    pollfd ready[3] = {{inputDescriptor(), POLLIN, 0}, {frameDescriptor(), POLLIN, 0},
-                       {copySocketDescriptor(), POLLIN, 0}};
-    if (poll(ready, 3, 0) <= 0) return;
-    if (ready[0].revents & POLLIN) handleInput();
-    if (ready[1].revents & POLLIN) handleFrameEvents();
-    if (ready[2].revents & POLLIN) answerStartsBeside();
+    do {
+        pollfd ready[4] = {{inputDescriptor(), POLLIN, 0}, {frameDescriptor(), POLLIN, 0},
+                           {copySocketDescriptor(), POLLIN, 0}, {seatDescriptor(), POLLIN, 0}};
+        const int count = poll(ready, 4, seatActive() ? 0 : -1);
+        if (count > 0 && (ready[0].revents & POLLIN)) handleInput();
+        if (count > 0 && (ready[1].revents & POLLIN)) handleFrameEvents();
+        if (count > 0 && (ready[2].revents & POLLIN)) answerStartsBeside();
+        // Every pass: libseat keeps what it read while it waited for an answer (a switch of
+        // terminal asked for by a key), which then leaves its descriptor with nothing to read.
+        handleSeat();
+    } while (!seatActive());
+}
+
+// Another virtual terminal takes the screen: no flip may be left waiting, and the devices go.
+void seatAway() {
+    finishFrames();
+    suspendInput();
+}
+
+// Back: the devices come again, and the next frame takes the screen by a mode set.
+void seatBack() {
+    resumeInput();
+    frameReplaced();
 }
 
 }  // namespace
@@ -79,6 +98,7 @@ int kms_glutCreateWindow(const char* title) {
     const Display& d = display();
     createFrame();
     startInput(d.width, d.height);
+    setSeatHandlers(seatAway, seatBack);
     takeWindowInput();
     // From here on a start beside this one finds the window.
     holdCopySocket();
