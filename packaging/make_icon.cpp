@@ -7,12 +7,13 @@
 // A failure is told on standard error and ends it with 1.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <png.h>
 
 #include "textures.h"
 
@@ -69,62 +70,21 @@ std::vector<uint8_t> render(const TgaImage& base, const TgaImage& overlay, int s
     return rgb;
 }
 
-// --- PNG: 8-bit RGB, the image data in stored (uncompressed) deflate blocks -------------------
+// --- PNG: 8-bit RGB, written by libpng ------------------------------------------------------
 
-uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+// The picture as a PNG file, compressed (libpng's simplified API: its own filters and zlib);
+// false, with libpng's word on standard error, when it cannot be written.
+bool writePng(FILE* file, const std::vector<uint8_t>& rgb, int side) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(side);
+    image.height = static_cast<png_uint_32>(side);
+    image.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr)) {
+        std::fprintf(stderr, "make_icon: %s\n", image.message);
+        return false;
     }
-    return ~crc;
-}
-
-void putBigEndian(std::vector<uint8_t>* out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<uint8_t>(value >> shift));
-}
-
-void putChunk(std::vector<uint8_t>* out, const char type[4], const std::vector<uint8_t>& body) {
-    putBigEndian(out, static_cast<uint32_t>(body.size()));
-    const size_t start = out->size();
-    out->insert(out->end(), type, type + 4);
-    out->insert(out->end(), body.begin(), body.end());
-    putBigEndian(out, crc32(out->data() + start, out->size() - start));
-}
-
-std::vector<uint8_t> encodePng(const std::vector<uint8_t>& rgb, int side) {
-    std::vector<uint8_t> raw;  // each row behind its filter byte (0: none)
-    const size_t row = static_cast<size_t>(side) * 3;
-    for (size_t y = 0; y < static_cast<size_t>(side); ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), rgb.begin() + y * row, rgb.begin() + (y + 1) * row);
-    }
-    std::vector<uint8_t> zlib = {0x78, 0x01};
-    for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-        const size_t length = std::min<size_t>(65535, raw.size() - at);
-        zlib.push_back(at + length == raw.size() ? 1 : 0);
-        zlib.push_back(static_cast<uint8_t>(length));
-        zlib.push_back(static_cast<uint8_t>(length >> 8));
-        zlib.push_back(static_cast<uint8_t>(~length));
-        zlib.push_back(static_cast<uint8_t>(~length >> 8));
-        zlib.insert(zlib.end(), raw.begin() + at, raw.begin() + at + length);
-    }
-    uint32_t a = 1, b = 0;  // Adler-32 of the raw data
-    for (uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    putBigEndian(&zlib, b << 16 | a);
-
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    putBigEndian(&header, static_cast<uint32_t>(side));
-    putBigEndian(&header, static_cast<uint32_t>(side));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // depth, RGB, deflate, no filter, no interlace
-    putChunk(&png, "IHDR", header);
-    putChunk(&png, "IDAT", zlib);
-    putChunk(&png, "IEND", {});
-    return png;
+    return true;
 }
 
 // --- Windows icon: one 32-bit device-independent bitmap per side, opaque ----------------------
@@ -203,8 +163,8 @@ int main(int argc, char** argv) {
     TgaImage base, overlay;
     if (!loadTGA(textureFiles[0], &base)) return 1;
     if (!loadTGA(textureFiles[1], &overlay)) return 1;
-    const std::vector<uint8_t> bytes = icon ? encodeIcon(base, overlay, sides)
-                                            : encodePng(render(base, overlay, sides[0]), sides[0]);
+    const std::vector<uint8_t> rgb = icon ? std::vector<uint8_t>() : render(base, overlay, sides[0]);
+    const std::vector<uint8_t> bytes = icon ? encodeIcon(base, overlay, sides) : std::vector<uint8_t>();
     std::free(base.pixels);
     std::free(overlay.pixels);
 
@@ -213,9 +173,11 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool written = icon ? std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()
+                              : writePng(file, rgb, sides[0]);
     if (std::fclose(file) != 0 || !written) {
         std::fprintf(stderr, "make_icon: could not write %s\n", argv[1]);
+        std::remove(argv[1]);
         return 1;
     }
     return 0;

@@ -37,8 +37,8 @@ trap name_the_failed_step ERR
 packages_build="g++=cmd/g++ cmake=cmd/cmake ninja-build=cmd/ninja pkg-config=cmd/pkg-config
   libgles-dev=pc/glesv1_cm libegl-dev=pc/egl libgl-dev=pc/glx freeglut3-dev=pc/glut
   libsdl2-dev=pc/sdl2 libx11-dev=pc/x11 libwayland-dev=pc/wayland-client libxkbcommon-dev=pc/xkbcommon
-  wayland-protocols=pc/wayland-protocols libdrm-dev=pc/libdrm libgbm-dev=pc/gbm libinput-dev=pc/libinput
-  libudev-dev=pc/libudev libseat-dev=pc/libseat"
+  wayland-protocols=pc/wayland-protocols libpng-dev=pc/libpng libdrm-dev=pc/libdrm libgbm-dev=pc/gbm
+  libinput-dev=pc/libinput libudev-dev=pc/libudev libseat-dev=pc/libseat"
 packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libwayland-egl1 libxkbcommon0 libgbm1 libdrm2 libseat1
   libinput10"
 # libc6-dbg names glibc's own functions in the sanitizers' reports, which the leak suppressions
@@ -50,7 +50,9 @@ packages_test="libc6-dbg libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb
   dbus-daemon=cmd/dbus-run-session dbus-x11=cmd/dbus-launch
   i3-wm=cmd/i3 i3status=cmd/i3status sway=cmd/sway weston=cmd/weston xwayland=cmd/Xwayland
   mutter=cmd/mutter phoc=cmd/phoc awesome=cmd/awesome cage=cmd/cage x11-xserver-utils=cmd/xhost
-  util-linux=cmd/setpriv strace=cmd/strace"
+  kwin-wayland=cmd/kwin_wayland
+  util-linux=cmd/setpriv strace=cmd/strace xmonad=cmd/xmonad ratpoison=cmd/ratpoison fvwm3=cmd/fvwm3
+  dwm=cmd/dwm kwin-x11=cmd/kwin_x11"
 packages_x11="x11-utils=cmd/xdpyinfo"
 packages_record="xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base x11-utils=cmd/xwininfo xdotool=cmd/xdotool
   imagemagick=cmd/identify webp=cmd/img2webp"
@@ -64,19 +66,21 @@ packages_vm="qemu-system-x86=cmd/qemu-system-x86_64 qemu-system-arm=cmd/qemu-sys
 packages_vm_arm64="gcc-aarch64-linux-gnu=cmd/aarch64-linux-gnu-gcc"
 # The check of what a newcomer meets (scripts/fresh-machine.sh).
 packages_fresh_machine="debootstrap=cmd/debootstrap git=cmd/git"
-# The Windows build (mingw-w64, Khronos' GL ES headers, and the build machine's compiler and GL ES
-# for the icon maker), and running it and its tests under wine (GoogleTest's source cross-builds).
+# The Windows build (mingw-w64, Khronos' GL ES headers, and the build machine's compiler, GL ES and
+# libpng for the icon maker), and running it and its tests under wine (GoogleTest's source
+# cross-builds).
 packages_windows="g++-mingw-w64-x86-64-posix=cmd/x86_64-w64-mingw32-g++-posix mingw-w64
-  g++=cmd/g++ libgles-dev cmake=cmd/cmake ninja-build=cmd/ninja wine=cmd/wine wine64"
+  g++=cmd/g++ libgles-dev libpng-dev=pc/libpng cmake=cmd/cmake ninja-build=cmd/ninja wine=cmd/wine wine64"
 packages_windows_test="googletest libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb
   xauth=cmd/xauth"
 # The web build (Emscripten, whose optimiser runs on Node.js; the icons are made by the icon maker
 # built for the build machine), serving and opening it, and its tests in real browsers (their
 # drivers come from npm).
 packages_web="emscripten=cmd/emcc nodejs=cmd/node cmake=cmd/cmake ninja-build=cmd/ninja g++=cmd/g++
-  libgles-dev=pc/glesv1_cm"
+  libgles-dev=pc/glesv1_cm libpng-dev=pc/libpng"
 # chromium-sandbox: Chromium's setuid sandbox, for a user where user namespaces are not to be
 # had (a chroot), without which Chromium does not start there.
+packages_web_serve="python3=cmd/python3"
 packages_web_run="python3=cmd/python3 chromium=cmd/chromium chromium-sandbox webp=cmd/img2webp npm=cmd/npm"
 packages_web_test="npm=cmd/npm chromium=cmd/chromium chromium-sandbox firefox-esr=cmd/firefox-esr xvfb=cmd/Xvfb
   xauth=cmd/xauth"
@@ -86,7 +90,7 @@ packages_web_test="npm=cmd/npm chromium=cmd/chromium chromium-sandbox firefox-es
 # after dpkg --add-architecture ARCH); the X server, window manager and tools the tests start are
 # the build machine's own. A minimal chroot of the architecture checks its package.
 packages_cross="qemu-user-static=cmd/qemu-aarch64-static cmake=cmd/cmake ninja-build=cmd/ninja
-  pkg-config=cmd/pkg-config g++=cmd/g++ libgles-dev xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
+  pkg-config=cmd/pkg-config g++=cmd/g++ libgles-dev libpng-dev=pc/libpng xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
   x11-utils=cmd/xwininfo xdotool=cmd/xdotool dpkg-dev=cmd/dpkg-shlibdeps file=cmd/file"
 # The package's check looks at the screen and answers the boxes from outside, on a server with
 # SDL's font.

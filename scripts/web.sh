@@ -9,16 +9,21 @@ cd "$(dirname "$0")/.."
 usage() {
     cat <<'USAGE'
 Usage: scripts/web.sh build
+       scripts/web.sh serve [--port N] [--page DIR]
        scripts/web.sh run [--headless] [--size WxH] [--out DIR] [--port N] [--page DIR] [--driver DIR]
 
 build  makes build-web/: the page (index.html), its script and WebAssembly (ostrel.js,
        ostrel.wasm), the two images, the web app manifest and its icons, ready to copy to any
        static web server. The page fetches the images beside it each time it starts.
+serve  builds it and serves build-web/ on http://127.0.0.1:PORT/ until interrupted (Ctrl+C), for
+       any browser of this machine to open: a page opened from a file cannot load its program.
 run    builds it, serves build-web/ on http://127.0.0.1:PORT/ and opens it in a browser when
        there is a display, until you close the browser. Without one (or with --headless) it loads
        the page in headless Chromium at the device's size, records a still picture (ostrel.png)
        and an animation of the last ten frames, one step apart (ostrel.webp), quits with the Up
        key and reports the exit code; a start that fails has its boxes reported.
+
+Options of serve: --port and --page, as for run.
 
 Options of run:
   --headless   record in headless Chromium even when a display is there
@@ -57,8 +62,11 @@ build() {
     fi
     rm -f "$log"
     release_build_folder
-    echo "== built $build/: index.html ostrel.js ostrel.wasm vurn.tga rockchecker.tga manifest.webmanifest icon-48.png icon-128.png icon-192.png icon-512.png"
+    echo "== built $build/: $page_files"
 }
+
+# The page's files, as the build makes them.
+page_files="index.html ostrel.js ostrel.wasm service-worker.js vurn.tga rockchecker.tga manifest.webmanifest icon-48.png icon-128.png icon-192.png icon-512.png"
 
 server_pid=""
 server_log=""
@@ -217,10 +225,47 @@ run() {
     exit "$code"
 }
 
+# Serves the page until interrupted.
+serve_only() {
+    local port=0 page=""
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --port|--page)
+                [ $# -ge 2 ] || usage_error "$1 needs a value"
+                case "$1" in
+                    --port) port=$2 ;;
+                    --page) case "$2" in /*) page=$2 ;; *) page=$caller/$2 ;; esac ;;
+                esac
+                shift 2 ;;
+            *) usage_error "unknown option of serve: $1" ;;
+        esac
+    done
+    [[ "$port" =~ ^[0-9]{1,5}$ ]] && [ "$port" -le 65535 ] || usage_error "--port must be a port number from 0 to 65535"
+    if [ -n "$page" ]; then
+        [ -f "$page/index.html" ] && [ -f "$page/ostrel.js" ] && [ -f "$page/ostrel.wasm" ] ||
+            usage_error "--page: no built page (index.html, ostrel.js, ostrel.wasm) in $page"
+        served=$page
+    fi
+    trap clean_up EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    . scripts/deps.sh
+    need_packages web_serve
+    [ -n "$page" ] || build
+    serve "$port"
+    echo "== open $url in a browser of this machine; Ctrl+C stops the server"
+    local code=0
+    wait "$server_pid" || code=$?
+    server_pid=""
+    echo "The web server stopped with exit code $code." >&2
+    exit 1
+}
+
 case "${1:-}" in
     build) [ $# = 1 ] || usage_error "build takes no options"; build ;;
+    serve) shift; serve_only "$@" ;;
     run) shift; run "$@" ;;
     -h|--help) usage ;;
-    "") usage_error "scripts/web.sh needs a command, build or run" ;;
+    "") usage_error "scripts/web.sh needs a command, build, serve or run" ;;
     *) usage_error "unknown command: $1" ;;
 esac

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web build against a plain Emscripten program of the same scene (bench/web/plain.c, on
 # Emscripten's own GLUT and fixed-function emulation), measured side by side in one run: the
-# bytes the page loads (page, script, WebAssembly; the images apart), plain and gzip -9; the time
+# bytes the page loads (page, script, WebAssembly; the images apart), plain and gzip -9, and those
+# of the rest of the program's page (its service worker, manifest and icons); the time
 # from navigation to the first frame in headless Chromium at 240 x 320; and the frame time at
 # 1024 x 768 with Chromium drawing as fast as it can; and what a second start costs while the
 # program runs, beside the two ways a page can ask for a running copy. Prints the tables, also
@@ -12,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 usage() {
     echo "Usage: bench/web/run.sh [rounds]"
-    sed -n '2,9s/^# \{0,1\}//p' "$0"
+    sed -n '2,10s/^# \{0,1\}//p' "$0"
 }
 case "${1:-}" in
     -h|--help) usage; exit 0 ;;
@@ -71,6 +72,7 @@ measured=$(node bench/web/bench.mjs --driver "$driver" --origin "$origin" --roun
 value() { echo "$measured" | sed -n "s/^$1 $2=//p"; }
 
 ours=("$site/ostrel/index.html" "$site/ostrel/ostrel.js" "$site/ostrel/ostrel.wasm")
+rest=("$build/service-worker.js" "$build/manifest.webmanifest" "$build"/icon-{48,128,192,512}.png)
 plain=("$site/plain/plain.html" "$site/plain/plain.js" "$site/plain/plain.wasm")
 results=$build/results.md
 {
@@ -81,6 +83,7 @@ results=$build/results.md
         printf "| page, script and WebAssembly, %s | %d | %d | %.2f |\n" \
             "$([ $kind = bytes ] && echo "bytes" || echo "bytes gzip -9")" "$a" "$b" "$(echo "$a $b" | awk '{print $1/$2}')"
     done
+    printf "| service worker, manifest and icons, bytes (gzip -9) | %d (%d) | none | |\n" "$(bytes "${rest[@]}")" "$(gzipped "${rest[@]}")"
     for measure in first frame; do
         a=$(value program $measure | median); b=$(value plain $measure | median)
         printf "| %s, ms median (spread) | %.2f (%s) | %.2f (%s) | %.2f |\n" \

@@ -1,5 +1,7 @@
 #include "touch_compositor.h"
 
+#include <linux/input-event-codes.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,9 +11,12 @@
 #include <map>
 
 #include <wayland-server.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "fractional-scale-v1-server.h"
 #include "viewporter-server.h"
+#include "xdg-activation-v1-server.h"
+#include "xdg-output-unstable-v1-server.h"
 #include "xdg-shell-server.h"
 
 namespace {
@@ -29,6 +34,7 @@ struct Surface {
     SurfaceSeen seen;
     int order = 0;  // when it got its role, for "the latest"
     bool configureSent = false;
+    bool fullConfigureSent = false;  // after an empty first configure
 };
 
 struct Positioner {
@@ -40,12 +46,17 @@ struct Positioner {
 struct TouchCompositor::State {
     wl_display* display = nullptr;
     std::string runtime, socket;
+    TouchCompositorSettings settings;
     int width, height, scale, fractionalScale;
     std::map<wl_resource*, Surface*> surfaces;  // by wl_surface
-    std::vector<wl_resource*> touches;
-    std::vector<wl_resource*> outputs;
+    std::vector<wl_resource*> touches, pointers, keyboards;
+    std::vector<wl_resource*> outputs, fractionals;
+    std::vector<ActivationSeen> activations;
+    std::vector<TokenRequestSeen> tokenRequests;
+    int tokens = 0;
     int roles = 0;
     uint32_t serial = 0;
+    std::string keymap;  // the keyboard's, as text
 
     Surface* latest(const std::string& role) const {
         Surface* found = nullptr;
@@ -119,9 +130,15 @@ const struct wl_surface_interface surfaceImplementation = {
         if (surface->attached && surface->pendingBuffer != nullptr) {
             takeBuffer(surface, surface->pendingBuffer);
             surface->seen.bufferScale = surface->pendingScale;
+            if (surface->seen.frames == 0) {
+                surface->seen.firstBufferWidth = surface->seen.bufferWidth;
+                surface->seen.firstBufferHeight = surface->seen.bufferHeight;
+                surface->seen.firstBufferScale = surface->pendingScale;
+            }
             surface->seen.viewportWidth = surface->pendingViewportWidth;
             surface->seen.viewportHeight = surface->pendingViewportHeight;
             // Shown from its first buffer on: it is on the one output, as a compositor says.
+            ++surface->seen.framesInRole;
             if (surface->seen.frames++ == 0) {
                 for (wl_resource* output : surface->state->outputs) {
                     if (wl_resource_get_client(output) == wl_resource_get_client(resource)) {
@@ -192,14 +209,26 @@ const struct xdg_positioner_interface positionerImplementation = {
 
 const struct xdg_toplevel_interface toplevelImplementation = {
     destroyResource,
-    [](wl_client*, wl_resource*, wl_resource*) {},
-    [](wl_client*, wl_resource*, const char*) {},
+    [](wl_client*, wl_resource* r, wl_resource* parent) {
+        if (surfaceOf(r) != nullptr) surfaceOf(r)->seen.hasParent = parent != nullptr;
+    },
+    [](wl_client*, wl_resource* r, const char* title) {
+        if (surfaceOf(r) != nullptr) surfaceOf(r)->seen.title = title;
+    },
     [](wl_client*, wl_resource*, const char*) {},
     [](wl_client*, wl_resource*, wl_resource*, uint32_t, int32_t, int32_t) {},
     [](wl_client*, wl_resource*, wl_resource*, uint32_t) {},
     [](wl_client*, wl_resource*, wl_resource*, uint32_t, uint32_t) {},
-    [](wl_client*, wl_resource*, int32_t, int32_t) {},
-    [](wl_client*, wl_resource*, int32_t, int32_t) {},
+    [](wl_client*, wl_resource* r, int32_t width, int32_t height) {
+        if (surfaceOf(r) == nullptr) return;
+        surfaceOf(r)->seen.maxWidth = width;
+        surfaceOf(r)->seen.maxHeight = height;
+    },
+    [](wl_client*, wl_resource* r, int32_t width, int32_t height) {
+        if (surfaceOf(r) == nullptr) return;
+        surfaceOf(r)->seen.minWidth = width;
+        surfaceOf(r)->seen.minHeight = height;
+    },
     [](wl_client*, wl_resource*) {},
     [](wl_client*, wl_resource*) {},
     [](wl_client*, wl_resource* r, wl_resource*) {
@@ -231,6 +260,10 @@ const struct xdg_surface_interface shellSurfaceImplementation = {
                                            wl_resource_get_version(resource), id);
         wl_resource_set_implementation(surface->role, &toplevelImplementation, surface, roleGone);
         surface->seen.role = "toplevel";
+        ++surface->seen.roles;
+        surface->seen.framesInRole = 0;
+        surface->configureSent = false;
+        surface->fullConfigureSent = false;
     },
     [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource*, wl_resource* positioner) {
         Surface* surface = surfaceOf(resource);
@@ -239,6 +272,9 @@ const struct xdg_surface_interface shellSurfaceImplementation = {
                                            wl_resource_get_version(resource), id);
         wl_resource_set_implementation(surface->role, &popupImplementation, surface, roleGone);
         surface->seen.role = "popup";
+        ++surface->seen.roles;
+        surface->seen.framesInRole = 0;
+        surface->configureSent = false;
         surface->seen.width = p->width;
         surface->seen.height = p->height;
         surface->seen.anchorX = p->x;
@@ -296,21 +332,63 @@ const struct wp_viewporter_interface viewporterImplementation = {
 
 const struct wp_fractional_scale_v1_interface fractionalImplementation = {destroyResource};
 
+// Takes a resource out of the list it was kept in when it goes.
+void forget(std::vector<wl_resource*>& list, wl_resource* gone) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (*it == gone) {
+            list.erase(it);
+            return;
+        }
+    }
+}
+
 const struct wp_fractional_scale_manager_v1_interface fractionalManagerImplementation = {
     destroyResource,
     [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource*) {
         wl_resource* fractional = wl_resource_create(client, &wp_fractional_scale_v1_interface,
                                                      wl_resource_get_version(resource), id);
-        wl_resource_set_implementation(fractional, &fractionalImplementation, nullptr, nullptr);
+        wl_resource_set_implementation(fractional, &fractionalImplementation, stateOf(resource),
+                                       [](wl_resource* gone) { forget(stateOf(gone)->fractionals, gone); });
+        stateOf(resource)->fractionals.push_back(fractional);
         wp_fractional_scale_v1_send_preferred_scale(
             fractional, static_cast<uint32_t>(stateOf(resource)->fractionalScale));
     }};
 
 const struct wl_touch_interface touchImplementation = {destroyResource};
+const struct wl_pointer_interface pointerImplementation = {
+    [](wl_client*, wl_resource*, uint32_t, wl_resource*, int32_t, int32_t) {}, destroyResource};
+const struct wl_keyboard_interface keyboardImplementation = {destroyResource};
+
+// The keyboard's keymap goes to the client in a file of its own.
+void sendKeymap(State* state, wl_resource* keyboard) {
+    const int file = memfd_create("touch-compositor-keymap", MFD_CLOEXEC);
+    if (file < 0) return;
+    const size_t size = state->keymap.size() + 1;
+    if (write(file, state->keymap.c_str(), size) == static_cast<ssize_t>(size)) {
+        wl_keyboard_send_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, file,
+                                static_cast<uint32_t>(size));
+    }
+    close(file);
+}
 
 const struct wl_seat_interface seatImplementation = {
-    [](wl_client*, wl_resource*, uint32_t) {},
-    [](wl_client*, wl_resource*, uint32_t) {},
+    [](wl_client* client, wl_resource* resource, uint32_t id) {
+        State* state = stateOf(resource);
+        wl_resource* pointer = wl_resource_create(client, &wl_pointer_interface,
+                                                  wl_resource_get_version(resource), id);
+        wl_resource_set_implementation(pointer, &pointerImplementation, state,
+                                       [](wl_resource* gone) { forget(stateOf(gone)->pointers, gone); });
+        state->pointers.push_back(pointer);
+    },
+    [](wl_client* client, wl_resource* resource, uint32_t id) {
+        State* state = stateOf(resource);
+        wl_resource* keyboard = wl_resource_create(client, &wl_keyboard_interface,
+                                                   wl_resource_get_version(resource), id);
+        wl_resource_set_implementation(keyboard, &keyboardImplementation, state,
+                                       [](wl_resource* gone) { forget(stateOf(gone)->keyboards, gone); });
+        state->keyboards.push_back(keyboard);
+        sendKeymap(state, keyboard);
+    },
     [](wl_client* client, wl_resource* resource, uint32_t id) {
         State* state = stateOf(resource);
         wl_resource* touch = wl_resource_create(client, &wl_touch_interface,
@@ -343,7 +421,9 @@ void bindShell(wl_client* client, void* data, uint32_t version, uint32_t id) {
 void bindSeat(wl_client* client, void* data, uint32_t version, uint32_t id) {
     wl_resource* resource = wl_resource_create(client, &wl_seat_interface, static_cast<int>(version), id);
     wl_resource_set_implementation(resource, &seatImplementation, data, nullptr);
-    wl_seat_send_capabilities(resource, WL_SEAT_CAPABILITY_TOUCH);
+    const bool more = static_cast<State*>(data)->settings.pointerAndKeyboard;
+    wl_seat_send_capabilities(resource, WL_SEAT_CAPABILITY_TOUCH |
+                                            (more ? WL_SEAT_CAPABILITY_POINTER | WL_SEAT_CAPABILITY_KEYBOARD : 0));
 }
 
 void bindViewporter(wl_client* client, void* data, uint32_t version, uint32_t id) {
@@ -355,6 +435,86 @@ void bindFractionalScale(wl_client* client, void* data, uint32_t version, uint32
     wl_resource* resource = wl_resource_create(client, &wp_fractional_scale_manager_v1_interface,
                                                static_cast<int>(version), id);
     wl_resource_set_implementation(resource, &fractionalManagerImplementation, data, nullptr);
+}
+
+// The output's modes (the current one, and a larger one a panel could also take) and its scale.
+void sendOutputState(State* state, wl_resource* output) {
+    const TouchCompositorSettings& s = state->settings;
+    const int width = s.modeWidth > 0 ? s.modeWidth : state->width * state->scale;
+    const int height = s.modeHeight > 0 ? s.modeHeight : state->height * state->scale;
+    wl_output_send_mode(output, WL_OUTPUT_MODE_CURRENT | WL_OUTPUT_MODE_PREFERRED, width, height, 60000);
+    wl_output_send_mode(output, 0, 4 * width, 4 * height, 30000);
+    if (wl_resource_get_version(output) >= 2) {
+        wl_output_send_scale(output, state->scale);
+        wl_output_send_done(output);
+    }
+}
+
+const struct zxdg_output_v1_interface layoutOutputImplementation = {destroyResource};
+
+// Each output's logical place and size.
+const struct zxdg_output_manager_v1_interface layoutImplementation = {
+    destroyResource,
+    [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource* output) {
+        State* state = stateOf(resource);
+        const int version = wl_resource_get_version(resource);
+        wl_resource* layout = wl_resource_create(client, &zxdg_output_v1_interface, version, id);
+        wl_resource_set_implementation(layout, &layoutOutputImplementation, state, nullptr);
+        zxdg_output_v1_send_logical_position(layout, 0, 0);
+        zxdg_output_v1_send_logical_size(layout, state->width, state->height);
+        if (version < 3) {
+            zxdg_output_v1_send_done(layout);
+        } else {
+            wl_output_send_done(output);
+        }
+    }};
+
+void bindLayout(wl_client* client, void* data, uint32_t version, uint32_t id) {
+    wl_resource* resource = wl_resource_create(client, &zxdg_output_manager_v1_interface,
+                                               static_cast<int>(version), id);
+    wl_resource_set_implementation(resource, &layoutImplementation, data, nullptr);
+}
+
+// Activation: each token a client asks for is granted and named; each activation is noted.
+struct TokenRequest {
+    State* state;
+    TokenRequestSeen seen;
+};
+
+const struct xdg_activation_token_v1_interface tokenImplementation = {
+    [](wl_client*, wl_resource* r, uint32_t serial, wl_resource*) {
+        static_cast<TokenRequest*>(wl_resource_get_user_data(r))->seen.serial = serial;
+    },
+    [](wl_client*, wl_resource* r, const char* appId) {
+        static_cast<TokenRequest*>(wl_resource_get_user_data(r))->seen.appId = appId;
+    },
+    [](wl_client*, wl_resource* r, wl_resource* surface) {
+        static_cast<TokenRequest*>(wl_resource_get_user_data(r))->seen.title = surfaceOf(surface)->seen.title;
+    },
+    [](wl_client*, wl_resource* r) {
+        TokenRequest* request = static_cast<TokenRequest*>(wl_resource_get_user_data(r));
+        request->state->tokenRequests.push_back(request->seen);
+        xdg_activation_token_v1_send_done(r, ("token-" + std::to_string(++request->state->tokens)).c_str());
+    },
+    destroyResource};
+
+const struct xdg_activation_v1_interface activationImplementation = {
+    destroyResource,
+    [](wl_client* client, wl_resource* resource, uint32_t id) {
+        wl_resource* token = wl_resource_create(client, &xdg_activation_token_v1_interface,
+                                                wl_resource_get_version(resource), id);
+        wl_resource_set_implementation(token, &tokenImplementation, new TokenRequest{stateOf(resource), {}},
+                                       [](wl_resource* gone) {
+                                           delete static_cast<TokenRequest*>(wl_resource_get_user_data(gone));
+                                       });
+    },
+    [](wl_client*, wl_resource* resource, const char* token, wl_resource* surface) {
+        stateOf(resource)->activations.push_back({token, surfaceOf(surface)->seen.title});
+    }};
+
+void bindActivation(wl_client* client, void* data, uint32_t version, uint32_t id) {
+    wl_resource* resource = wl_resource_create(client, &xdg_activation_v1_interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(resource, &activationImplementation, data, nullptr);
 }
 
 void bindOutput(wl_client* client, void* data, uint32_t version, uint32_t id) {
@@ -371,16 +531,12 @@ void bindOutput(wl_client* client, void* data, uint32_t version, uint32_t id) {
     });
     state->outputs.push_back(resource);
     wl_output_send_geometry(resource, 0, 0, 60, 120, WL_OUTPUT_SUBPIXEL_UNKNOWN, "test", "touch",
-                            WL_OUTPUT_TRANSFORM_NORMAL);
-    wl_output_send_mode(resource, WL_OUTPUT_MODE_CURRENT, state->width * state->scale,
-                        state->height * state->scale, 60000);
-    if (version >= 2) {
-        wl_output_send_scale(resource, state->scale);
-        wl_output_send_done(resource);
-    }
+                            state->settings.transform);
+    sendOutputState(state, resource);
 }
 
-void sendToplevelConfigure(State* state, Surface* surface, bool fullScreen, bool activated) {
+void sendToplevelConfigure(State* state, Surface* surface, bool fullScreen, bool activated,
+                           int width = -1, int height = -1) {
     wl_array states;
     wl_array_init(&states);
     if (fullScreen) {
@@ -389,7 +545,8 @@ void sendToplevelConfigure(State* state, Surface* surface, bool fullScreen, bool
     if (activated) {
         *static_cast<uint32_t*>(wl_array_add(&states, sizeof(uint32_t))) = XDG_TOPLEVEL_STATE_ACTIVATED;
     }
-    xdg_toplevel_send_configure(surface->role, state->width, state->height, &states);
+    xdg_toplevel_send_configure(surface->role, width >= 0 ? width : state->width,
+                                height >= 0 ? height : state->height, &states);
     wl_array_release(&states);
     xdg_surface_send_configure(surface->shellSurface, ++state->serial);
 }
@@ -401,7 +558,11 @@ void configureNewRoles(State* state) {
         Surface* surface = entry.second;
         if (surface->role == nullptr || surface->configureSent) continue;
         if (surface->seen.role == "toplevel") {
-            sendToplevelConfigure(state, surface, true, true);
+            if (state->settings.firstConfigureEmpty) {
+                sendToplevelConfigure(state, surface, false, false, 0, 0);
+            } else {
+                sendToplevelConfigure(state, surface, true, true);
+            }
             surface->configureSent = true;
             continue;
         } else {
@@ -413,14 +574,43 @@ void configureNewRoles(State* state) {
     }
 }
 
+// After an empty first configure, a toplevel is made full screen once it has shown its first
+// buffer, as sway and cage do.
+void configureShownToplevels(State* state) {
+    if (!state->settings.firstConfigureEmpty) return;
+    for (auto& entry : state->surfaces) {
+        Surface* surface = entry.second;
+        if (surface->seen.role != "toplevel" || surface->role == nullptr || surface->fullConfigureSent ||
+            surface->seen.frames == 0 || surface->seen.maxWidth > 0) {
+            continue;
+        }
+        sendToplevelConfigure(state, surface, true, true);
+        surface->fullConfigureSent = true;
+    }
+}
+
+TouchCompositorSettings settingsOf(int width, int height, int scale, int fractionalScale) {
+    TouchCompositorSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.scale = scale;
+    settings.fractionalScale = fractionalScale;
+    settings.viewporter = fractionalScale > 0;
+    return settings;
+}
+
 }  // namespace
 
 TouchCompositor::TouchCompositor(int width, int height, int scale, int fractionalScale)
-    : state_(new State) {
-    state_->width = width;
-    state_->height = height;
-    state_->scale = scale;
-    state_->fractionalScale = fractionalScale;
+    : TouchCompositor(settingsOf(width, height, scale, fractionalScale)) {}
+
+TouchCompositor::TouchCompositor(const TouchCompositorSettings& settings) : state_(new State) {
+    state_->settings = settings;
+    state_->width = settings.width;
+    state_->height = settings.height;
+    state_->scale = settings.scale;
+    state_->fractionalScale = settings.fractionalScale;
+    const int fractionalScale = settings.fractionalScale;
     std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-touch-XXXXXX").string();
     if (mkdtemp(&pattern[0]) == nullptr) return;
     state_->runtime = pattern;
@@ -438,18 +628,69 @@ TouchCompositor::TouchCompositor(int width, int height, int scale, int fractiona
     wl_global_create(state_->display, &xdg_wm_base_interface, 2, state_.get(), bindShell);
     wl_global_create(state_->display, &wl_seat_interface, 5, state_.get(), bindSeat);
     wl_global_create(state_->display, &wl_output_interface, 2, state_.get(), bindOutput);
-    if (fractionalScale > 0) {
+    if (fractionalScale > 0 || settings.viewporter) {
         wl_global_create(state_->display, &wp_viewporter_interface, 1, state_.get(), bindViewporter);
+    }
+    if (fractionalScale > 0) {
         wl_global_create(state_->display, &wp_fractional_scale_manager_v1_interface, 1, state_.get(),
                          bindFractionalScale);
     }
+    if (settings.outputLayout) {
+        wl_global_create(state_->display, &zxdg_output_manager_v1_interface, 3, state_.get(), bindLayout);
+    }
+    if (settings.activation) {
+        wl_global_create(state_->display, &xdg_activation_v1_interface, 1, state_.get(), bindActivation);
+    }
+    if (settings.pointerAndKeyboard) {
+        // The keymap a desktop has by default.
+        xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        xkb_keymap* keymap = context != nullptr
+                                 ? xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS)
+                                 : nullptr;
+        char* text = keymap != nullptr ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
+        if (text != nullptr) state_->keymap = text;
+        std::free(text);
+        if (keymap != nullptr) xkb_keymap_unref(keymap);
+        if (context != nullptr) xkb_context_unref(context);
+    }
 }
 
-void TouchCompositor::configureToplevel(bool fullScreen, bool activated) {
+void TouchCompositor::configureToplevel(bool fullScreen, bool activated, int width, int height) {
     Surface* surface = state_->latest("toplevel");
     if (surface == nullptr || surface->role == nullptr) return;
-    sendToplevelConfigure(state_.get(), surface, fullScreen, activated);
+    sendToplevelConfigure(state_.get(), surface, fullScreen, activated, width > 0 ? width : -1,
+                          height > 0 ? height : -1);
     wl_display_flush_clients(state_->display);
+}
+
+void TouchCompositor::closeToplevel() {
+    Surface* surface = state_->latest("toplevel");
+    if (surface == nullptr || surface->role == nullptr) return;
+    xdg_toplevel_send_close(surface->role);
+    wl_display_flush_clients(state_->display);
+}
+
+void TouchCompositor::setOutputScale(int scale) {
+    state_->scale = scale;
+    state_->settings.modeWidth = state_->settings.modeHeight = 0;
+    for (wl_resource* output : state_->outputs) sendOutputState(state_.get(), output);
+    wl_display_flush_clients(state_->display);
+}
+
+void TouchCompositor::setFractionalScale(int scale) {
+    state_->fractionalScale = scale;
+    for (wl_resource* fractional : state_->fractionals) {
+        wp_fractional_scale_v1_send_preferred_scale(fractional, static_cast<uint32_t>(scale));
+    }
+    wl_display_flush_clients(state_->display);
+}
+
+const std::vector<ActivationSeen>& TouchCompositor::activations() const {
+    return state_->activations;
+}
+
+const std::vector<TokenRequestSeen>& TouchCompositor::tokenRequests() const {
+    return state_->tokenRequests;
 }
 
 TouchCompositor::~TouchCompositor() {
@@ -476,6 +717,7 @@ bool TouchCompositor::serveUntil(double seconds, const std::function<bool()>& co
     wl_event_loop* loop = wl_display_get_event_loop(state_->display);
     for (;;) {
         configureNewRoles(state_.get());
+        configureShownToplevels(state_.get());
         wl_display_flush_clients(state_->display);
         if (condition()) return true;
         if (std::chrono::steady_clock::now() > end) return false;
@@ -494,6 +736,10 @@ const SurfaceSeen* TouchCompositor::popup() const {
 }
 
 uint32_t TouchCompositor::tap(const std::string& role, double x, double y) {
+    return swipe(role, x, y, x, y);
+}
+
+uint32_t TouchCompositor::swipe(const std::string& role, double x, double y, double toX, double toY) {
     Surface* surface = state_->latest(role);
     if (surface == nullptr || state_->touches.empty()) return 0;
     const uint32_t down = ++state_->serial;
@@ -502,9 +748,51 @@ uint32_t TouchCompositor::tap(const std::string& role, double x, double y) {
         wl_touch_send_down(touch, down, 0, surface->resource, 1, wl_fixed_from_double(x),
                            wl_fixed_from_double(y));
         wl_touch_send_frame(touch);
+        if (toX != x || toY != y) {
+            wl_touch_send_motion(touch, 5, 1, wl_fixed_from_double(toX), wl_fixed_from_double(toY));
+            wl_touch_send_frame(touch);
+        }
         wl_touch_send_up(touch, ++state_->serial, 10, 1);
         wl_touch_send_frame(touch);
     }
     wl_display_flush_clients(state_->display);
     return down;
+}
+
+uint32_t TouchCompositor::click(const std::string& role, double x, double y, uint32_t button) {
+    Surface* surface = state_->latest(role);
+    if (surface == nullptr || state_->pointers.empty()) return 0;
+    const uint32_t press = state_->serial + 2;
+    for (wl_resource* pointer : state_->pointers) {
+        if (wl_resource_get_client(pointer) != wl_resource_get_client(surface->resource)) continue;
+        const bool frames = wl_resource_get_version(pointer) >= WL_POINTER_FRAME_SINCE_VERSION;
+        wl_pointer_send_enter(pointer, ++state_->serial, surface->resource, wl_fixed_from_double(x),
+                              wl_fixed_from_double(y));
+        if (frames) wl_pointer_send_frame(pointer);
+        wl_pointer_send_button(pointer, ++state_->serial, 10, button, WL_POINTER_BUTTON_STATE_PRESSED);
+        if (frames) wl_pointer_send_frame(pointer);
+        wl_pointer_send_button(pointer, ++state_->serial, 20, button, WL_POINTER_BUTTON_STATE_RELEASED);
+        if (frames) wl_pointer_send_frame(pointer);
+        wl_pointer_send_leave(pointer, ++state_->serial, surface->resource);
+        if (frames) wl_pointer_send_frame(pointer);
+    }
+    wl_display_flush_clients(state_->display);
+    return press;
+}
+
+bool TouchCompositor::key(uint32_t code, bool held) {
+    Surface* surface = state_->latest("toplevel");
+    if (surface == nullptr || state_->keyboards.empty()) return false;
+    for (wl_resource* keyboard : state_->keyboards) {
+        if (wl_resource_get_client(keyboard) != wl_resource_get_client(surface->resource)) continue;
+        wl_array none;
+        wl_array_init(&none);
+        wl_keyboard_send_enter(keyboard, ++state_->serial, surface->resource, &none);
+        wl_array_release(&none);
+        wl_keyboard_send_modifiers(keyboard, ++state_->serial, 0, 0, 0, 0);
+        wl_keyboard_send_key(keyboard, ++state_->serial, 10, code, WL_KEYBOARD_KEY_STATE_PRESSED);
+        if (!held) wl_keyboard_send_key(keyboard, ++state_->serial, 20, code, WL_KEYBOARD_KEY_STATE_RELEASED);
+    }
+    wl_display_flush_clients(state_->display);
+    return true;
 }

@@ -23,57 +23,6 @@
 
 namespace {
 
-// name, command, freedesktop conventions, levels from the root to a client, how it runs, the keys
-// its configuration closes a window with
-const std::vector<WindowManagerKind> kinds = {
-    {"openbox", {"openbox", "--sm-disable"}, true, 2, Runs::onTheScreen, "Alt+F4"},
-    {"icewm", {"icewm"}, true, 3, Runs::onTheScreen, "Alt+F4"},
-    {"fluxbox", {"fluxbox"}, true, 2, Runs::onTheScreen, "Alt+F4"},
-    {"xfwm4", {"dbus-run-session", "--config-file={home}/bus.conf", "--", "xfwm4", "--compositor=off"},
-     true, 2, Runs::onTheScreen, "Alt+F4"},
-    {"twm", {"twm"}, false, 2, Runs::onTheScreen, ""},
-    {"i3", {"i3", "-c", "{home}/config"}, true, 2, Runs::onTheScreen, "Alt+Shift+q"},
-    // awesome as Debian configures it, with its top bar.
-    {"awesome", {"awesome"}, true, 2, Runs::onTheScreen, "Super+Shift+c"},
-    // sway refuses to run as root: it runs as nobody, with its Xwayland.
-    {"sway",
-     {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env",
-      "XDG_RUNTIME_DIR={home}/run", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman",
-      "WLR_LIBINPUT_NO_DEVICES=1", "sway", "-c", "{home}/config"},
-     true, 1, Runs::asACompositor, "Super+Shift+q"},
-    // weston draws with pixman (it shows nothing otherwise here) and starts its Xwayland at the
-    // first X client.
-    {"weston",
-     {"weston", "--backend=x11-backend.so", "--use-pixman", "--width={width}", "--height={height}",
-      "--xwayland", "--socket=ostrel-weston", "--idle-time=0"},
-     true, 2, Runs::asACompositor, ""},
-    // cage, the kiosk compositor, refuses to run as root too, and runs one program: a shell that
-    // lets root's clients in, writes its Xwayland's display down and waits. It shows one window
-    // at a time, full screen, and binds no keys.
-    {"cage",
-     {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env",
-      "XDG_RUNTIME_DIR={home}/run", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman",
-      "WLR_LIBINPUT_NO_DEVICES=1", "cage", "--", "sh", "-c",
-      "xhost +si:localuser:root && echo \"$DISPLAY\" > {home}/display.new && "
-      "mv {home}/display.new {home}/display && exec sleep 86400"},
-     true, 1, Runs::asACompositor, ""},
-    // mutter as GNOME's Wayland session runs it, nested, with one monitor of the picture's size.
-    {"mutter",
-     {"env", "MUTTER_DEBUG_DUMMY_MODE_SPECS={width}x{height}", "dbus-run-session",
-      "--config-file={home}/bus.conf", "--", "mutter",
-      "--nested", "--wayland", "--wayland-display=ostrel-mutter"},
-     true, 2, Runs::asACompositor, "Alt+F4"},
-};
-
-// Compositors that only the Wayland tests run under: phoc, the phones' compositor, nested in the
-// screen, configured by phoc.ini (written at its start).
-const std::vector<WindowManagerKind> waylandOnlyKinds = {
-    {"phoc",
-     {"env", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
-      "dbus-run-session", "--config-file={home}/bus.conf", "--", "phoc", "-C", "{home}/phoc.ini"},
-     true, 1, Runs::asACompositor, ""},
-};
-
 // The X display named right after that phrase in a compositor's log, or empty.
 std::string displayAfter(const std::string& log, const std::string& phrase) {
     const size_t at = log.find(phrase);
@@ -86,11 +35,12 @@ std::string displayAfter(const std::string& log, const std::string& phrase) {
     return name.size() > 1 ? name : "";
 }
 
-// The cookie mutter's Xwayland wants, in its runtime folder; empty until it is there.
-std::string mutterCookie(const std::string& runtime) {
+// The cookie a compositor's Xwayland wants, in its runtime folder, by the beginning of its name;
+// empty until it is there.
+std::string cookieIn(const std::string& runtime, const std::string& prefix) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(runtime, error)) {
-        if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
             return entry.path().string();
         }
     }
@@ -99,7 +49,7 @@ std::string mutterCookie(const std::string& runtime) {
 
 // i3 as Debian configures it, less what it starts beside itself (its first-start wizard, which
 // would open over the program, an autostart runner, a screen locker and a network applet).
-std::string i3Configuration() {
+std::string i3Configuration(const std::string&, int, int, const WindowManagerSettings&) {
     std::ifstream debian("/etc/i3/config");
     std::string line, configuration;
     while (std::getline(debian, line)) {
@@ -109,13 +59,21 @@ std::string i3Configuration() {
     return configuration;
 }
 
+// The scale a compositor's configuration names: a whole number, or one like 1.5.
+std::string scaleText(const WindowManagerSettings& settings) {
+    if (settings.fractionalScale == 0) return std::to_string(settings.scale);
+    std::ostringstream text;
+    text << settings.fractionalScale / 120.0;
+    return text.str();
+}
+
 // sway with one output of the picture's size, its Xwayland from the start (root's clients let in,
 // and its display written down), and Debian's binding for closing a window.
 std::string swayConfiguration(const std::string& home, int width, int height,
                               const WindowManagerSettings& settings) {
     std::ostringstream configuration;
     configuration << "output * mode " << width << "x" << height << " position 0 0 scale "
-                  << settings.scale << "\n"
+                  << scaleText(settings) << (settings.turned ? " transform 90" : "") << "\n"
                   << "bindsym Mod4+Shift+q kill\n";
     if (settings.xwayland) {
         configuration << "xwayland force\n"
@@ -147,14 +105,128 @@ std::string sessionBusConfiguration(const std::string& home) {
            "</busconfig>\n";
 }
 
-// phoc with one output of the picture's size at the scale asked for, and Xwayland as asked.
-std::string phocConfiguration(int width, int height, const WindowManagerSettings& settings) {
+// phoc with one output of the picture's size at the scale asked for, turned as asked (phoc reads
+// rotate, and ignores a key it does not know without a word), and Xwayland as asked.
+std::string phocConfiguration(const std::string&, int width, int height,
+                              const WindowManagerSettings& settings) {
     std::ostringstream configuration;
     configuration << "[core]\nxwayland=" << (settings.xwayland ? "true" : "false") << "\n"
                   << "[output:X11-1]\nmode=" << width << "x" << height << "\nscale="
-                  << settings.scale << "\n";
+                  << scaleText(settings) << "\n";
+    if (settings.turned) configuration << "rotate=90\n";
     return configuration.str();
 }
+
+// mutter takes a scale that is no whole number only with its experimental scaled frame buffers,
+// set in its settings, which a keyfile in its HOME holds; none otherwise.
+std::string mutterSettings(const std::string&, int, int, const WindowManagerSettings& settings) {
+    if (settings.fractionalScale == 0) return "";
+    return "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n";
+}
+
+// name, command, freedesktop conventions, levels from the root to a client, how it runs, the keys
+// its configuration closes a window with; then, where they differ from an X window manager's:
+// its configuration file and what goes in it, its commands, how it is focused by hand, whether
+// it has a close command, lets a user switch windows and keeps windows in icons, the window it
+// shows once it has started, and its particulars as a compositor (as nobody, Wayland socket, log phrases of its displays, cookie,
+// shared runtime folder, output that follows its window, pointer drawn).
+const std::vector<WindowManagerKind> kinds = {
+    {"openbox", {"openbox", "--sm-disable"}, true, 2, Runs::onTheScreen, "Alt+F4"},
+    {"icewm", {"icewm"}, true, 3, Runs::onTheScreen, "Alt+F4"},
+    {"fluxbox", {"fluxbox"}, true, 2, Runs::onTheScreen, "Alt+F4"},
+    {"xfwm4", {"dbus-run-session", "--config-file={home}/bus.conf", "--", "xfwm4", "--compositor=off"},
+     true, 2, Runs::onTheScreen, "Alt+F4"},
+    {"twm", {"twm"}, false, 2, Runs::onTheScreen, ""},
+    {"i3", {"i3", "-c", "{home}/config"}, true, 2, Runs::onTheScreen, "Alt+Shift+q", "config",
+     i3Configuration, Commands::i3Msg},
+    // awesome as Debian configures it, with its top bar.
+    {"awesome", {"awesome"}, true, 2, Runs::onTheScreen, "Super+Shift+c"},
+    // Window managers that offer no full-screen state: xmonad in its default configuration
+    // (no freedesktop hints; it tiles) and ratpoison (lists only _NET_WM_PID). xmonad's keys for
+    // closing a window close one it manages, which the program's full-screen window then is not.
+    // Both switch windows by their own keys only, and show a new window in front.
+    {"xmonad", {"xmonad"}, false, 1, Runs::onTheScreen, "", nullptr, nullptr, Commands::none,
+     FocusByHand::asAPager, true, false},
+    {"ratpoison", {"ratpoison"}, false, 1, Runs::onTheScreen, "", nullptr, nullptr, Commands::none,
+     FocusByHand::asAPager, true, false},
+    // fvwm3 as Debian configures it, with its panel at the right edge.
+    {"fvwm3", {"fvwm3"}, true, 3, Runs::onTheScreen, "", nullptr, nullptr, Commands::none,
+     FocusByHand::asAPager, true, true, true, "RightPanel"},
+    // dwm only marks a window urgent when it is asked to activate it, and takes no request to
+    // close one; it keeps a full-screen window on top and lets no one focus another window by
+    // hand (a newer window takes the keyboard, under it). It keeps no icons.
+    {"dwm", {"dwm"}, true, 1, Runs::onTheScreen, "Alt+Shift+c", nullptr, nullptr, Commands::none,
+     FocusByHand::asAPager, false, false, false},
+    {"kwin_x11", {"dbus-run-session", "--config-file={home}/bus.conf", "--", "kwin_x11"}, true, 3,
+     Runs::onTheScreen, "Alt+F4"},
+    // sway refuses to run as root: it runs as nobody, with its Xwayland.
+    {"sway",
+     {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env",
+      "XDG_RUNTIME_DIR={home}/run", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman",
+      "WLR_LIBINPUT_NO_DEVICES=1", "sway", "-c", "{home}/config"},
+     true, 1, Runs::asACompositor, "Super+Shift+q", "config", swayConfiguration, Commands::swayMsg,
+     FocusByHand::asAPager, true, true, false, nullptr, {true}},
+    // weston draws with pixman (it shows nothing otherwise here) and starts its Xwayland at the
+    // first X client. Its size is in logical units; its close command is a button of the title
+    // bar, which a full-screen window does not have.
+    {"weston",
+     {"weston", "--backend=x11-backend.so", "--use-pixman", "--width={logicalWidth}",
+      "--height={logicalHeight}", "?xwayland:--xwayland", "--socket=ostrel-weston", "--idle-time=0",
+      "?scaled:--scale={scale}"},
+     true, 2, Runs::asACompositor, "", nullptr, nullptr, Commands::none, FocusByHand::byAClick,
+     false, true, false, nullptr,
+     {false, "ostrel-weston", "xserver listening on display ", "", "", true, false, true}},
+    // cage, the kiosk compositor, refuses to run as root too, and runs one program: a shell that
+    // lets root's clients in, writes its Xwayland's display down and waits (without Xwayland, a
+    // program that only waits). It shows one window
+    // at a time, full screen, binds no keys and has no way to close a window from outside.
+    {"cage",
+     {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env",
+      "XDG_RUNTIME_DIR={home}/run", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman",
+      "WLR_LIBINPUT_NO_DEVICES=1", "cage", "--", "?noXwayland:sleep", "?noXwayland:86400",
+      "?xwayland:sh", "?xwayland:-c",
+      "?xwayland:xhost +si:localuser:root && echo \"$DISPLAY\" > {home}/display.new && "
+      "mv {home}/display.new {home}/display && exec sleep 86400"},
+     true, 1, Runs::asACompositor, "", nullptr, nullptr, Commands::none, FocusByHand::asAPager,
+     false, false, false, nullptr, {true, "", "", "", "", false, true}},
+    // mutter as GNOME's Wayland session runs it, nested, with one monitor of the picture's size;
+    // its settings (for a scale that is no whole number) in a keyfile of its HOME.
+    {"mutter",
+     {"env", "?fractional:GSETTINGS_BACKEND=keyfile", "?scaled:MUTTER_DEBUG_DUMMY_MONITOR_SCALES={scale}",
+      "MUTTER_DEBUG_DUMMY_MODE_SPECS={width}x{height}", "dbus-run-session",
+      "--config-file={home}/bus.conf", "--", "mutter", "--nested", "--wayland",
+      "--wayland-display=ostrel-mutter", "?noXwayland:--no-x11"},
+     true, 2, Runs::asACompositor, "Alt+F4", ".config/glib-2.0/settings/keyfile", mutterSettings,
+     Commands::none, FocusByHand::asAPager, true, true, false, nullptr,
+     {false, "ostrel-mutter", "Using public X11 display ", ", (using ", ".mutter-Xwaylandauth.",
+      true, false, true}},
+};
+
+// Compositors that only the Wayland tests run under: phoc, the phones' compositor, nested in the
+// screen, configured by phoc.ini (written at its start); weston's kiosk shell, which shows only
+// the newest window; and KWin, whose binary carries cap_sys_resource (which a process without
+// that capability cannot exec), run as a copy without it in its HOME, drawing with QPainter. In
+// their commands {display} stands for the screen's X display.
+const std::vector<WindowManagerKind> waylandOnlyKinds = {
+    {"phoc",
+     {"env", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+      "dbus-run-session", "--config-file={home}/bus.conf", "--", "phoc", "-C", "{home}/phoc.ini"},
+     true, 1, Runs::asACompositor, "", "phoc.ini", phocConfiguration},
+    {"weston-kiosk",
+     {"weston", "--backend=x11-backend.so", "--use-pixman", "--width={logicalWidth}",
+      "--height={logicalHeight}", "--shell=kiosk-shell.so", "--socket=ostrel-weston",
+      "--idle-time=0"},
+     true, 2, Runs::asACompositor, "", nullptr, nullptr, Commands::none, FocusByHand::asAPager,
+     true, true, false, nullptr, {false, "ostrel-weston", "xserver listening on display "}},
+    {"kwin",
+     {"env", "KWIN_COMPOSE=Q", "dbus-run-session", "--config-file={home}/bus.conf", "--",
+      "{home}/kwin_wayland", "--x11-display={display}", "--width={logicalWidth}",
+      "--height={logicalHeight}", "--socket=ostrel-kwin", "--no-lockscreen",
+      "--no-global-shortcuts", "?scaled:--scale={scale}"},
+     true, 1, Runs::asACompositor, "", nullptr, nullptr, Commands::none, FocusByHand::asAPager,
+     true, true, false, nullptr,
+     {false, "ostrel-kwin", "", "", "", false, false, false, "kwin_wayland"}},
+};
 
 // The Wayland socket a compositor made in its runtime folder; empty until it is there.
 std::string waylandSocketIn(const std::string& runtime, const std::string& wanted) {
@@ -174,10 +246,30 @@ bool writeFile(const std::string& path, const std::string& text) {
     return !file.fail();
 }
 
-// What {home}, {width} and {height} stand for in a command.
-std::string expand(std::string text, const std::string& home, int width, int height) {
+// A word of a kind's command as it is given: empty when it does not count with these settings.
+std::string expand(std::string text, const std::string& home, int width, int height,
+                   const WindowManagerSettings& settings, const std::string& display) {
+    const std::pair<const char*, bool> conditions[] = {
+        {"?scaled:", settings.scale != 1 || settings.fractionalScale != 0},
+        {"?fractional:", settings.fractionalScale != 0},
+        {"?xwayland:", settings.xwayland},
+        {"?noXwayland:", !settings.xwayland}};
+    for (const auto& condition : conditions) {
+        if (text.rfind(condition.first, 0) != 0) continue;
+        if (!condition.second) return "";
+        text.erase(0, std::strlen(condition.first));
+    }
+    // The scale in 120ths.
+    const int scale = settings.fractionalScale != 0 ? settings.fractionalScale
+                                                    : 120 * std::max(1, settings.scale);
     const std::pair<const char*, std::string> fields[] = {
-        {"{home}", home}, {"{width}", std::to_string(width)}, {"{height}", std::to_string(height)}};
+        {"{home}", home},
+        {"{width}", std::to_string(width)},
+        {"{height}", std::to_string(height)},
+        {"{logicalWidth}", std::to_string(width * 120 / scale)},
+        {"{logicalHeight}", std::to_string(height * 120 / scale)},
+        {"{scale}", scaleText(settings)},
+        {"{display}", display}};
     for (const auto& field : fields) {
         for (size_t at = text.find(field.first); at != std::string::npos; at = text.find(field.first)) {
             text.replace(at, std::strlen(field.first), field.second);
@@ -202,6 +294,35 @@ bool supportingCheckPresent(Display* display) {
     }
     if (data != nullptr) XFree(data);
     return present;
+}
+
+// Whether the window manager shows the window it shows once it has started all it starts.
+bool started(const WindowManagerKind& kind, Display* display) {
+    if (kind.startedWhenShown == nullptr) return true;
+    for (Window window : clientsTitled(display, kind.startedWhenShown)) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The window the root's _NET_SUPPORTING_WM_CHECK names, or 0.
+Window supportingCheckWindow(Display* display) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    Window check = 0;
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && count == 1) {
+        check = *reinterpret_cast<Window*>(data);
+    }
+    if (data != nullptr) XFree(data);
+    return check;
 }
 
 void collectWhere(Display* display, Window window, const std::function<bool(Window)>& wanted,
@@ -312,29 +433,43 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         notStarted_ = "cannot make " + runtime + ": " + std::strerror(errno);
         return;
     }
-    const std::string name = kind.name;
+    const CompositorParticulars& compositor = kind.compositor;
     if (!writeFile(home_ + "/bus.conf", sessionBusConfiguration(home_))) {
         notStarted_ = "cannot write the session bus's configuration";
         return;
     }
     runtime_ = runtime;
-    if (name == "phoc" && !writeFile(home_ + "/phoc.ini", phocConfiguration(width, height, settings))) {
-        notStarted_ = "cannot write phoc's configuration";
-        return;
+    if (kind.configuration != nullptr) {
+        // Some are written only with some settings; some lie in a folder of their HOME.
+        const std::string text = kind.configuration(home_, width, height, settings);
+        const std::filesystem::path file = std::filesystem::path(home_) / kind.configurationFile;
+        std::filesystem::create_directories(file.parent_path(), error);
+        if (!text.empty() && (error || !writeFile(file.string(), text))) {
+            notStarted_ = std::string("cannot write ") + kind.name + "'s configuration";
+            return;
+        }
     }
-    if (name == "i3" && !writeFile(home_ + "/config", i3Configuration())) {
-        notStarted_ = "cannot write i3's configuration";
-        return;
+    const std::string copied = compositor.copiedIntoHome;
+    if (!copied.empty()) {
+        // A copy carries no file capabilities.
+        const std::string original = onPath(copied);
+        if (original.empty()) {
+            notStarted_ = copied + " is not on the PATH";
+            return;
+        }
+        std::error_code copyError;
+        std::filesystem::copy_file(original, home_ + "/" + copied, copyError);
+        if (copyError || chmod((home_ + "/" + copied).c_str(), 0755) != 0) {
+            notStarted_ = "cannot copy " + copied + ": " + copyError.message();
+            return;
+        }
     }
-    if (name == "sway" || name == "cage") {
+    if (compositor.asNobody) {
         // Its HOME and runtime folder are nobody's, as it runs as nobody.
         const passwd* nobody = getpwnam("nobody");
-        if (nobody == nullptr ||
-            (name == "sway" &&
-             !writeFile(home_ + "/config", swayConfiguration(home_, width, height, settings))) ||
-            chown(home_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0 ||
+        if (nobody == nullptr || chown(home_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0 ||
             chown(runtime.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
-            notStarted_ = "cannot prepare " + name + "'s HOME for nobody";
+            notStarted_ = std::string("cannot prepare ") + kind.name + "'s HOME for nobody";
             return;
         }
         // Its clients, the test's user's, have a runtime folder of their own, as a user has who
@@ -353,24 +488,15 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
     }
     std::vector<std::string> arguments;
     for (auto word = kind.command.begin() + 1; word != kind.command.end(); ++word) {
-        if (*word == "--xwayland" && !settings.xwayland) continue;
-        // weston's size is in logical units, its picture that times its scale.
-        const int scale = name == "weston" ? std::max(1, settings.scale) : 1;
-        arguments.push_back(expand(*word, home_, width / scale, height / scale));
-    }
-    if (name == "weston" && settings.scale != 1) {
-        arguments.push_back("--scale=" + std::to_string(settings.scale));
-    }
-    if (name == "mutter" && !settings.xwayland) arguments.push_back("--no-x11");
-    if (name == "mutter" && settings.scale != 1) {
-        arguments.insert(arguments.begin(),
-                         "MUTTER_DEBUG_DUMMY_MONITOR_SCALES=" + std::to_string(settings.scale));
+        const std::string given = expand(*word, home_, width, height, settings, screen.name());
+        if (!given.empty()) arguments.push_back(given);
     }
     // A HOME of its own for what it writes; and no accessibility bus, which a GTK window manager
     // would otherwise start, to outlive it.
-    process_ = std::make_unique<Process>(
-        program, arguments, screen.name(),
-        std::vector<std::string>{"HOME=" + home_, "NO_AT_BRIDGE=1", "XDG_RUNTIME_DIR=" + runtime});
+    program_ = program;
+    arguments_ = arguments;
+    environment_ = {"HOME=" + home_, "NO_AT_BRIDGE=1", "XDG_RUNTIME_DIR=" + runtime};
+    process_ = std::make_unique<Process>(program_, arguments_, screen.name(), environment_);
 
     if (kind.runs == Runs::onTheScreen) {
         clientDisplayName_ = screen.name();
@@ -389,15 +515,35 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         return;
     }
     // A compositor's own Wayland socket.
-    const std::string wanted = name == "weston"   ? "ostrel-weston"
-                               : name == "mutter" ? "ostrel-mutter"
-                                                  : "";
+    const std::string wanted = compositor.waylandSocket;
     if (kind.runs != Runs::onTheScreen && !settings.xwayland) {
         // Its clients are Wayland clients: it is ready once its socket is there.
         ready_ = waitUntil(20, [&] {
             waylandDisplay_ = waylandSocketIn(runtime, wanted);
             return !waylandDisplay_.empty() || !process_->running();
         }) && !waylandDisplay_.empty() && process_->running();
+        // cage's output follows the size of its window on the screen, which it is given once the
+        // window is there; its clients follow a later change of it too.
+        if (ready_ && compositor.outputFollowsItsWindow) {
+            std::vector<Window> outputs;
+            ready_ = waitUntil(20, [&] {
+                outputs = topLevelWindows(screen.display());
+                return !outputs.empty() || !process_->running();
+            }) && !outputs.empty();
+            for (Window output : outputs) {
+                XMoveResizeWindow(screen.display(), output, 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height));
+            }
+            XSync(screen.display(), False);
+            if (ready_) {
+                ready_ = waitUntil(20, [&] {
+                    XWindowAttributes attributes;
+                    return XGetWindowAttributes(screen.display(), outputs.front(), &attributes) &&
+                           attributes.width == width && attributes.height == height;
+                });
+            }
+            if (!ready_) notStarted_ = "cage's output never took the picture's size";
+        }
         if (ready_) restPointerAt(screen.display(), width, height, true);
         return;
     }
@@ -405,40 +551,46 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         // The compositor says which display its Xwayland took: weston and mutter in their logs,
         // sway and cage through the line their configuration or program runs once Xwayland is
         // there.
+        const std::string phrase = compositor.displayPhrase;
+        const std::string servicesPhrase = compositor.servicesPhrase;
         waitUntil(20, [&] {
-            if (name == "sway" || name == "cage") {
+            if (phrase.empty()) {
                 std::ifstream file(home_ + "/display");
                 std::getline(file, clientDisplayName_);
-            } else if (name == "weston") {
-                clientDisplayName_ = displayAfter(process_->output(), "xserver listening on display ");
             } else {
-                clientDisplayName_ = displayAfter(process_->output(), "Using public X11 display ");
-                servicesDisplayName_ = displayAfter(process_->output(), ", (using ");
+                clientDisplayName_ = displayAfter(process_->output(), phrase);
+                if (!servicesPhrase.empty()) {
+                    servicesDisplayName_ = displayAfter(process_->output(), servicesPhrase);
+                }
             }
             return !clientDisplayName_.empty() || !process_->running();
         });
         if (clientDisplayName_.empty()) return;
-        if (name == "mutter") {
+        if (*compositor.cookiePrefix != '\0') {
             // mutter's Xwayland lets in who has its cookie; as in a GNOME session, XAUTHORITY
             // names it, for the test's connections and the programs it starts.
             std::string cookie;
             waitUntil(20, [&] {
-                cookie = mutterCookie(runtime);
+                cookie = cookieIn(runtime, compositor.cookiePrefix);
                 return !cookie.empty() || !process_->running();
             });
             if (cookie.empty()) return;
             setForClients("XAUTHORITY", cookie);
         }
         // weston's and mutter's clients get the runtime folder they share with their compositor,
-        // as in a session of theirs; sway's and cage's is nobody's, and so of no use to root.
-        if (name == "weston" || name == "mutter") setForClients("XDG_RUNTIME_DIR", runtime);
+        // as in a session of theirs; sway's and cage's is nobody's, and so of no use to root:
+        // theirs get the one of their own. A client of an Xwayland needs one: there two starts'
+        // lookups under server grabs both found the start selection free, and the start lock's
+        // file in that folder is what keeps them apart.
+        if (compositor.sharesRuntimeFolder) setForClients("XDG_RUNTIME_DIR", runtime);
+        if (compositor.asNobody) setForClients("XDG_RUNTIME_DIR", clientRuntime_);
         waitUntil(20, [&] {
             clients_ = XOpenDisplay(clientDisplayName_.c_str());
             return clients_ != nullptr || !process_->running();
         });
         if (clients_ == nullptr) return;
         ownClients_ = true;
-        if (name == "cage") {
+        if (compositor.outputFollowsItsWindow) {
             // cage takes no size for its output, which follows the size of its window on the
             // screen (1024x768 at first): the window is given the picture's size, at the top left.
             for (Window output : topLevelWindows(screen.display())) {
@@ -459,12 +611,31 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
     }
     ready_ = waitUntil(20, [&] {
         return windowManagerHoldsRoot(clientDisplayName_) &&
-               (!kind.freedesktop || supportingCheckPresent(clients_));
+               (!kind.freedesktop || supportingCheckPresent(clients_)) && started(kind, clients_);
     });
     if (ready_ && kind.runs == Runs::asACompositor) {
         waylandDisplay_ = waylandSocketIn(runtime, wanted);
         restPointerAt(screen.display(), width, height, true);
     }
+}
+
+bool WindowManager::replace(const std::string& option) {
+    if (process_ == nullptr || kind_.runs != Runs::onTheScreen) return false;
+    Display* display = screen_.display();
+    const Window before = supportingCheckWindow(display);
+    std::vector<std::string> arguments = arguments_;
+    arguments.push_back(option);
+    auto successor = std::make_unique<Process>(program_, arguments, screen_.name(), environment_);
+    // The one it replaces leaves, and it puts up a check of its own.
+    const bool gone = process_->waitExit(20).has_value();
+    ready_ = gone && waitUntil(20, [&] {
+        const Window check = supportingCheckWindow(display);
+        return (!kind_.freedesktop || (check != 0 && check != before && supportingCheckPresent(display))) &&
+               windowManagerHoldsRoot(screen_.name()) && started(kind_, display);
+    });
+    if (!gone) notStarted_ = "the window manager it replaces is still there";
+    process_ = std::move(successor);
+    return ready_;
 }
 
 std::vector<std::string> WindowManager::waylandEnvironment() const {
@@ -514,12 +685,11 @@ void WindowManager::setForClients(const std::string& name, const std::string& va
 }
 
 bool WindowManager::command(const std::string& line) {
-    const std::string name = kind_.name;
     std::unique_ptr<Process> client;
-    if (name == "i3") {
+    if (kind_.commands == Commands::i3Msg) {
         client = std::make_unique<Process>(onPath("i3-msg"), std::vector<std::string>{line},
                                            screen_.name());
-    } else if (name == "sway") {
+    } else if (kind_.commands == Commands::swayMsg) {
         // Its socket is nobody's, in its runtime folder.
         std::string socket;
         std::error_code error;
@@ -541,10 +711,8 @@ bool WindowManager::command(const std::string& line) {
 }
 
 bool WindowManager::focusByHand(Window window, int x, int y) {
-    const std::string name = kind_.name;
-    const std::string criteria = "[id=" + std::to_string(window) + "] ";
-    if (name == "i3" || name == "sway") return command(criteria + "focus");
-    if (name == "weston") {
+    if (kind_.commands != Commands::none) return command("[id=" + std::to_string(window) + "] focus");
+    if (kind_.focusByHand == FocusByHand::byAClick) {
         // Any button activates what it is pressed on; the right one, which opens no menu.
         XTestFakeMotionEvent(screen_.display(), -1, x, y, 0);
         XSync(screen_.display(), False);
@@ -562,19 +730,12 @@ bool WindowManager::focusByHand(Window window, int x, int y) {
 void WindowManager::restPointer() {
     // sway shows no pointer here; and moving it off sway's open menu and back makes the menu
     // take no choice.
-    const std::string name = kind_.name;
-    if (name == "weston" || name == "mutter") restPointerAt(screen_.display(), width_, height_, false);
-}
-
-bool WindowManager::hasCloseCommand() const {
-    const std::string name = kind_.name;
-    return name != "weston" && name != "cage";
+    if (kind_.compositor.drawsThePointer) restPointerAt(screen_.display(), width_, height_, false);
 }
 
 bool WindowManager::close(Window window) {
-    const std::string name = kind_.name;
     if (!hasCloseCommand()) return false;
-    if (name == "i3" || name == "sway") return command("[id=" + std::to_string(window) + "] kill");
+    if (kind_.commands != Commands::none) return command("[id=" + std::to_string(window) + "] kill");
     if (!kind_.freedesktop) {
         // As the window manager itself would send it.
         requestClose(clients_, window);
@@ -618,4 +779,8 @@ std::vector<Window> stackingClients(Display* display) {
     }
     if (data != nullptr) XFree(data);
     return clients;
+}
+
+std::string programOnPath(const std::string& program) {
+    return onPath(program);
 }

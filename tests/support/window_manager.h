@@ -20,10 +20,54 @@
 // a client of; the screen then shows what the compositor shows, and takes the user's input.
 enum class Runs { onTheScreen, asACompositor };
 
-// One window manager: its name for test output, the command that starts it on a private server
-// ("{home}" in it stands for its HOME), whether it follows the freedesktop (EWMH) conventions, how
-// many windows it puts between the root and a client (1: the client is a child of the root), how
-// it runs, and the keys its own configuration binds to closing the focused window (none: "").
+struct WindowManagerSettings;
+
+// How a test gives a window manager commands of its own: none, or its command-line client.
+enum class Commands { none, i3Msg, swayMsg };
+
+// How a person focuses a window by hand where the window manager has no command for it: as a
+// pager asks for it, or by clicking on it.
+enum class FocusByHand { asAPager, byAClick };
+
+// A compositor's particulars, beyond its command; an X window manager needs none of them.
+struct CompositorParticulars {
+    // It refuses to run as root and runs as nobody: its HOME and runtime folder are nobody's, and
+    // its clients get a runtime folder of their own.
+    bool asNobody = false;
+    // The Wayland socket it names itself; empty: the first "wayland-N" it makes.
+    const char* waylandSocket = "";
+    // The phrase of its log right before its Xwayland's display; empty: the display is written
+    // into the file "display" of its HOME, by a line of its configuration or program.
+    const char* displayPhrase = "";
+    // The phrase of its log right before the second display it holds for its own services.
+    const char* servicesPhrase = "";
+    // The name of the cookie its Xwayland wants, in its runtime folder, begins so (mutter's);
+    // XAUTHORITY then names it for its clients.
+    const char* cookiePrefix = "";
+    // Its clients get its runtime folder, as in a session of its own.
+    bool sharesRuntimeFolder = false;
+    // Its output takes no size but follows the size of its window on the screen (cage's).
+    bool outputFollowsItsWindow = false;
+    // It draws the pointer into its picture (where a picture test must not see it).
+    bool drawsThePointer = false;
+    // A program of the PATH it runs as a copy in its HOME, which carries no file capabilities
+    // (KWin's kwin_wayland carries cap_sys_resource, which a process without it cannot exec).
+    const char* copiedIntoHome = "";
+};
+
+// One window manager: its name for test output, the command that starts it on a private server,
+// whether it follows the freedesktop (EWMH) conventions, how many windows it puts between the
+// root and a client (1: the client is a child of the root), how it runs, the keys its own
+// configuration binds to closing the focused window (none: ""), the file of its HOME it reads
+// its configuration from and what the test writes there (none: null), how a test gives it
+// commands and focuses a window by hand, whether it has a close command a test can give, lets
+// a user switch windows and keeps windows in icons, the window it shows once it has started,
+// and its particulars as a compositor.
+// In the command, {home} stands for its HOME, {width} and {height} for the picture's size,
+// {logicalWidth} and {logicalHeight} for that in the compositor's logical units, {scale} for
+// the settings' scale and {display} for the screen's X display; a word "?scaled:W" counts (as W)
+// only at a scale other than 1, "?fractional:W" only at one that is no whole number,
+// "?xwayland:W" only with Xwayland and "?noXwayland:W" only without.
 struct WindowManagerKind {
     const char* name;
     std::vector<std::string> command;
@@ -31,6 +75,18 @@ struct WindowManagerKind {
     int nesting;
     Runs runs;
     const char* closeKeys;
+    const char* configurationFile = nullptr;
+    std::string (*configuration)(const std::string& home, int width, int height,
+                                 const WindowManagerSettings& settings) = nullptr;
+    Commands commands = Commands::none;
+    FocusByHand focusByHand = FocusByHand::asAPager;
+    bool closeCommand = true;
+    bool switchesWindows = true;
+    bool keepsIcons = true;
+    // The title of a window it shows once it has started all it starts beside itself (fvwm3's
+    // panel, which a module of its own makes a while after it manages the screen); none: null.
+    const char* startedWhenShown = nullptr;
+    CompositorParticulars compositor = {};
 };
 
 // The window managers the desktop tests run under.
@@ -53,6 +109,12 @@ struct WindowManagerSettings {
     // A compositor's output scale: its picture has width x height pixels, its clients see
     // width / scale x height / scale logical units.
     int scale = 1;
+    // A scale that is no whole number, in 120ths (180 for 1.5), in place of scale; 0 for none
+    // (sway, phoc and mutter).
+    int fractionalScale = 0;
+    // An output turned by 90 degrees: its picture of width x height pixels shows its clients
+    // height / scale x width / scale logical units (sway and phoc).
+    bool turned = false;
 };
 
 // A window manager running on the screen, with a HOME of its own (they write configuration
@@ -80,6 +142,10 @@ public:
     // What has become of its process (Process::state), or "not started".
     std::string state() { return process_ != nullptr ? process_->state() : "not started"; }
     const WindowManagerKind& kind() const { return kind_; }
+    // Starts it again with that option, as a user replaces the running window manager with a new
+    // one (`fvwm3 --replace`); true once the one it replaces has left and the new one manages the
+    // screen (ok). Only for one that runs on the screen.
+    bool replace(const std::string& option);
     // Lets a window manager held while starting go on; false once its process is reaped.
     bool resume() { return process_ != nullptr && process_->signal(SIGCONT); }
 
@@ -97,8 +163,9 @@ public:
     std::vector<std::string> waylandEnvironment() const;
 
     // Whether a user can bring a window back in front by hand: cage shows the newest window and
-    // offers no way to switch to another.
-    bool switchesWindows() const { return std::string(kind_.name) != "cage"; }
+    // offers no way to switch to another; dwm keeps a full-screen window in front; xmonad and
+    // ratpoison switch by their own keys only.
+    bool switchesWindows() const { return kind_.switchesWindows; }
     // Focuses the client window as a user does by hand: with the window manager's own command
     // where it has one (i3, sway), else by clicking at (x, y) of the screen with the right button
     // (weston), else as a pager asks for it. False when the command failed.
@@ -106,7 +173,7 @@ public:
 
     // Whether the window manager has a close command a test can give: weston's is a button of
     // the title bar, which a full-screen window does not have; cage has none.
-    bool hasCloseCommand() const;
+    bool hasCloseCommand() const { return kind_.closeCommand; }
     // Asks the window manager to close the window as its own close command does; false when it
     // has none, or the command failed.
     bool close(Window window);
@@ -115,8 +182,6 @@ public:
     // corner no picture test looks at.
     void restPointer();
 
-private:
-public:
     // Runs the window manager's own command-line client with that command (i3-msg, swaymsg);
     // false if it failed.
     bool command(const std::string& line);
@@ -128,6 +193,9 @@ private:
     int width_, height_;
     std::string home_;
     std::unique_ptr<Process> process_;
+    // What started it: the program, its arguments and its environment.
+    std::string program_;
+    std::vector<std::string> arguments_, environment_;
     std::string notStarted_;
     bool ready_ = false;
     std::string clientDisplayName_;
@@ -156,6 +224,9 @@ std::vector<Window> clientsTitled(Display* display, const std::string& title);
 // Every window below the root, one line each, indented by depth: id, class, title and whether it
 // is viewable; what a test shows when a window it waits for does not come.
 std::string describeWindows(Display* display);
+
+// The program's full path, found on PATH as a shell finds it; empty when it is not there.
+std::string programOnPath(const std::string& program);
 
 // The managed client windows, bottom of the stacking order first (_NET_CLIENT_LIST_STACKING).
 std::vector<Window> stackingClients(Display* display);

@@ -102,7 +102,7 @@ TEST(ScriptUsage, HelpSaysTheUsageAndABadArgumentIsRefusedWithAReason) {
         {"scripts/windows.sh", {"biuld"}, {}, 2, "unknown command: biuld"},
         {"scripts/windows.sh", {"build"}, {}, 1, "Could not install what this needs (there is no apt-get here)"},
         {"scripts/web.sh", {"--help"}, {}, 0, "scripts/web.sh run [--headless]"},
-        {"scripts/web.sh", {}, {}, 2, "scripts/web.sh needs a command, build or run"},
+        {"scripts/web.sh", {}, {}, 2, "scripts/web.sh needs a command, build, serve or run"},
         {"scripts/web.sh", {"biuld"}, {}, 2, "unknown command: biuld"},
         {"scripts/web.sh", {"run", "--size", "0x1"}, {}, 2, "--size must be WIDTHxHEIGHT"},
         {"scripts/web.sh", {"build"}, {}, 1, "Could not install what this needs (there is no apt-get here)"},
@@ -120,6 +120,9 @@ TEST(ScriptUsage, HelpSaysTheUsageAndABadArgumentIsRefusedWithAReason) {
         {"scripts/cross.sh", {"biuld", "arm64"}, {}, 2, "unknown action: biuld"},
         {"scripts/cross.sh", {"test"}, {}, 2, "scripts/cross.sh test needs an architecture: arm64, armhf or i386"},
         {"scripts/cross.sh", {"test", "mips"}, {}, 2, "no cross build for mips; one of arm64, armhf, i386"},
+        // This machine's own processor is built by the other commands, not cross-built.
+        {"scripts/cross.sh", {"test", "amd64"}, {}, 2, "no cross build for amd64; one of arm64, armhf, i386"},
+        {"scripts/cross.sh", {"package", "amd64"}, {}, 2, "no cross build for amd64; one of arm64, armhf, i386"},
         {"scripts/cross.sh", {"test", "arm64", "x"}, {}, 2, "takes an action and an architecture only, not: x"},
         {"scripts/cross.sh", {"build", "arm64"}, {}, 1, "Could not install what this needs (there is no apt-get here)"},
         {"scripts/fresh-machine.sh", {"--help"}, {}, 0, "between runs"},

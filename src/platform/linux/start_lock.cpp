@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstring>
+
+#include "runtime_folder.h"
 
 namespace {
 
@@ -34,15 +36,8 @@ void (*letGoOfServerPart)() = nullptr;
 
 // The user's runtime folder, if it is a folder of the user's that no one else may enter.
 bool privateRuntimeFolder(std::string* folder) {
-    const char* named = std::getenv("XDG_RUNTIME_DIR");
-    struct stat status;
-    if (named == nullptr || named[0] != '/' || stat(named, &status) != 0) return false;
-    if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid() ||
-        (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        return false;
-    }
-    *folder = named;
-    return true;
+    std::string problem;
+    return userRuntimeFolder(folder, &problem);
 }
 
 std::string displayLockPath(const std::string& folder, const std::string& displayName) {
@@ -60,14 +55,27 @@ bool stillNamed(int file, const std::string& path) {
 }
 
 // Takes the lock of the file at that path, waiting for it at most until giveUp; the lock stays
-// unheld when it cannot be had.
+// unheld when it cannot be had, which is said on standard error: two starts at once may then make
+// two windows.
 void lockFile(LockFile* lock, const std::string& path, std::chrono::steady_clock::time_point giveUp) {
     for (;;) {
         const int file = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-        if (file < 0) return;
+        if (file < 0) {
+            reportOneCopyProblem("cannot make the start lock " + path + ": " + std::strerror(errno) +
+                                 "; this start goes on without it");
+            return;
+        }
         while (flock(file, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > giveUp) {
+            const int error = errno;
+            if (error != EWOULDBLOCK || std::chrono::steady_clock::now() > giveUp) {
                 close(file);
+                reportOneCopyProblem(
+                    error == EWOULDBLOCK
+                        ? "another start held the start lock " + path + " for " +
+                              std::to_string(startPatience.count()) +
+                              " s without making its window; this start goes on without it"
+                        : "cannot lock " + path + ": " + std::strerror(error) +
+                              "; this start goes on without it");
                 return;
             }
             poll(nullptr, 0, 10);
@@ -78,7 +86,12 @@ void lockFile(LockFile* lock, const std::string& path, std::chrono::steady_clock
             return;
         }
         close(file);
-        if (std::chrono::steady_clock::now() > giveUp) return;
+        if (std::chrono::steady_clock::now() > giveUp) {
+            reportOneCopyProblem("the start lock " + path + " kept being taken for " +
+                                 std::to_string(startPatience.count()) +
+                                 " s; this start goes on without it");
+            return;
+        }
     }
 }
 
@@ -91,6 +104,12 @@ void unlockFile(LockFile* lock) {
 }
 
 }  // namespace
+
+std::chrono::steady_clock::time_point startGiveUp() {
+    static const std::chrono::steady_clock::time_point giveUp =
+        std::chrono::steady_clock::now() + startPatience;
+    return giveUp;
+}
 
 void beginStartLookup(const std::string& displayName, std::chrono::steady_clock::time_point giveUp) {
     std::string folder;

@@ -19,9 +19,14 @@
 #include <chrono>
 #include <string>
 
-// How long a start waits for the lock and for a starting copy's window: a copy that has none by
-// then is stuck, and this start goes on as if there were no window.
+// How long a start waits for the lock and for a starting copy's window, all parts together: a
+// copy that has none by then is stuck, and this start goes on as if there were no window (and
+// says so on standard error).
 const std::chrono::seconds startPatience(10);
+
+// When this start stops waiting: startPatience after the first time it asks. Every wait of the
+// start's lookup (each part of the lock, a starting copy's window) ends by then.
+std::chrono::steady_clock::time_point startGiveUp();
 
 // A lookup on that display begins: this machine's part is taken, waiting for it at most until
 // giveUp, unless this process holds the lock already. A start that cannot have it goes on with

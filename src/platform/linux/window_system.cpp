@@ -2,9 +2,10 @@
 // window systems (window_system.h).
 //
 // The window systems are tried in the order of the list below: Wayland where a compositor
-// answers, else X11 where an X display is named, else the console's display (KMS), which takes
-// the first DRM device with a connected screen or says why it cannot. A window system is added
-// with one entry here, where it is to be tried, and one folder that fills its table.
+// answers, else X11 where a display is named, else the console's display (KMS) where a DRM device
+// has a connected screen; the last is taken whatever it says, and its toolkit says what it cannot
+// open. A window system is added with one entry here, where it is to
+// be tried, and one folder that fills its table (docs/design.md).
 //
 // One copy at a time holds across window systems: every start looks for a copy on each window
 // system that is looked in beside (Wayland, through its socket; X11 where an X display is named)
@@ -13,11 +14,14 @@
 #include "window_system.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
 
+#include "runtime_folder.h"
 #include "start_lock.h"
+#include "toolkit_class.h"
 #include "utf8.h"
 
 // The window systems, in the order they are tried.
@@ -38,7 +42,15 @@ struct Choice {
 const Choice& choice() {
     static const Choice made = [] {
         Choice chosen;
-        chosen.system = &chooseWindowSystem(&chosen.why);
+        bool passedOver = false;
+        chosen.system = &chooseWindowSystem(&chosen.why, &passedOver);
+        // A window system that is here but cannot serve (a compositor without the toolkit's
+        // module beside the program) is a fault of the installation the user should hear of.
+        if (passedOver) {
+            std::fprintf(stderr, "%s: taking %s (%s)\n", toolkitClass, chosen.system->name,
+                         chosen.why.c_str());
+            std::fflush(stderr);
+        }
         return chosen;
     }();
     return made;
@@ -46,16 +58,17 @@ const Choice& choice() {
 
 }  // namespace
 
-const WindowSystem& chooseWindowSystem(std::string* why) {
+const WindowSystem& chooseWindowSystem(std::string* why, bool* passedOver) {
     why->clear();
+    if (passedOver != nullptr) *passedOver = false;
     for (int i = 0; i < windowSystemCount; ++i) {
         const WindowSystem& system = *windowSystems[i];
         std::string said;
-        const bool last = i == windowSystemCount - 1;
-        const bool starts = system.starts(&said);
+        const Availability availability = system.available(&said);
         if (!why->empty()) *why += "; ";
         *why += std::string(system.name) + ": " + said;
-        if (starts || last) return system;
+        if (availability == Availability::here || i == windowSystemCount - 1) return system;
+        if (availability == Availability::unusable && passedOver != nullptr) *passedOver = true;
     }
     return *windowSystems[windowSystemCount - 1];
 }
@@ -77,7 +90,15 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     (void)windowName;  // the program only ever asks for any title
     std::string wanted;
     if (className == NULL || !encodeUtf8(className, wcslen(className), &wanted)) return NULL;
-    beginSessionLookup(std::chrono::steady_clock::now() + startPatience);
+    if (windowSystem().holdsSessionLockUntilWindow) {
+        // Without the folder such a start has neither the session's lock nor (on Wayland) the
+        // running copy's socket: the program runs, but another start will not find it.
+        std::string folder, problem;
+        if (!userRuntimeFolder(&folder, &problem)) {
+            reportOneCopyProblem(problem + ": a start beside this one will not find it, nor it them");
+        }
+    }
+    beginSessionLookup(startGiveUp());
     HWND window = NULL;
     // The window system this start would take is asked for only where none looked in beside
     // has the copy: the asking costs a connection to a compositor.

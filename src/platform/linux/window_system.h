@@ -24,6 +24,10 @@
 
 #include "toolkit_calls.h"
 
+// Whether a window system can serve this process: it can; nothing of it is here (quietly passed
+// over); or it is here and cannot (passed over, and the user is told why).
+enum class Availability { here, absent, unusable };
+
 struct WindowSystem {
     // Its name, for the user ("Wayland", "X11").
     const char* name;
@@ -31,7 +35,7 @@ struct WindowSystem {
     // Whether it can serve this process, asked once, in the list's order, until one can; why
     // it can or cannot, in words for the user. Cheap: a start that only finds the running copy
     // asks it too, where no copy was found on the window systems looked in beside.
-    bool (*starts)(std::string* why);
+    Availability (*available)(std::string* why);
 
     // Whether a start looks for a running copy here whatever window system it would take
     // itself, so that one copy at a time holds across window systems; false: only when it is
@@ -66,16 +70,17 @@ extern const WindowSystem kmsWindowSystem;
 extern const WindowSystem* const windowSystems[];
 extern const int windowSystemCount;
 
-// The window system this process runs on: the first of the list that starts, chosen at the
-// first call and kept. The last of the list is taken whatever it says.
+// The window system this process runs on: the first of the list that is here, chosen at the
+// first call and kept. The last of the list is taken whatever it says. Where one was passed over
+// as unusable, standard error says why, and which was taken instead.
 const WindowSystem& windowSystem();
 
 // Why that one was taken: each one tried, with what it said.
 const std::string& windowSystemChoice();
 
 // The choice itself, made afresh from the environment as it is now: what windowSystem() makes
-// once. why: each window system tried, with what it said.
-const WindowSystem& chooseWindowSystem(std::string* why);
+// once. why: each window system tried, with what it said; passedOver: whether one was unusable.
+const WindowSystem& chooseWindowSystem(std::string* why, bool* passedOver = nullptr);
 
 // Whether DISPLAY names an X display: a start looks for an X11 copy beside then, and Wayland
 // without its toolkit gives way to X11.

@@ -174,7 +174,8 @@ mergeInto(LibraryManager.library, {
     // What the program set in WebGL beyond textures, by call: made anew by restore.
     set: {enabled: {}},
     largestSide: 0,
-    // The toolkit's fatal error, given by the toolkit when it attaches: what, then the end with 1.
+    // The toolkit's fatal error, given by the toolkit when it attaches: what (and what the user is
+    // told), then the end with 1.
     fatal: null,
 
     warnOnce: function (what) {
@@ -291,7 +292,9 @@ mergeInto(LibraryManager.library, {
     if (largest === 0) return;
     if (width > largest || height > largest) {
       return ostrelGL.fatal('an image of ' + width + ' x ' + height + ' pixels is larger than the largest texture ' +
-                            'this browser takes, ' + largest + ' x ' + largest);
+                            'this browser takes, ' + largest + ' x ' + largest,
+                            'Ostrel cannot show one of its pictures: at ' + width + ' x ' + height + ' pixels it ' +
+                            'is larger than this browser can draw, ' + largest + ' x ' + largest + ' at most.');
     }
     // ES 1.1 takes power-of-two sides only (0 included: an empty level).
     if ((width !== 0 && !ostrelGL.isPowerOfTwo(width)) || (height !== 0 && !ostrelGL.isPowerOfTwo(height))) return;

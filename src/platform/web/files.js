@@ -6,23 +6,34 @@
 // of Emscripten's own file system, of which the program would use nothing else.
 
 mergeInto(LibraryManager.library, {
+  $ostrelFiles__deps: ['$ostrelText'],
   $ostrelFiles: {
     // Open files by descriptor: their bytes and position. 0 to 2 are the standard streams.
     open: {},
     next: 3,
+
+    // open(2) of a path, read only: the descriptor, or minus the error.
+    openPath: function (path, flags) {
+      var name = ostrelText.read(path);
+      if (name.charAt(0) !== '/') name = '/' + name;
+      var bytes = ostrelPage.files[name];
+      if ((flags & 3) !== 0) return -{{{ cDefine('EACCES') }}};  // O_WRONLY or O_RDWR
+      if (!bytes) return -{{{ cDefine('ENOENT') }}};
+      var descriptor = ostrelFiles.next++;
+      ostrelFiles.open[descriptor] = {bytes: bytes, position: 0};
+      return descriptor;
+    },
   },
 
-  // open(2), which is what the C runtime of this Emscripten calls for fopen.
+  // What fopen comes down to: open(2) in Emscripten 3.1.6's C runtime, openat(2) from the
+  // current folder in later ones (the program's paths are all absolute).
   __syscall_open__deps: ['$ostrelFiles'],
   __syscall_open: function (path, flags, varargs) {
-    var name = UTF8ToString(path);
-    if (name.charAt(0) !== '/') name = '/' + name;
-    var bytes = ostrelPage.files[name];
-    if ((flags & 3) !== 0) return -{{{ cDefine('EACCES') }}};  // O_WRONLY or O_RDWR
-    if (!bytes) return -{{{ cDefine('ENOENT') }}};
-    var descriptor = ostrelFiles.next++;
-    ostrelFiles.open[descriptor] = {bytes: bytes, position: 0};
-    return descriptor;
+    return ostrelFiles.openPath(path, flags);
+  },
+  __syscall_openat__deps: ['$ostrelFiles'],
+  __syscall_openat: function (folder, path, flags, varargs) {
+    return ostrelFiles.openPath(path, flags);
   },
 
   fd_read__deps: ['$ostrelFiles'],
@@ -42,7 +53,10 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
+  // The offset comes as its two 32-bit halves, as the WebAssembly passes it. (Later Emscriptens
+  // would otherwise join them into one number before the call, and shift the other arguments.)
   fd_seek__deps: ['$ostrelFiles'],
+  fd_seek__i53abi: false,
   fd_seek: function (descriptor, offsetLow, offsetHigh, whence, position) {
     var file = ostrelFiles.open[descriptor];
     if (!file) return {{{ cDefine('EBADF') }}};

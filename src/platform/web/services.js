@@ -9,6 +9,27 @@
 // a BroadcastChannel of the same name.
 
 mergeInto(LibraryManager.library, {
+  // The program's narrow strings (UTF-8, NUL-ended) to and from JavaScript, the same with every
+  // Emscripten: their own helpers came with the runtime once, and must be asked for by name now.
+  $ostrelText: {
+    // The string at pointer.
+    read: function (pointer) {
+      var end = pointer;
+      while (HEAPU8[end] !== 0) ++end;
+      return new TextDecoder().decode(HEAPU8.subarray(pointer, end));
+    },
+
+    // The string into the buffer of size bytes, NUL-ended: the bytes it takes without the NUL,
+    // or -1 when it does not fit.
+    write: function (text, buffer, size) {
+      var bytes = new TextEncoder().encode(text);
+      if (bytes.length >= size) return -1;
+      HEAPU8.set(bytes, buffer);
+      HEAPU8[buffer + bytes.length] = 0;
+      return bytes.length;
+    },
+  },
+
   $ostrelServices: {
     // Wakes the sleeping program with a result. It runs on from there, and may end through exit
     // before it sleeps again: that end is the program's, not a failure of this call.
@@ -16,7 +37,7 @@ mergeInto(LibraryManager.library, {
       try {
         wakeUp(result);
       } catch (ending) {
-        if (!(ending instanceof ExitStatus)) throw ending;
+        ostrelPage.exited(ending);
       }
     },
 
@@ -28,9 +49,10 @@ mergeInto(LibraryManager.library, {
     },
 
     // The box: its caption as the title, its text, one OK button. Escape answers it too, as on
-    // the device. Also written to the console as the other platforms write to standard error.
-    showBox: function (caption, text, answered) {
-      console.error(caption + ': ' + text);
+    // the device. Also written to the console as the other platforms write to standard error:
+    // "caption: text", or the line given.
+    showBox: function (caption, text, answered, line) {
+      console.error(line || caption + ': ' + text);
       var box = document.createElement('dialog');
       box.className = 'box';
       box.setAttribute('role', 'alertdialog');
@@ -89,6 +111,8 @@ mergeInto(LibraryManager.library, {
       }
       navigator.locks.request(name, {ifAvailable: true}, function (lock) {
         if (!lock) {
+          // The page says, when the program has ended, that it runs elsewhere.
+          ostrelPage.foundRunning = true;
           ostrelServices.resume(wakeUp, 2);
           return null;
         }
@@ -116,10 +140,8 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
+  ostrelPageFolder__deps: ['$ostrelText'],
   ostrelPageFolder: function (buffer, size) {
-    var needed = lengthBytesUTF8(ostrelPage.folder);
-    if (needed >= size) return -1;
-    stringToUTF8(ostrelPage.folder, buffer, size);
-    return needed;
+    return ostrelText.write(ostrelPage.folder, buffer, size);
   },
 });

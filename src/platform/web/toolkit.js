@@ -4,17 +4,20 @@
 // One pass of the loop per animation frame: the input that came since the last pass first, then
 // the frame (reshape first when the canvas's size changed, and before the first frame), then
 // idle. The loop never waits longer than the browser's next frame. A tap or a left click opens
-// the menu at that point, drawn by the page, for touch, mouse and keyboard alike; the chosen
-// entry reaches the menu callback in the next pass. The window is also the running copy that
-// another start finds (services.js): the page holds the lock of the window class while it runs.
+// the menu at that point, drawn by the page, for touch, mouse and keyboard alike, and so do the
+// keys that open a menu on the web (Enter, Space, the context-menu key, Shift+F10), at the
+// pointer's last place; the chosen entry reaches the menu callback in the next pass. The window
+// is also the running copy that another start finds (services.js): the page holds the lock of
+// the window class while it runs.
 // Taps and keys that came while the page was loading (page.js) are handled in the loop's first
 // pass, in the order they came. When the browser takes the WebGL context away, the loop runs on
 // without drawing and the page says it waits; once the context is given back, the ES layer makes
 // anew what it had and the next frame is drawn. A fatal error (no WebGL, a context that is not
-// given back, an image larger than any texture) shows the toolkit's box and ends with 1.
+// given back, an image larger than any texture) shows the toolkit's box, titled as the window and
+// worded for the page's user (the console has it with the program's name), and ends with 1.
 
 mergeInto(LibraryManager.library, {
-  $ostrelToolkit__deps: ['$ostrelGL', '$ostrelServices', '$ostrelShared'],
+  $ostrelToolkit__deps: ['$ostrelGL', '$ostrelServices', '$ostrelShared', '$ostrelText', 'exit'],
   $ostrelToolkit: {
     programName: null,  // the toolkit's own name (its class) until glutInit has the program's
     displayMode: 0,
@@ -32,30 +35,34 @@ mergeInto(LibraryManager.library, {
     redisplay: false,
     pending: [],
     pointer: {x: 0, y: 0},
+    // The same place in the page's CSS pixels, where a menu opened from the keys goes; null until
+    // the pointer has been seen.
+    pointerInPage: null,
     frame: 0,
     listening: null,
 
-    // From a call of the program, which sleeps in it for good.
-    fatal: function (what) {
+    // From a call of the program, which sleeps in it for good. what: the toolkit's own words;
+    // said: what the box tells the user, when it differs.
+    fatal: function (what, said) {
       return Asyncify.handleSleep(function () {
-        ostrelToolkit.showFatal(what);
+        ostrelToolkit.showFatal(what, said);
       });
     },
 
     // The box, and the end with 1 once it is answered. Nothing runs meanwhile.
-    showFatal: function (what) {
+    showFatal: function (what, said) {
       var T = ostrelToolkit;
       cancelAnimationFrame(T.frame);
       T.frame = 0;
       T.closeMenu();
       var name = T.programName !== null ? T.programName : ostrelShared.toolkitClass;
-      ostrelServices.showBox(ostrelShared.toolkitClass, name + ': ' + what, function () {
+      ostrelServices.showBox(document.title || 'Ostrel', said || what, function () {
         try {
-          exit(1);
+          _exit(1);
         } catch (ending) {
-          if (!(ending instanceof ExitStatus)) throw ending;
+          ostrelPage.exited(ending);
         }
-      });
+      }, ostrelShared.toolkitClass + ': ' + name + ': ' + what);
     },
 
     // How long a lost context may stay away while the page is in view: a phone's browser gives
@@ -74,7 +81,9 @@ mergeInto(LibraryManager.library, {
       T.restoreTimer = setTimeout(function () {
         T.restoreTimer = 0;
         ostrelPage.say(null);
-        T.showFatal('the browser took the WebGL context away and has not given it back');
+        T.showFatal('the browser took the WebGL context away and has not given it back',
+                    'The browser has taken away what Ostrel draws with and has not given it back. ' +
+                    'Ostrel has to stop; starting it again may help.');
       }, T.restoreWait);
     },
 
@@ -101,21 +110,24 @@ mergeInto(LibraryManager.library, {
         T.measure();
         // Without a context nothing can be drawn: the frame waits until it is given back.
         if (T.lost) {
-          if (T.callbacks.idle) wasmTable.get(T.callbacks.idle)();
+          if (T.callbacks.idle) {{{ makeDynCall('v', 'T.callbacks.idle') }}}();
           return;
         }
         if (T.sizeChanged) {
           T.sizeChanged = false;
           T.redisplay = true;
-          if (T.callbacks.reshape) wasmTable.get(T.callbacks.reshape)(T.width, T.height);
+          if (T.callbacks.reshape) {{{ makeDynCall('vii', 'T.callbacks.reshape') }}}(T.width, T.height);
         }
         if (T.redisplay) {
           T.redisplay = false;
-          wasmTable.get(T.callbacks.display)();
+          {{{ makeDynCall('v', 'T.callbacks.display') }}}();
         }
-        if (T.callbacks.idle) wasmTable.get(T.callbacks.idle)();
+        if (T.callbacks.idle) {{{ makeDynCall('v', 'T.callbacks.idle') }}}();
       } catch (failure) {
-        if (failure instanceof ExitStatus) return;
+        if (failure instanceof ExitStatus) {
+          ostrelPage.exited(failure);
+          return;
+        }
         ostrelPage.end(1, 'Ostrel has stopped on an internal error: ' + failure);
         throw failure;
       }
@@ -126,6 +138,7 @@ mergeInto(LibraryManager.library, {
       var T = ostrelToolkit, box = T.canvas.getBoundingClientRect(), scale = window.devicePixelRatio || 1;
       T.pointer.x = Math.round((event.clientX - box.left) * scale);
       T.pointer.y = Math.round((event.clientY - box.top) * scale);
+      T.pointerInPage = {x: event.clientX, y: event.clientY};
     },
 
     openMenu: function (x, y) {
@@ -167,14 +180,14 @@ mergeInto(LibraryManager.library, {
       var T = ostrelToolkit, menu = T.menuChoices, entry = menu.entries[index];
       T.closeMenu();
       T.pending.push(function () {
-        wasmTable.get(menu.callback)(entry.value);
+        {{{ makeDynCall('vi', 'menu.callback') }}}(entry.value);
       });
     },
 
     // A key while the menu is open, wherever the focus has gone meanwhile (Tab, another window):
     // the menu has the keys until it closes, as the device's pop-up menu has. Escape closes it,
     // the arrows and Tab move through its entries, Enter and Space choose the entry last moved to.
-    // Every other key does nothing.
+    // The program's keys do nothing; every other key is the browser's.
     menuKey: function (event) {
       var T = ostrelToolkit, items = T.menu.children, count = items.length;
       if (event.key === 'Escape') {
@@ -267,11 +280,44 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // A key: the open menu's, or a special key for the program's next pass.
+    // Whether the key opens the menu, as a web page's menus open from the keys: Enter or Space on
+    // the screen, the context-menu key, Shift+F10. Not while a box has the keys, nor on the
+    // page's own buttons.
+    opensMenu: function (event) {
+      var T = ostrelToolkit;
+      if (!T.attached || document.querySelector('dialog.box[open]')) return false;
+      var target = event.target;
+      if (target && target !== T.canvas && target !== document.body && target !== document.documentElement &&
+          target !== window && target !== document) {
+        return false;
+      }
+      return event.key === 'Enter' || event.key === ' ' || event.key === 'ContextMenu' ||
+             (event.key === 'F10' && event.shiftKey);
+    },
+
+    // The menu opened from the keys: where the pointer was last, or in the middle of the screen.
+    openMenuFromKeys: function () {
+      var T = ostrelToolkit, at = T.pointerInPage;
+      if (!at) {
+        var box = T.canvas.getBoundingClientRect();
+        at = {x: box.left + box.width / 2, y: box.top + box.height / 2};
+      }
+      T.openMenu(at.x, at.y);
+    },
+
+    // A key: the open menu's, one that opens the menu, or a special key for the program's next
+    // pass. With Ctrl, Alt or Meta held it is the browser's (a shortcut: back, reload, a tab),
+    // never the menu's nor the program's.
     keyDown: function (event) {
       var T = ostrelToolkit;
+      if (event.ctrlKey || event.altKey || event.metaKey) return;
       if (T.menu) {
         T.menuKey(event);
+        return;
+      }
+      if (T.opensMenu(event)) {
+        event.preventDefault();
+        T.openMenuFromKeys();
         return;
       }
       var key = ostrelShared.specialKeys[event.key];
@@ -280,7 +326,7 @@ mergeInto(LibraryManager.library, {
       if (!T.callbacks.special) return;
       var x = T.pointer.x, y = T.pointer.y;
       T.pending.push(function () {
-        wasmTable.get(T.callbacks.special)(key, x, y);
+        {{{ makeDynCall('viii', 'T.callbacks.special') }}}(key, x, y);
       });
     },
 
@@ -290,7 +336,8 @@ mergeInto(LibraryManager.library, {
       var T = ostrelToolkit, quiet = function () {};
       early.forEach(function (input) {
         if (input.key !== undefined) {
-          T.keyDown({key: input.key, shiftKey: input.shiftKey, preventDefault: quiet, stopPropagation: quiet});
+          T.keyDown({key: input.key, shiftKey: input.shiftKey, ctrlKey: input.ctrlKey, altKey: input.altKey,
+                     metaKey: input.metaKey, target: null, preventDefault: quiet, stopPropagation: quiet});
         } else if (T.menu) {
           T.closeMenu();
         } else {
@@ -331,7 +378,7 @@ mergeInto(LibraryManager.library, {
   glutInit__deps: ['$ostrelToolkit'],
   glutInit: function (argc, argv) {
     // Nothing on the command line is the toolkit's: only the program's name is kept.
-    if (HEAP32[argc >> 2] > 0) ostrelToolkit.programName = UTF8ToString(HEAP32[argv >> 2]);
+    if (HEAP32[argc >> 2] > 0) ostrelToolkit.programName = ostrelText.read(HEAP32[argv >> 2]);
   },
 
   glutInitDisplayMode__deps: ['$ostrelToolkit'],
@@ -342,7 +389,7 @@ mergeInto(LibraryManager.library, {
   glutCreateWindow__deps: ['$ostrelToolkit'],
   glutCreateWindow: function (title) {
     var T = ostrelToolkit;
-    document.title = UTF8ToString(title);
+    document.title = ostrelText.read(title);
     T.canvas = document.getElementById('screen');
     var gl = null;
     try {
@@ -356,7 +403,10 @@ mergeInto(LibraryManager.library, {
     } catch (refused) {
       gl = null;
     }
-    if (!gl) return T.fatal('this browser offers no WebGL');
+    if (!gl) {
+      return T.fatal('this browser offers no WebGL',
+                     'Ostrel cannot draw in this browser: it offers no WebGL, or has it turned off.');
+    }
     ostrelGL.fatal = T.fatal;
     ostrelGL.attach(gl);
     T.listening = new AbortController();
@@ -400,7 +450,7 @@ mergeInto(LibraryManager.library, {
   glutAddMenuEntry__deps: ['$ostrelToolkit'],
   glutAddMenuEntry: function (label, value) {
     var T = ostrelToolkit;
-    if (T.menus.length) T.menus[T.menus.length - 1].entries.push({label: UTF8ToString(label), value: value});
+    if (T.menus.length) T.menus[T.menus.length - 1].entries.push({label: ostrelText.read(label), value: value});
   },
 
   glutAttachMenu__deps: ['$ostrelToolkit'],

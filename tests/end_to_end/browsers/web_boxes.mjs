@@ -49,7 +49,7 @@ for (const [fault, first, how] of failures) {
     }
     const end = await ended(page, 'both boxes answered');
     assert.equal(end.code, 1);
-    assert.equal(end.said, 'Ostrel has ended with exit code 1.');
+    assert.equal(end.said, 'Ostrel has stopped after the error it showed.');
     const lines = page.messages.filter((line) => line.startsWith('error: Error:'));
     assert.deepEqual(lines, [`error: Error: ${first}`, 'error: Error: Error loading textures']);
     assert.deepEqual(page.errors, []);
@@ -86,13 +86,14 @@ for (const [image, how] of tooLarge) {
     assert.equal(written.status, 0, written.output);
     const page = await open(browser, url);
     await until(page, "the toolkit's box", () => document.querySelector('dialog.box[open]') !== null);
-    const text = `/${name}/ostrel: an image of ${width} x ${height} pixels is larger than the largest texture this browser takes, ${largest} x ${largest}`;
-    assert.deepEqual(await box(page), { caption: 'GLUT|ES', text, onTop: true, focused: true });
+    const text = `Ostrel cannot show one of its pictures: at ${width} x ${height} pixels it is larger than this browser can draw, ${largest} x ${largest} at most.`;
+    const line = `/${name}/ostrel: an image of ${width} x ${height} pixels is larger than the largest texture this browser takes, ${largest} x ${largest}`;
+    assert.deepEqual(await box(page), { caption: 'Ostrel', text, onTop: true, focused: true });
     assert.equal(await exitCode(page), null, 'the toolkit waits on its box');
     await page.keyboard.press('Enter');
     const end = await ended(page, 'the box answered');
     assert.equal(end.code, 1);
-    assert.deepEqual(page.messages.filter((line) => line.startsWith('error:')), [`error: GLUT|ES: ${text}`]);
+    assert.deepEqual(page.messages.filter((message) => message.startsWith('error:')), [`error: GLUT|ES: ${line}`]);
     assert.deepEqual(page.errors, []);
     await close(page);
   });

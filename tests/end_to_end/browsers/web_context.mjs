@@ -1,7 +1,8 @@
 // A lost WebGL context in a real browser, lost on purpose through WEBGL_lose_context as a phone
 // loses it (memory pressure, a GPU reset, a long time in the background): while it is away the
 // page says it waits and the program runs on; given back, the next frame is the reference's
-// again. Not given back, the toolkit's box says so and the program ends with 1.
+// again. Not given back, the toolkit's box says so and the program ends with 1; the time it has
+// runs only while the page is in view.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
@@ -46,17 +47,53 @@ test('a context given back: the next frame is drawn as before, one step on for e
   await close(page);
 });
 
-test("a context not given back: the toolkit's box says so, then the end with 1", async () => {
-  const page = await lost('context-gone');
+// The toolkit's box, as the user reads it, and its line on the console.
+const gone = 'The browser has taken away what Ostrel draws with and has not given it back. ' +
+             'Ostrel has to stop; starting it again may help.';
+const goneLine = (name) => `error: GLUT|ES: /${name}/ostrel: the browser took the WebGL context away and has not given it back`;
+
+async function boxThenEnd(page, name) {
   await until(page, "the toolkit's box", () => document.querySelector('dialog.box[open]') !== null);
-  const text = '/context-gone/ostrel: the browser took the WebGL context away and has not given it back';
-  assert.deepEqual(await box(page), { caption: 'GLUT|ES', text, onTop: true, focused: true });
+  assert.deepEqual(await box(page), { caption: 'Ostrel', text: gone, onTop: true, focused: true });
   assert.equal(await exitCode(page), null, 'the toolkit waits on its box');
   await page.keyboard.press('Enter');
   const end = await ended(page, 'the box answered');
-  assert.deepEqual(end, { code: 1, said: 'Ostrel has ended with exit code 1.' });
+  assert.deepEqual(end, { code: 1, said: 'Ostrel has stopped after the error it showed.' });
   assert.equal(await page.evaluate(() => window.frameGate.waiting), 0, 'the loop has stopped');
-  assert.deepEqual(page.messages.filter((line) => line.startsWith('error:')), [`error: GLUT|ES: ${text}`]);
+  assert.deepEqual(page.messages.filter((line) => line.startsWith('error:')), [goneLine(name)]);
   assert.deepEqual(page.errors, []);
+}
+
+test("a context not given back: the toolkit's box says so, then the end with 1", async () => {
+  const page = await lost('context-gone');
+  await boxThenEnd(page, 'context-gone');
   await close(page);
+});
+
+test('a context lost while the page is hidden: no box until the page has been in view for the time it has', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await open(browser, site('context-hidden'), { context });
+  await loopWaiting(page);
+  await passes(page, 1);
+  // Hidden as a phone's browser hides a page: another tab in front.
+  await page.evaluate(() => {
+    window.hiddenSince = null;
+    document.addEventListener('visibilitychange', () => {
+      window.hiddenSince = document.visibilityState === 'hidden' ? performance.now() : null;
+    });
+  });
+  const other = await context.newPage();
+  await other.bringToFront();
+  await until(page, 'the page to be hidden', () => document.visibilityState === 'hidden');
+  await page.evaluate(() => {
+    document.getElementById('screen').getContext('webgl').getExtension('WEBGL_lose_context').loseContext();
+  });
+  // Well past the 5 seconds the context has in view.
+  await until(page, 'the page to have been hidden 8 s', () => window.hiddenSince !== null && performance.now() - window.hiddenSince > 8000);
+  assert.equal(await page.evaluate(() => document.querySelector('dialog.box') !== null), false, 'no box while hidden');
+  assert.equal(await exitCode(page), null, 'still running while hidden');
+  // In view again, the time runs.
+  await page.bringToFront();
+  await boxThenEnd(page, 'context-hidden');
+  await context.close();
 });

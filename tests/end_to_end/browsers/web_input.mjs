@@ -1,11 +1,13 @@
 // Input in a real browser: a tap or a click opens the menu at that point with "Quit" readable at
 // once, moved in where it would reach past the viewport's edge; choosing it ends the program with
-// 0 and stops its loop, a dismissed menu changes nothing; the open menu has the keys wherever the
-// focus went; the Up arrow ends with 0 and every other key changes nothing.
+// 0 and stops its loop, a dismissed menu changes nothing; the keys that open a menu on the web
+// open it too; the open menu has its keys wherever the focus went, and leaves the browser's
+// shortcuts alone; the Up arrow ends with 0 and every other key changes nothing; after the end,
+// "Start again" starts the program anew.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { close, ended, exitCode, frameMismatch, launch, loopWaiting, open, passes, screenshot, shutdown, site } from '../../support/web/harness.mjs';
+import { close, ended, exitCode, frameMismatch, launch, loopWaiting, open, passes, screenshot, settings, shutdown, site } from '../../support/web/harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -72,7 +74,7 @@ for (const [opening, choice] of choosing) {
     await page.evaluate(() => window.frameGate.step(1));
     const end = await ended(page, 'Quit');
     assert.equal(end.code, 0);
-    assert.equal(end.said, 'Ostrel has ended with exit code 0.');
+    assert.equal(end.said, 'Ostrel has ended.');
     assert.equal(await page.evaluate(() => window.frameGate.waiting), 0, 'the loop has stopped');
     assert.deepEqual(page.errors, []);
     await close(page);
@@ -179,9 +181,89 @@ test('the Up arrow ends with 0 and stops the loop', async () => {
   await close(page);
 });
 
+// The keys that open the menu from the keyboard: at the pointer's last place, or in the middle
+// of the screen when the pointer has not been seen.
+async function pressKeys(page, keys) {
+  for (const key of keys.slice(0, -1)) await page.keyboard.down(key);
+  await page.keyboard.press(keys[keys.length - 1]);
+  for (const key of keys.slice(0, -1).reverse()) await page.keyboard.up(key);
+}
+
+const openingKeys = [
+  [['Enter'], null],
+  [[' '], null],
+  [['ContextMenu'], null],
+  [['Shift', 'F10'], null],
+  [['Enter'], [50, 70]],
+];
+
+for (const [keys, pointer] of openingKeys) {
+  const name = keys.map((key) => (key === ' ' ? 'Space' : key)).join('+');
+  // WebDriver's keys, which Firefox is driven by, have no context-menu key.
+  const skip = name === 'ContextMenu' && settings.browser === 'firefox' && 'WebDriver BiDi has no context-menu key';
+  test(`${name} opens the menu ${pointer ? 'at the pointer' : 'in the middle of the screen'}; Enter then chooses "Quit"`, { skip }, async () => {
+    const page = await running(`key-menu-${name}-${pointer ? 'pointer' : 'middle'}`);
+    if (pointer) await page.mouse.move(...pointer);
+    await pressKeys(page, keys);
+    const shown = await menu(page);
+    assert.ok(shown, `a menu is open after ${name}`);
+    assert.deepEqual(shown.labels, ['Quit']);
+    assert.ok(shown.onTop && shown.focused, `"Quit" is on top and focused: ${JSON.stringify(shown)}`);
+    // (Moved in from the right edge where it would reach past it, as at a tap.)
+    const [x, y] = pointer || [120, 160];
+    assert.deepEqual([shown.left, shown.top], [Math.min(x, 240 - shown.width), y], 'where the menu opens');
+    // The key that opened it chose nothing, also when it is let go over "Quit".
+    await passes(page, 1);
+    assert.equal(await exitCode(page), null, 'still running with the menu open');
+    assert.ok(await menu(page), 'the menu stays open');
+    await page.keyboard.press('Enter');
+    await page.evaluate(() => window.frameGate.step(1));
+    assert.equal((await ended(page, 'Quit')).code, 0);
+    assert.deepEqual(page.errors, []);
+    await close(page);
+  });
+}
+
+// The browser's shortcuts while the menu is open: each key goes on past the page's own handlers
+// with its default action not taken away, and the menu stays open.
+const shortcuts = [['F5'], ['Alt', 'ArrowLeft'], ['Control', 'l'], ['a']];
+
+test(`with the menu open, the browser's shortcuts are left to it: ${shortcuts.map((keys) => keys.join('+')).join(', ')}`, async () => {
+  const page = await open(browser, site('menu-shortcuts'), {
+    // Last of all the page's handlers, at the window as the key bubbles up: what reaches the
+    // browser, and whether its default action was taken away. The test then takes it away
+    // itself, so that the browser does not act on it and leave the page.
+    before: () => {
+      window.keysPassed = [];
+      window.addEventListener('keydown', (event) => {
+        window.keysPassed.push({ key: event.key, prevented: event.defaultPrevented });
+        event.preventDefault();
+      });
+    },
+  });
+  await loopWaiting(page);
+  await passes(page, 1);
+  await press(page, 'tap', 60, 90);
+  assert.ok(await menu(page), 'a menu is open');
+  for (const keys of shortcuts) {
+    await page.evaluate(() => { window.keysPassed.length = 0; });
+    await pressKeys(page, keys);
+    const passed = await page.evaluate(() => window.keysPassed);
+    assert.deepEqual(passed.filter((key) => key.key === keys[keys.length - 1]),
+                     [{ key: keys[keys.length - 1], prevented: false }], `${keys.join('+')} goes on to the browser`);
+    assert.ok(await menu(page), `the menu is still open after ${keys.join('+')}`);
+  }
+  // The menu's own keys stay the menu's.
+  await page.evaluate(() => { window.keysPassed.length = 0; });
+  await page.keyboard.press('ArrowDown');
+  assert.deepEqual(await page.evaluate(() => window.keysPassed), [], 'ArrowDown is the menu\'s');
+  assert.deepEqual(page.errors, []);
+  await close(page);
+});
+
 test('every other key changes nothing', async () => {
   const page = await running('other-keys');
-  const keys = ['ArrowDown', 'ArrowLeft', 'ArrowRight', 'F1', 'F2', 'F3', 'F4', 'Enter', 'Escape', 'a', ' '];
+  const keys = ['ArrowDown', 'ArrowLeft', 'ArrowRight', 'F1', 'F2', 'F3', 'F4', 'Escape', 'a', 'Tab'];
   let step = 0;
   for (const key of keys) {
     await page.keyboard.press(key);

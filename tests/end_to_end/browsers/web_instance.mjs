@@ -12,15 +12,29 @@ after(async () => { await shutdown(browser); });
 
 const told = 'info: ostrel: another start asked this page to come forward';
 
-// True when nothing of the scene shows: every pixel above the status line is the page's black.
+// True when nothing of the scene shows: every pixel above the status line, but for the page's
+// button, is the page's black.
 async function blank(page) {
   const shot = await screenshot(page);
-  const rows = Math.floor(shot.height * 0.7);
-  for (let at = 0; at < shot.width * rows * 4; at += 4) {
-    if (shot.data[at] || shot.data[at + 1] || shot.data[at + 2]) return false;
+  const { button, status } = await page.evaluate(() => {
+    const again = document.getElementById('again');
+    const box = again.getBoundingClientRect();
+    return { button: again.hidden ? null : { left: box.left - 1, top: box.top - 1, right: box.right + 1, bottom: box.bottom + 1 },
+             status: document.getElementById('status').getBoundingClientRect().top };
+  });
+  const rows = Math.floor(status) - 1;
+  for (let y = 0; y < rows; ++y) {
+    for (let x = 0; x < shot.width; ++x) {
+      if (button && x >= button.left && x < button.right && y >= button.top && y < button.bottom) continue;
+      const at = (y * shot.width + x) * 4;
+      if (shot.data[at] || shot.data[at + 1] || shot.data[at + 2]) return false;
+    }
   }
   return true;
 }
+
+const elsewhere = 'Ostrel is already open in another tab or window of this browser: go back to it there, or ' +
+                  'close it and start again here.';
 
 async function firstPage(context, url) {
   const page = await open(browser, url, { context });
@@ -35,7 +49,7 @@ test('a second page ends with 0 without drawing; the first runs on and is told',
   const first = await firstPage(context, url);
   const second = await open(browser, url, { context });
   const end = await ended(second, 'the second start');
-  assert.equal(end.code, 0);
+  assert.deepEqual(end, { code: 0, said: elsewhere });
   assert.ok(await blank(second), 'the second page drew nothing');
   assert.equal(await second.evaluate(() => window.frameGate.passes + window.frameGate.waiting), 0,
                'the second page never started its loop');

@@ -55,15 +55,19 @@ test('the page is installable: Chromium finds nothing against it, and its manife
   assert.equal(manifest.orientation, 'portrait');
   assert.deepEqual(manifest.icons.map((icon) => `${icon.sizes} ${icon.purpose || 'any'}`),
                    ['48x48 any', '128x128 any', '192x192 any', '512x512 any', '512x512 maskable']);
-  // Each icon is a picture of its side, beside the page.
+  // Each icon is a picture of its side, beside the page, and compressed: its file takes less than
+  // half the bytes of its pixels (stored uncompressed it would take more than all of them).
   for (const icon of manifest.icons) {
-    const side = await page.evaluate(async (source) => {
+    const { side, bytes } = await page.evaluate(async (source) => {
       const picture = new Image();
       picture.src = source;
       await picture.decode();
-      return `${picture.naturalWidth}x${picture.naturalHeight}`;
+      const file = await (await fetch(source)).arrayBuffer();
+      return { side: `${picture.naturalWidth}x${picture.naturalHeight}`, bytes: file.byteLength };
     }, icon.src);
     assert.equal(side, icon.sizes);
+    const pixels = Number(icon.sizes.split('x')[0]) ** 2 * 3;
+    assert.ok(bytes < pixels / 2, `${icon.src}: ${bytes} bytes for ${pixels} bytes of pixels`);
   }
   await close(page, { shared: true });
 });

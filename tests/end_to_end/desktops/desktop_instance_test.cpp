@@ -135,6 +135,25 @@ std::optional<unsigned long> rootProperty(Display* display, const char* name, At
     return value;
 }
 
+// Whether the window manager lists that among the hints it supports.
+bool supports(Display* display, const char* hint) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    bool found = false;
+    const Atom wanted = XInternAtom(display, hint, False);
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM,
+                           &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        const Atom* atoms = reinterpret_cast<Atom*>(data);
+        found = std::find(atoms, atoms + count, wanted) != atoms + count;
+    }
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
 Window focusedWindow(Display* display) {
     Window focus = 0;
     int revert;
@@ -231,7 +250,12 @@ protected:
                 << "the program's picture never showed";
         }
         const Window cover = createCover(display(), {0, 0, screenWidth, screenHeight});
-        if (onTheScreen()) {
+        if (onTheScreen() && !manager->switchesWindows()) {
+            // A new window takes the keyboard, and is shown in front, or under a full-screen
+            // window that stays in front (dwm's).
+            EXPECT_TRUE(waitUntil(patience, [&] { return takesTheKeys(cover); }))
+                << "the cover never took the keys";
+        } else if (onTheScreen()) {
             activate(display(), cover);
             EXPECT_TRUE(waitUntil(patience, [&] { return seenOnTop(display(), cover) && !seenOnTop(display(), window); }))
                 << "the cover never got above the window";
@@ -324,10 +348,15 @@ TEST_P(SecondStart, RaisesTheFirstAboveAnotherWindow) {
 
 TEST_P(SecondStart, BringsTheFirstBackFromAnIcon) {
     // Tiling window managers and compositors keep no icons.
-    if (!onTheScreen()) GTEST_SKIP() << GetParam() << " keeps no icons";
+    if (!onTheScreen() || !manager->kind().keepsIcons) GTEST_SKIP() << GetParam() << " keeps no icons";
     Process first(folder.program(), {}, manager->clientDisplayName());
     const Window window = waitForProgram(first);
     ASSERT_NE(window, 0u);
+    // Where the window manager offers no full screen, the window covers the screen out of its
+    // hands, where no window manager can make an icon of it.
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display(), window, &attributes));
+    if (attributes.override_redirect) GTEST_SKIP() << GetParam() << " manages no full-screen window";
     coverUp(window);
     XIconifyWindow(display(), window, DefaultScreen(display()));
     XSync(display(), False);
@@ -348,7 +377,8 @@ TEST_P(SecondStart, TwoStartsAtOnceMakeOneWindow) {
         otherEnded = other.waitExit(0);
         return oneEnded || otherEnded;
     });
-    ASSERT_TRUE(oneEnded || otherEnded) << "both are running";
+    ASSERT_TRUE(oneEnded || otherEnded) << "both are running:\n" << one.output() << other.output()
+                                        << describeWindows(display());
     ASSERT_FALSE(oneEnded && otherEnded) << "both ended:\n" << one.output() << other.output();
     Process& gone = oneEnded ? one : other;
     Process& left = oneEnded ? other : one;
@@ -419,7 +449,7 @@ TEST_P(SecondStartWithBox, BringsTheFirstsBoxAlongAboveItsWindow) {
                 << "the window is above its box";
         }
     }
-    if (freedesktop() && onTheScreen()) {
+    if (freedesktop() && onTheScreen() && supports(display(), "_NET_CLIENT_LIST_STACKING")) {
         const std::vector<Window> stacking = stackingClients(display());
         EXPECT_GT(indexIn(stacking, box), indexIn(stacking, window))
             << "the window manager stacks the window above its box";
@@ -484,11 +514,14 @@ std::string managerName(const ::testing::TestParamInfo<const char*>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStart,
-                         ::testing::Values("openbox", "icewm", "twm", "i3", "awesome", "sway",
+                         ::testing::Values("openbox", "icewm", "twm", "i3", "awesome", "xmonad",
+                                           "ratpoison", "fvwm3", "dwm", "kwin_x11", "sway",
                                            "weston", "mutter", "cage"),
                          managerName);
+// Not xmonad: it keeps a box, which it floats, above every other program's window, which it
+// tiles, so that no other window can come over the box.
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartWithBox,
-                         ::testing::Values("openbox", "icewm", "twm", "i3", "awesome", "mutter",
+                         ::testing::Values("openbox", "icewm", "twm", "i3", "awesome", "ratpoison", "fvwm3", "dwm", "kwin_x11", "mutter",
                                            "cage"),
                          managerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartAcrossDesktops,

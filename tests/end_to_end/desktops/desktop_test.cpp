@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,11 @@ namespace {
 
 const int screenWidth = 240;
 const int screenHeight = 320;
+// How long a change the program makes may take to reach the screen: the program, the X server,
+// a compositor and its Xwayland each take their turn on a machine that may be busy with other
+// work; a few seconds were seen to pass there. A change that never comes takes this long to
+// fail.
+const double patience = 20;
 
 std::vector<std::string> namesOf(bool freedesktopOnly) {
     std::vector<std::string> names;
@@ -63,13 +69,10 @@ struct MenuInk {
     int light = 0, dark = 0, inside = 0;
 };
 
-MenuInk menuInk(Display* screen, const Geometry& at) {
+MenuInk inkOf(const Pixels& pixels) {
     MenuInk ink;
-    if (at.width <= 8 || at.height <= 8) return ink;
-    const Pixels pixels = pixelsOf(screen, DefaultRootWindow(screen), at.x, at.y, at.width, at.height);
-    if (pixels.rgb.empty()) return ink;
-    for (int y = 3; y < at.height - 3; ++y) {
-        for (int x = 3; x < at.width - 3; ++x) {
+    for (int y = 3; y < pixels.height - 3; ++y) {
+        for (int x = 3; x < pixels.width - 3; ++x) {
             const unsigned long p = pixels.at(x, y);
             const int brightness = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
             ++ink.inside;
@@ -78,6 +81,11 @@ MenuInk menuInk(Display* screen, const Geometry& at) {
         }
     }
     return ink;
+}
+
+MenuInk menuInk(Display* screen, const Geometry& at) {
+    if (at.width <= 8 || at.height <= 8) return MenuInk();
+    return inkOf(pixelsOf(screen, DefaultRootWindow(screen), at.x, at.y, at.width, at.height));
 }
 
 // A label is readable when most of the entry is background and a good number of pixels are
@@ -173,13 +181,28 @@ protected:
     // weston does.
     std::optional<Window> waitForMenu() {
         std::optional<Window> menu;
-        waitUntil(5, [&] {
+        waitUntil(patience, [&] {
             for (Window candidate : clientsTitled(clients(), "freeglut menu")) {
                 if (viewable(clients(), candidate)) menu = candidate;
             }
             return menu.has_value();
         });
         return menu;
+    }
+
+    // The menu's ink where the screen shows it, and in the menu's own drawing.
+    std::string describeInk(Window menu, const std::optional<Geometry>& shown) {
+        const auto describe = [](const MenuInk& ink) {
+            return std::to_string(ink.light) + " light and " + std::to_string(ink.dark) +
+                   " dark of " + std::to_string(ink.inside) + " pixels inside its border";
+        };
+        const Geometry size = geometry(clients(), menu);
+        const MenuInk own = inkOf(pixelsOf(clients(), menu, 0, 0, size.width, size.height));
+        return (shown ? "on the screen " + describe(menuInk(screen.display(), *shown))
+                      : std::string("nowhere on the screen")) +
+               "; its own drawing " + describe(own) + "; the screen where its server has it, at " +
+               std::to_string(size.x) + ", " + std::to_string(size.y) + ": " +
+               describe(menuInk(screen.display(), size)) + "; the windows:\n" + describeWindows(clients());
     }
 
     void expectCleanExit(Process& program, int code) {
@@ -210,14 +233,48 @@ Window supportingCheck(Display* display) {
     return check;
 }
 
-// Window managers that follow the freedesktop conventions honour a full-screen request. The
-// program leaves the running window manager's check on the root as it was, so that programs
-// started later still know they have one.
+// Whether window is inside ancestor, or is it.
+bool isInside(Display* display, Window window, Window ancestor) {
+    while (window != 0) {
+        if (window == ancestor) return true;
+        Window root, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
+        if (children != nullptr) XFree(children);
+        if (parent == root) return false;
+        window = parent;
+    }
+    return false;
+}
+
+// Whether a key pressed now goes to the window: the focus is in it, or follows the pointer,
+// which is over it.
+bool focusIsIn(Display* display, Window window) {
+    Window focus = 0;
+    int revert;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == PointerRoot) {
+        Window root, child;
+        int x, y, childX, childY;
+        unsigned int buttons;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &childX, &childY,
+                      &buttons);
+        return child != 0 && isInside(display, window, child);
+    }
+    if (focus <= PointerRoot) return false;
+    return isInside(display, focus, window) || isInside(display, window, focus);
+}
+
+// Window managers that follow the freedesktop conventions honour a full-screen request.
 class FreedesktopDesktop : public Desktop {};
 
-TEST_P(FreedesktopDesktop, PictureCoversTheScreenExactly) {
+// The picture covers the screen, whether the window manager offers a full-screen state or not
+// (where it does not, the window covers the screen by itself). The program leaves the running
+// window manager's check on the root as it was, so that programs started later still know they
+// have one.
+TEST_P(Desktop, PictureCoversTheScreenExactly) {
     const Window check = supportingCheck(clients());
-    ASSERT_NE(check, 0u);
+    ASSERT_EQ(check != 0, manager->kind().freedesktop) << "the window manager's check";
     std::unique_ptr<Process> program;
     const Window window = start(&program);
     ASSERT_NE(window, 0u);
@@ -227,6 +284,112 @@ TEST_P(FreedesktopDesktop, PictureCoversTheScreenExactly) {
     EXPECT_TRUE(coversTheScreen(clients(), window, screenWidth, screenHeight));
     EXPECT_TRUE(program->running()) << program->output();
     EXPECT_EQ(supportingCheck(clients()), check) << "the window manager's check is gone";
+}
+
+// Once the picture shows, the keys go to the program: the Up key, pressed with the pointer
+// resting on the picture, quits it; the test gives the window no focus of its own.
+TEST_P(Desktop, TheNewWindowTakesTheKeys) {
+    std::unique_ptr<Process> program;
+    const Window window = start(&program);
+    ASSERT_NE(window, 0u);
+    std::string report;
+    ASSERT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
+    if (onTheScreen()) {
+        movePointer(screen.display(), screenWidth / 2, screenHeight / 2);
+    } else {
+        manager->restPointer();
+    }
+    // The window manager may hand the focus over a moment after the picture shows.
+    EXPECT_TRUE(waitUntil(5, [&] { return focusIsIn(clients(), window); })) << "the window has no focus";
+    pressKey(screen.display(), XK_Up);
+    EXPECT_EQ(program->waitExit(10), std::optional<int>(0))
+        << "the Up key did not reach the program; it said:\n" << program->output();
+}
+
+// The first box the program shows takes the keys: Return closes it; a person moves no pointer and
+// clicks nothing. The pointer rests in a corner, where the box is not: a window manager whose
+// focus follows the pointer would otherwise give the box the keys for the pointer's sake. The box
+// after it is closed as a person who sees it does, with the pointer over it; the program ends
+// with 1.
+TEST_P(Desktop, TheFirstBoxTakesTheKeys) {
+    if (GetParam() == "sway") {
+        // wlroots' X window manager gives the focus back to the full-screen window when the
+        // box, another process's window, takes it.
+        GTEST_SKIP() << "sway keeps the keys from the box (not mended)";
+    }
+    if (onTheScreen()) {
+        movePointer(screen.display(), screenWidth - 1, screenHeight - 1);
+    } else {
+        manager->restPointer();
+    }
+    ProgramFolder broken("broken");
+    broken.placeImages(frameBase(), std::nullopt);
+    Process program(broken.program(), {}, manager->clientDisplayName());
+    const auto waitForBox = [&](std::optional<Window>* shown, std::optional<Geometry>* at,
+                                bool withTheKeys) {
+        return waitUntil(20, [&] {
+            shown->reset();
+            for (Window candidate : clientsTitled(clients(), "Error")) {
+                if (viewable(clients(), candidate)) *shown = candidate;
+            }
+            if (*shown) *at = whereShown(clients(), **shown, screen.display(), screenWidth, screenHeight);
+            return *shown && *at && (!withTheKeys || focusIsIn(clients(), **shown));
+        });
+    };
+    std::optional<Window> shown;
+    std::optional<Geometry> at;
+    const bool seen = waitForBox(&shown, &at, true);
+    ASSERT_TRUE(shown) << "no box; the program said:\n" << program.output();
+    if (!seen) {
+        Window focus = 0;
+        int revert;
+        XGetInputFocus(clients(), &focus, &revert);
+        ADD_FAILURE() << (at ? "the box does not hold the keys: they go to 0x"
+                             : "the box is nowhere on the screen; the keys go to 0x")
+                      << std::hex << focus << ", the box is 0x" << *shown << "\n"
+                      << describeWindows(clients());
+    }
+    pressKey(screen.display(), XK_Return);
+    EXPECT_TRUE(program.waitForOutput("Error: Error loading textures", 10))
+        << "the box did not take Return:\n" << program.output();
+    // The next box comes in the place of the first.
+    waitUntil(10, [&] { return !viewable(clients(), *shown); });
+    std::optional<Window> next;
+    std::optional<Geometry> nextAt;
+    waitForBox(&next, &nextAt, false);
+    if (next) {
+        const Geometry g = nextAt ? *nextAt : geometry(clients(), *next);
+        movePointer(screen.display(), g.x + g.width / 2, g.y + g.height / 2);
+        waitUntil(10, [&] { return focusIsIn(clients(), *next); });
+        pressKey(screen.display(), XK_Return);
+    }
+    EXPECT_EQ(program.waitExit(10), std::optional<int>(1)) << program.output();
+    EXPECT_EQ(sanitizerReport(program.output()), "");
+}
+
+// A user replaces the running window manager with a new one (`fvwm3 --replace`): the new one
+// frames the window anew and maps its own panels; the picture still covers the whole screen.
+class ReplacedDesktop : public Desktop {};
+
+TEST_P(ReplacedDesktop, PictureCoversTheScreenAfterTheWindowManagerIsReplaced) {
+    std::unique_ptr<Process> program;
+    const Window window = start(&program);
+    ASSERT_NE(window, 0u);
+    std::string report;
+    ASSERT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
+    ASSERT_TRUE(manager->replace("--replace")) << GetParam() << " was not replaced:\n"
+                                               << manager->problem();
+    // The new one takes a while to frame the window and map its panels: the picture has to cover
+    // the screen once it is done, and stay so.
+    const std::optional<Window> framed = waitForProgramWindow(clients(), 20);
+    ASSERT_TRUE(framed) << "the window is gone:\n" << describeWindows(clients());
+    EXPECT_GE(waitForSceneOnScreen(screen.display(), &report), 0)
+        << "the screen is not the scene at any offset; " << report;
+    sleepFor(2);
+    EXPECT_GE(waitForSceneOnScreen(screen.display(), &report), 0)
+        << "the screen is not the scene at any offset a while later; " << report;
+    EXPECT_TRUE(coversTheScreen(clients(), window, screenWidth, screenHeight));
+    EXPECT_TRUE(program->running()) << program->output();
 }
 
 // Another program's window is focused, which makes tiling window managers take full screen
@@ -285,19 +448,18 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
     ASSERT_TRUE(menu) << "no menu";
     std::optional<Geometry> shown;
     MenuInk ink;
-    const bool seen = waitUntil(3, [&] {
+    const bool seen = waitUntil(patience, [&] {
         shown = whereShown(clients(), *menu, screen.display(), screenWidth, screenHeight);
         if (shown) ink = menuInk(screen.display(), *shown);
         return shown && readable(ink);
     });
-    ASSERT_TRUE(shown) << "the menu is nowhere on the screen";
-    EXPECT_TRUE(seen) << "the menu's label cannot be read: " << ink.light << " light and "
-                      << ink.dark << " dark of " << ink.inside << " pixels inside its border";
+    ASSERT_TRUE(shown) << "the menu is nowhere on the screen: " << describeInk(*menu, shown);
+    EXPECT_TRUE(seen) << "the menu's label cannot be read: " << describeInk(*menu, shown);
 
     // The loop keeps running under the open menu: the picture around it changes.
     const Geometry at = *shown;
     const std::vector<uint8_t> before = captureScreen(screen.display());
-    const bool moved = waitUntil(3, [&] {
+    const bool moved = waitUntil(patience, [&] {
         const std::vector<uint8_t> now = captureScreen(screen.display());
         for (int y = 0; y < screenHeight; ++y) {
             for (int x = 0; x < screenWidth; ++x) {
@@ -318,7 +480,7 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
     const Pixels unlit = pixelsOf(screen.display(), DefaultRootWindow(screen.display()), at.x, at.y,
                                   at.width, at.height);
     movePointer(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
-    EXPECT_TRUE(waitUntil(5, [&] {
+    EXPECT_TRUE(waitUntil(patience, [&] {
         return pixelsOf(screen.display(), DefaultRootWindow(screen.display()), at.x, at.y, at.width,
                         at.height).rgb != unlit.rgb;
     })) << "the entry does not light up under the pointer";
@@ -341,10 +503,10 @@ TEST_P(Desktop, QuitQuitsAfterThePointerLeftTheMenuAndCameBack) {
     const std::optional<Window> menu = waitForMenu();
     ASSERT_TRUE(menu) << "no menu";
     std::optional<Geometry> shown;
-    ASSERT_TRUE(waitUntil(3, [&] {
+    ASSERT_TRUE(waitUntil(patience, [&] {
         shown = whereShown(clients(), *menu, screen.display(), screenWidth, screenHeight);
         return shown && readable(menuInk(screen.display(), *shown));
-    })) << "the menu never showed its label";
+    })) << "the menu never showed its label: " << describeInk(*menu, shown);
     const Geometry at = *shown;
     const auto entry = [&] {
         return pixelsOf(screen.display(), DefaultRootWindow(screen.display()), at.x, at.y, at.width,
@@ -358,11 +520,39 @@ TEST_P(Desktop, QuitQuitsAfterThePointerLeftTheMenuAndCameBack) {
         const bool off = std::string(step) == "off the menu";
         // Off: below the menu, on the picture.
         movePointer(screen.display(), entryX, off ? at.y + at.height + 30 : entryY);
-        EXPECT_TRUE(waitUntil(5, [&] { return (entry() == unlit) == off; }))
+        EXPECT_TRUE(waitUntil(patience, [&] { return (entry() == unlit) == off; }))
             << (off ? "the entry stays lit" : "the entry does not light up");
     }
     click(screen.display(), entryX, entryY);
     expectCleanExit(*program, 0);
+}
+
+// A tap opens the menu where it went down, though the pointer moved on before the program read
+// the press: a stylus lifts off, and a busy machine reads the press late. The program is stopped
+// while the tap and the move happen, so that it reads the press after both, every time. weston
+// places its pop-ups itself, near the window's top left corner.
+TEST_P(Desktop, TheMenuOpensWhereTheTapWentDownThoughThePointerMovedOn) {
+    if (GetParam() == "weston") GTEST_SKIP() << "weston places the menu itself";
+    std::unique_ptr<Process> program;
+    const Window window = start(&program);
+    ASSERT_NE(window, 0u);
+    std::string report;
+    if (manager->kind().freedesktop) {
+        ASSERT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
+    }
+    const int tapX = 60, tapY = 80;
+    ASSERT_TRUE(program->signal(SIGSTOP));
+    click(screen.display(), tapX, tapY);
+    movePointer(screen.display(), screenWidth - 1, screenHeight - 1);
+    XSync(screen.display(), False);
+    ASSERT_TRUE(program->signal(SIGCONT));
+    const std::optional<Window> menu = waitForMenu();
+    ASSERT_TRUE(menu) << "no menu";
+    const Geometry at = geometry(clients(), *menu);
+    EXPECT_TRUE(tapX >= at.x && tapX < at.x + at.width && tapY >= at.y && tapY < at.y + at.height)
+        << "the menu opened at (" << at.x << ", " << at.y << "), " << at.width << " x " << at.height
+        << ", not at the tap (" << tapX << ", " << tapY << ")";
+    EXPECT_TRUE(program->running()) << program->output();
 }
 
 // Whether ancestor holds window at some depth.
@@ -462,6 +652,10 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, Desktop, ::testing::ValuesIn(namesOf(fa
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 INSTANTIATE_TEST_SUITE_P(WindowManagers, FreedesktopDesktop, ::testing::ValuesIn(namesOf(true)),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+// Window managers that replace a running one when started with --replace.
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ReplacedDesktop,
+                         ::testing::Values("fvwm3", "openbox", "kwin_x11"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // No window manager: the program on a bare server.
 class BareServer : public ::testing::Test {
@@ -498,11 +692,20 @@ TEST_F(BareServer, StartsAfterAWindowManagerDiedLeavingItsCheck) {
 }
 
 // The window as a window manager finds it when the program asks for it to be mapped: the test
-// takes the manager's part, holding the map request until it has looked.
+// takes the part of a freedesktop manager that offers full screen, holding the map request until
+// it has looked.
 TEST_F(BareServer, WindowHasItsClassAndFullScreenStateWhenMapped) {
     Display* manager = XOpenDisplay(screen.name().c_str());
     ASSERT_NE(manager, nullptr);
-    XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+    const Window root = DefaultRootWindow(manager);
+    XSelectInput(manager, root, SubstructureRedirectMask);
+    const Window check = XCreateSimpleWindow(manager, root, -1, -1, 1, 1, 0, 0, 0);
+    XChangeProperty(manager, root, XInternAtom(manager, "_NET_SUPPORTING_WM_CHECK", False),
+                    XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&check), 1);
+    const Atom supported[] = {XInternAtom(manager, "_NET_WM_STATE", False),
+                              XInternAtom(manager, "_NET_WM_STATE_FULLSCREEN", False)};
+    XChangeProperty(manager, root, XInternAtom(manager, "_NET_SUPPORTED", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(supported), 2);
     XSync(manager, False);
 
     Process program(folder.program(), {}, screen.name());

@@ -307,9 +307,15 @@ TEST(RunCommand, RefusesWhatItCannotDoWithAReason) {
         {{"--size", "100000x10"}, 2, "--size must be WIDTHxHEIGHT"},
         {{"--size", "0x10"}, 2, "--size must be WIDTHxHEIGHT"},
         {{"--size", "10x0"}, 2, "--size must be WIDTHxHEIGHT"},
+        // The largest side is 8192; four digits alone do not make a side.
+        {{"--size", "8193x10"}, 2, "--size must be WIDTHxHEIGHT in pixels, each from 1 to 8192"},
+        {{"--size", "10x9999"}, 2, "--size must be WIDTHxHEIGHT in pixels, each from 1 to 8192"},
         {{"--seconds"}, 2, "--seconds needs a value"},
         {{"--seconds", "0"}, 2, "--seconds must be at least 1"},
         {{"--seconds", "2.5"}, 2, "--seconds must be a whole number"},
+        // A leading zero is no octal number to bash here, nor a raw shell error.
+        {{"--seconds", "08"}, 2, "--seconds must be a whole number of seconds from 1 to 9999"},
+        {{"--seconds", "10000"}, 2, "--seconds must be a whole number of seconds from 1 to 9999"},
         {{"--fps"}, 2, "--fps needs a value"},
         {{"--fps", "30"}, 2, "--fps must be one of 1 2 4 5 8 10 20 25 40 50"},
         {{"--fps", "0"}, 2, "--fps must be one of"},
@@ -317,6 +323,10 @@ TEST(RunCommand, RefusesWhatItCannotDoWithAReason) {
         {{"--program"}, 2, "--program needs a value"},
         {{"--frobnicate"}, 2, "unknown option: --frobnicate"},
         {{"--program", missing}, 2, "no program at " + missing},
+        // The largest values each option takes pass its check: the program's is the next.
+        {{"--size", "8192x8192", "--seconds", "9999", "--fps", "50", "--program", missing}, 2,
+         "no program at " + missing},
+        {{"--fps", "1", "--program", missing}, 2, "no program at " + missing},
         {{"--program", text}, 2, text + " is not an executable file"},
         {{"--program", folder.path()}, 2, folder.path() + " is not an executable file"},
         // Checked before anything is built or started: no --program here.

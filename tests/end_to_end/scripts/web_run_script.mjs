@@ -122,7 +122,7 @@ for (const [who, user] of [[asRoot ? 'as root' : 'as the user', null], ['as anot
       const run = webShOn(display, user, home, 'run', '--page', page, '--driver', user === null ? settings.driver : readable.driver);
       const result = await pressUntilEnded(run, display, 'Up');
       assert.equal(result.status, 0, result.output);
-      assert.match(result.output, /page: Ostrel has ended with exit code 0\./);
+      assert.match(result.output, /page: Ostrel has ended\.\n/);
       assert.match(result.output, /== the program exited with 0/);
       assert.doesNotMatch(result.output, /Opening in existing browser session/);
     } finally {
@@ -141,7 +141,7 @@ test('on a display, a failing start ends the command with the program\'s exit co
     const result = await pressUntilEnded(webShOn(display, null, home, 'run', '--page', page, '--driver', settings.driver),
                                          display, 'Return');
     assert.equal(result.status, 1, result.output);
-    assert.match(result.output, /page: Ostrel has ended with exit code 1\./);
+    assert.match(result.output, /page: Ostrel has stopped after the error it showed\./);
     assert.match(result.output, /The program failed with exit code 1\./);
   } finally {
     for (const cleanup of cleanups.reverse()) cleanup();
@@ -220,6 +220,31 @@ test('a failing start has its boxes reported and ends with 1', () => {
   assert.match(run.output, /box: Error: Can't Find TGA\nbox: Error: Error loading textures\n/);
   assert.match(run.output, /The program failed with exit code 1\./);
 });
+
+// Pages that stop without an end of the program's: the command says what the page says and
+// ends with 1 rather than wait for good.
+const brokenPages = {
+  'a page whose program the browser cannot run': {
+    file: 'ostrel.wasm', broken: 'not WebAssembly',
+    said: /page: Ostrel cannot start: this browser cannot run its program, ostrel\.wasm \(CompileError: /,
+  },
+  'a page whose script fails before the program runs': {
+    file: 'ostrel.js', broken: 'throw new Error("a broken build");\n',
+    said: /page: .*a broken build[^]*the page stopped on an error; it says: Loading Ostrel…/,
+  },
+};
+
+for (const [what, { file, broken, said }] of Object.entries(brokenPages)) {
+  test(`${what}: the command says so and ends with 1`, () => {
+    const name = `broken-${what.split(' ').pop()}`;
+    const page = folder(name);
+    fs.writeFileSync(path.join(page, file), broken);
+    const run = webSh('run', '--headless', '--page', page, '--out', path.join(scratch, `${name}-out`), '--driver', settings.driver);
+    assert.equal(run.status, 1, run.output);
+    assert.match(run.output, said);
+    assert.match(run.output, /The program failed with exit code 1\./);
+  });
+}
 
 // Arguments and what the command says.
 const refusals = [

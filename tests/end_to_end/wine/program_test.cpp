@@ -8,6 +8,9 @@
 #include <X11/keysym.h>
 
 
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -45,6 +48,36 @@ protected:
         std::vector<std::string> command = {from.program()};
         command.insert(command.end(), arguments.begin(), arguments.end());
         return std::make_unique<Process>(wineProgram(), command, screen.name(), prefix.environment());
+    }
+
+    // The same, started by the probe, which says the program's exit code as Windows has it
+    // (exitCode): wine's server ends a process whose threads are all done with SIGKILL when it
+    // takes more than a second to go, so on a busy machine wine's own status can be 137 where
+    // the program returned 0.
+    std::unique_ptr<Process> startThroughProbe(const WindowsFolder& from,
+                                               const std::vector<std::string>& arguments = {}) {
+        std::string path = "Z:" + from.program();
+        std::replace(path.begin(), path.end(), '/', '\\');
+        std::vector<std::string> command = {probeProgram(), "run", path};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return std::make_unique<Process>(wineProgram(), command, screen.name(), prefix.environment());
+    }
+
+    // The exit code of a program the probe started, once it has ended; nothing if it has not
+    // ended within the time or the probe could not say.
+    std::optional<int> exitCode(Process& program, double seconds) {
+        if (!program.waitExit(seconds)) return std::nullopt;
+        const std::string said = program.output();
+        const size_t at = said.rfind("exit=");
+        if (at == std::string::npos) return std::nullopt;
+        return std::atoi(said.c_str() + at + 5);
+    }
+
+    // The program's X windows go with its process, which may outlast the Windows one a moment:
+    // a test that starts it again looks for the new window once they are gone.
+    void expectWindowsGone() {
+        EXPECT_TRUE(waitUntil(30, [&] { return ostrelWindows(screen.display()) == 0; }))
+            << "the window stays after its program ended";
     }
 
     // The X window wine shows the program's window in, once it is up.
@@ -236,7 +269,7 @@ TEST_F(WindowsProgram, AStartWaitsWhileAnotherHoldsTheStartLock) {
         Process holder(wineProgram(), {probeProgram(), "hold-start", std::to_string(hold.milliseconds)},
                        screen.name(), prefix.environment());
         ASSERT_TRUE(holder.waitForOutput("ready", startSeconds)) << holder.output();
-        const std::unique_ptr<Process> program = start(folder);
+        const std::unique_ptr<Process> program = startThroughProbe(folder);
         EXPECT_EQ(ask("start-lock")["start-lock"], "held");
         // Well within both holds: no window while the lock is held.
         sleepFor(3);
@@ -247,7 +280,41 @@ TEST_F(WindowsProgram, AStartWaitsWhileAnotherHoldsTheStartLock) {
         EXPECT_EQ(holder.waitForOutput("let go", 0), !hold.windowWhileHeld) << holder.output();
         EXPECT_EQ(ostrelWindows(screen.display()), 1u);
         ASSERT_EQ(ask("close").exitCode, std::optional<int>(0));
-        EXPECT_EQ(program->waitExit(30), std::optional<int>(0)) << program->output();
+        EXPECT_EQ(exitCode(*program, 30), std::optional<int>(0)) << program->output();
+        expectWindowsGone();
+    }
+}
+
+// Once its window is there, a first start has let the start lock go, though another process has
+// the lock open all along (so the lock outlives the start's handle): the lock was free, or was
+// left by a start killed while it held it, which a start takes as its own.
+TEST_F(WindowsProgram, AFirstStartLetsTheStartLockGoOnceItsWindowIsThere) {
+    const struct {
+        const char* name;
+        bool killedHolder;
+    } rows[] = {{"the lock free", false}, {"the lock left by a start killed holding it", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Process watcher(wineProgram(), {probeProgram(), "watch-start"}, screen.name(), prefix.environment());
+        ASSERT_TRUE(watcher.waitForOutput("ready", startSeconds)) << watcher.output();
+        if (row.killedHolder) {
+            Process holder(wineProgram(), {probeProgram(), "hold-start", "600000"}, screen.name(),
+                           prefix.environment());
+            ASSERT_TRUE(holder.waitForOutput("ready", startSeconds)) << holder.output();
+            ASSERT_TRUE(holder.signal(SIGKILL));
+            // Nothing else may take the lock meanwhile: the program is the one to find it left.
+            EXPECT_TRUE(holder.waitExit(30).has_value());
+        }
+        const std::unique_ptr<Process> program = startThroughProbe(folder);
+        const Window window = waitForWindow(*program);
+        if (window == 0) continue;
+        EXPECT_TRUE(waitUntil(30, [&] { return ask("start-lock")["start-lock"] == "free"; }))
+            << "the running copy keeps the start lock";
+        EXPECT_EQ(ask("close").exitCode, std::optional<int>(0));
+        EXPECT_EQ(exitCode(*program, 30), std::optional<int>(0)) << program->output();
+        expectWindowsGone();
+        watcher.signal(SIGKILL);
+        watcher.waitExit(30);
     }
 }
 
@@ -280,7 +347,7 @@ TEST_F(WindowsProgram, SecondStartBringsTheFirstsBoxForwardAboveItsWindow) {
     // The first copy waits in its box about the missing image, under another program's window.
     WindowsFolder broken("broken");
     broken.placeImages(std::nullopt, frameOverlay());
-    const std::unique_ptr<Process> first = start(broken);
+    const std::unique_ptr<Process> first = startThroughProbe(broken);
     const ProbeAnswer box = askUntil("boxes", [&](const ProbeAnswer& a) {
         return a["text"] == "Can't Find TGA" || !first->running();
     });
@@ -290,8 +357,8 @@ TEST_F(WindowsProgram, SecondStartBringsTheFirstsBoxForwardAboveItsWindow) {
     const ProbeAnswer covered = askUntil("foreground", [](const ProbeAnswer& a) { return a["class"] == "Cover"; });
     ASSERT_EQ(covered["class"], "Cover") << covered.output;
 
-    const std::unique_ptr<Process> second = start(folder, {"again"});
-    EXPECT_EQ(second->waitExit(startSeconds), std::optional<int>(0)) << second->output();
+    const std::unique_ptr<Process> second = startThroughProbe(folder, {"again"});
+    EXPECT_EQ(exitCode(*second, startSeconds), std::optional<int>(0)) << second->output();
     // From the top: the box, owned by the program's window, then that window, then the other
     // program's; the keyboard on the box.
     const std::vector<std::string> expected = {"#32770|Error|Ostrel", "GLUT|ES|Ostrel|", "Cover|Cover|"};
@@ -312,7 +379,7 @@ TEST_F(WindowsProgram, SecondStartBringsTheFirstsBoxForwardAboveItsWindow) {
         << windowTitle(screen.display(), topmostViewable(screen.display()));
     // And the user answers it, and the next, as ever.
     expectBoxes(*first, {"Can't Find TGA", "Error loading textures"});
-    EXPECT_EQ(first->waitExit(30), std::optional<int>(1)) << first->output();
+    EXPECT_EQ(exitCode(*first, 30), std::optional<int>(1)) << first->output();
 }
 
 // When Windows refuses a second start the foreground, it asks the window to take it itself.
@@ -339,7 +406,7 @@ TEST_F(WindowsProgram, AskedToComeForwardTheWindowTakesTheForegroundItself) {
 TEST_F(WindowsProgram, AskedToComeForwardWithItsBoxTheBoxTakesTheForegroundAndTheKeyboard) {
     WindowsFolder broken("broken");
     broken.placeImages(std::nullopt, frameOverlay());
-    const std::unique_ptr<Process> program = start(broken);
+    const std::unique_ptr<Process> program = startThroughProbe(broken);
     const ProbeAnswer box = askUntil("boxes", [&](const ProbeAnswer& a) {
         return a["text"] == "Can't Find TGA" || !program->running();
     });
@@ -361,16 +428,16 @@ TEST_F(WindowsProgram, AskedToComeForwardWithItsBoxTheBoxTakesTheForegroundAndTh
         << windowTitle(screen.display(), topmostViewable(screen.display()));
     // And the user answers it, and the next, as ever.
     expectBoxes(*program, {"Can't Find TGA", "Error loading textures"});
-    EXPECT_EQ(program->waitExit(30), std::optional<int>(1)) << program->output();
+    EXPECT_EQ(exitCode(*program, 30), std::optional<int>(1)) << program->output();
 }
 
 TEST_F(WindowsProgram, UpKeyQuits) {
-    const std::unique_ptr<Process> program = start(folder);
+    const std::unique_ptr<Process> program = startThroughProbe(folder);
     const Window window = waitForWindowShowingScene(*program);
     ASSERT_NE(window, 0u);
     movePointer(screen.display(), 120, 160);
     pressKey(screen.display(), XK_Up);
-    EXPECT_EQ(program->waitExit(30), std::optional<int>(0)) << program->output();
+    EXPECT_EQ(exitCode(*program, 30), std::optional<int>(0)) << program->output();
 }
 
 TEST_F(WindowsProgram, OtherKeysAndADismissedMenuChangeNothing) {
@@ -405,7 +472,7 @@ TEST_F(WindowsProgram, OtherKeysAndADismissedMenuChangeNothing) {
 }
 
 TEST_F(WindowsProgram, MenuQuitQuits) {
-    const std::unique_ptr<Process> program = start(folder);
+    const std::unique_ptr<Process> program = startThroughProbe(folder);
     const Window window = waitForWindowShowingScene(*program);
     ASSERT_NE(window, 0u);
     click(screen.display(), 100, 120);
@@ -413,7 +480,7 @@ TEST_F(WindowsProgram, MenuQuitQuits) {
     ASSERT_EQ(open["menus"], "1") << open.output;
     const Rectangle entry = parseRectangle(open["menu"]);
     click(screen.display(), (entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
-    EXPECT_EQ(program->waitExit(30), std::optional<int>(0)) << program->output();
+    EXPECT_EQ(exitCode(*program, 30), std::optional<int>(0)) << program->output();
 }
 
 TEST_F(WindowsProgram, ClosingTheWindowQuits) {
@@ -423,7 +490,7 @@ TEST_F(WindowsProgram, ClosingTheWindowQuits) {
     } ways[] = {{"WM_CLOSE", true}, {"WM_DELETE_WINDOW", false}};
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
-        const std::unique_ptr<Process> program = start(folder);
+        const std::unique_ptr<Process> program = startThroughProbe(folder);
         const Window window = waitForWindow(*program);
         if (window == 0) continue;
         if (way.byMessage) {
@@ -431,16 +498,17 @@ TEST_F(WindowsProgram, ClosingTheWindowQuits) {
         } else {
             requestClose(screen.display(), window);
         }
-        EXPECT_EQ(program->waitExit(30), std::optional<int>(0)) << program->output();
+        EXPECT_EQ(exitCode(*program, 30), std::optional<int>(0)) << program->output();
+        expectWindowsGone();
     }
 }
 
 TEST_F(WindowsProgram, MissingBaseShowsBothBoxesThenExitsOne) {
     WindowsFolder broken("broken");
     broken.placeImages(std::nullopt, frameOverlay());
-    const std::unique_ptr<Process> program = start(broken);
+    const std::unique_ptr<Process> program = startThroughProbe(broken);
     expectBoxes(*program, {"Can't Find TGA", "Error loading textures"});
-    EXPECT_EQ(program->waitExit(30), std::optional<int>(1)) << program->output();
+    EXPECT_EQ(exitCode(*program, 30), std::optional<int>(1)) << program->output();
 }
 
 // An image wider than the largest texture the GL takes (wine's opengl32 on this machine's Mesa)
@@ -451,7 +519,7 @@ TEST_F(WindowsProgram, AnImageLargerThanTheLargestTextureShowsTheToolkitsBoxAndE
     if (largest >= 32767) GTEST_SKIP() << "this GL takes every side a TGA file can hold";
     WindowsFolder large("large");
     large.placeImages(distinctPicture(largest + 1, 4, 4), frameOverlay());
-    const std::unique_ptr<Process> program = start(large);
+    const std::unique_ptr<Process> program = startThroughProbe(large);
     const ProbeAnswer boxes = askUntil("boxes", [&](const ProbeAnswer& answer) {
         return answer["boxes"] == "1" || !program->running();
     });
@@ -467,7 +535,7 @@ TEST_F(WindowsProgram, AnImageLargerThanTheLargestTextureShowsTheToolkitsBoxAndE
     EXPECT_TRUE(program->running()) << "gone before OK";
     const Rectangle ok = parseRectangle(boxes["ok"]);
     click(screen.display(), (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
-    EXPECT_EQ(program->waitExit(30), std::optional<int>(1)) << program->output();
+    EXPECT_EQ(exitCode(*program, 30), std::optional<int>(1)) << program->output();
 }
 
 TEST_F(WindowsProgram, RunsFromFoldersNamedInTheCodePage) {
@@ -475,13 +543,14 @@ TEST_F(WindowsProgram, RunsFromFoldersNamedInTheCodePage) {
         SCOPED_TRACE(name);
         WindowsFolder elsewhere(name);
         elsewhere.placeImages(frameBase(), frameOverlay());
-        const std::unique_ptr<Process> program = start(elsewhere, {"h\xC3\xA9llo w\xC3\xB6rld"});
+        const std::unique_ptr<Process> program = startThroughProbe(elsewhere, {"h\xC3\xA9llo w\xC3\xB6rld"});
         const Window window = waitForWindow(*program);
         if (window == 0) continue;
         std::string report;
         EXPECT_GE(waitForScene(window, &report), 0) << report;
         EXPECT_EQ(ask("close").exitCode, std::optional<int>(0));
-        EXPECT_EQ(program->waitExit(30), std::optional<int>(0)) << program->output();
+        EXPECT_EQ(exitCode(*program, 30), std::optional<int>(0)) << program->output();
+        expectWindowsGone();
     }
 }
 
@@ -489,9 +558,9 @@ TEST_F(WindowsProgram, AFolderNameOutsideTheCodePageCannotBeOpened) {
     // Cyrillic under the Western code page: the narrow path cannot name the folder.
     WindowsFolder elsewhere("\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0");
     elsewhere.placeImages(frameBase(), frameOverlay());
-    const std::unique_ptr<Process> program = start(elsewhere);
+    const std::unique_ptr<Process> program = startThroughProbe(elsewhere);
     expectBoxes(*program, {"Can't Find TGA", "Error loading textures"});
-    EXPECT_EQ(program->waitExit(30), std::optional<int>(1)) << program->output();
+    EXPECT_EQ(exitCode(*program, 30), std::optional<int>(1)) << program->output();
 }
 
 // A display's resolution changes under the running program (a rotation, another monitor): in a

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -718,6 +719,70 @@ TEST_F(Program, NoWindowComesWhileAStartBesideItHoldsTheStartLock) {
     expectCleanExit(program, 0);
 }
 
+// A start waiting for the lock's file while the start that holds it lets go takes a lock on the
+// file that start removed, which keeps no one out: it looks again, and waits for whoever locked
+// the file of that name since, as a start that came meanwhile would.
+TEST_F(Program, ALockOnARemovedFileKeepsTheStartWaiting) {
+    TemporaryFolder runtime("ostrel-run");
+    const std::string lock = runtime.path() + "/.GLUT-ES-start-" + screen.name();
+    std::unique_ptr<Process> first = holdLock(lock);
+    Process program(folder.program(), {}, screen.name(), {"XDG_RUNTIME_DIR=" + runtime.path()});
+    ASSERT_TRUE(waitUntil(20, [&] { return program.hasOpen(lock) || !program.running(); }) &&
+                program.running())
+        << "the program never came to the lock; it said:\n" << program.output();
+    // As a start lets go: the file is removed while still locked, then let go. A start that came
+    // meanwhile made the file anew and holds it.
+    ASSERT_EQ(unlink(lock.c_str()), 0);
+    std::unique_ptr<Process> second = holdLock(lock);
+    ASSERT_TRUE(first->signal(SIGTERM, true));
+    EXPECT_EQ(first->waitExit(10), std::optional<int>(128 + SIGTERM));
+    EXPECT_FALSE(waitUntil(2, [&] { return !windowsOfClass(screen.display(), "GLUT|ES").empty(); }))
+        << "a window came while the file of the lock's name was held";
+    ASSERT_TRUE(second->signal(SIGTERM, true));
+    EXPECT_EQ(second->waitExit(10), std::optional<int>(128 + SIGTERM));
+    const Window window = start(program);
+    ASSERT_NE(window, 0u);
+    requestClose(screen.display(), window);
+    expectCleanExit(program, 0);
+}
+
+// A start held back by every part of the start lock at once (the session's file, the display's
+// file, and the start selection, as a start that froze while it held them would) waits the
+// start's patience of 10 s in all, not one patience for each part, then makes its window and says
+// on standard error what it went past.
+TEST_F(Program, AStartHeldBackByEveryPartOfTheLockWaitsItsPatienceInAll) {
+    TemporaryFolder runtime("ostrel-run");
+    const std::string session = runtime.path() + "/.GLUT-ES-start";
+    const std::string display = session + "-" + screen.name();
+    std::unique_ptr<Process> sessionHolder = holdLock(session);
+    std::unique_ptr<Process> displayHolder = holdLock(display);
+    const Window holder = XCreateSimpleWindow(screen.display(), DefaultRootWindow(screen.display()),
+                                              0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(screen.display(), XInternAtom(screen.display(), "GLUT|ES_START", False),
+                       holder, CurrentTime);
+    XSync(screen.display(), False);
+    const auto started = std::chrono::steady_clock::now();
+    Process program(folder.program(), {}, screen.name(), {"XDG_RUNTIME_DIR=" + runtime.path()});
+    const std::optional<Window> window = waitForWindowOfClass(screen.display(), "GLUT|ES", 40);
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(window) << "no window; the program said:\n" << program.output();
+    // Each part waited for in turn took 20 s and more; 7 s are left for a busy machine's start.
+    EXPECT_LT(waited, 17.0) << "the window came after " << waited << " s";
+    EXPECT_GT(waited, 9.5) << "the window came after " << waited << " s, while the lock was held";
+    EXPECT_EQ(program.output(),
+              "GLUT|ES: another start held the start lock " + session +
+                  " for 10 s without making its window; this start goes on without it\n"
+                  "GLUT|ES: another start held the start lock " + display +
+                  " for 10 s without making its window; this start goes on without it\n"
+                  "GLUT|ES: another start on " + screen.name() +
+                  " has had no window for 10 s; this start goes on as if there were none\n");
+    XDestroyWindow(screen.display(), holder);
+    XSync(screen.display(), False);
+    requestClose(screen.display(), *window);
+    expectCleanExit(program, 0);
+}
+
 // Where the start's lock may not go: without a runtime folder, into a folder everybody shares
 // (/tmp), where a file would stay behind for every display and another user could make the name
 // first; and into a runtime folder that others may write in, where another user could hold the
@@ -727,6 +792,10 @@ TEST_F(Program, TheStartLockKeepsOutOfFoldersOthersShare) {
     TemporaryFolder shared("ostrel-shared");
     std::filesystem::permissions(shared.path(), std::filesystem::perms::all);
     const std::string sharedLock = shared.path() + "/.GLUT-ES-start-" + screen.name();
+    TemporaryFolder group("ostrel-group");
+    std::filesystem::permissions(group.path(),
+                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_all);
+    const std::string groupLock = group.path() + "/.GLUT-ES-start-" + screen.name();
     const struct {
         const char* name;
         std::string runtime;  // XDG_RUNTIME_DIR, or empty for none
@@ -734,6 +803,7 @@ TEST_F(Program, TheStartLockKeepsOutOfFoldersOthersShare) {
     } cases[] = {
         {"no runtime folder", "", "/tmp/.GLUT-ES-start-" + screen.name()},
         {"a runtime folder others may write in", shared.path(), sharedLock},
+        {"a runtime folder its group may write in", group.path(), groupLock},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -791,6 +861,30 @@ TEST_F(Program, AnImageLargerThanTheLargestTextureShowsTheToolkitsBoxAndExitsOne
                                         " pixels is larger than the largest texture this GL takes, " +
                                         side + " x " + side + "\n");
     }
+}
+
+// An image exactly as wide or as tall as the largest texture the GL takes is no error: the
+// program draws it.
+TEST_F(Program, AnImageOfTheLargestTextureSideIsDrawn) {
+    const int largest = largestTextureSide();
+    ASSERT_GT(largest, 0) << "no OpenGL ES to ask";
+    if (largest > 32767) GTEST_SKIP() << "no TGA file can hold this GL's largest side";
+    ProgramFolder large("large");
+    large.placeImages(distinctPicture(largest, 4, 4), distinctPicture(4, largest, 4));
+    Process program(large.program(), {}, screen.name());
+    const Window window = start(program);
+    ASSERT_NE(window, 0u);
+    // Drawn: the window shows more than its black background.
+    EXPECT_TRUE(waitUntil(20, [&] {
+        const std::vector<uint8_t> shown = captureWindow(screen.display(), window, screenWidth, screenHeight);
+        return std::any_of(shown.begin(), shown.end(), [](uint8_t v) { return v > 16; });
+    })) << "the window stays black";
+    EXPECT_TRUE(clientsTitled(screen.display(), "GLUT|ES").empty() && clientsTitled(screen.display(), "Error").empty())
+        << "a box: " << program.output();
+    EXPECT_TRUE(program.running()) << program.output();
+    pressKey(screen.display(), XK_Up);
+    expectCleanExit(program, 0);
+    EXPECT_EQ(program.output(), "");
 }
 
 // The program loads OpenGL ES, GLX and freeglut when it starts its toolkit: one it cannot load is

@@ -33,39 +33,41 @@ struct Case {
     bool eglFindsNoDriver;  // the compositor answers, but no OpenGL ES context can be made on it
     const char* expected;   // the window system taken
     const char* said;       // part of why
+    bool passedOver;        // one was here but unusable, which the user is told
 };
 
-// name, WAYLAND_DISPLAY, answers, WAYLAND_SOCKET, DISPLAY, toolkit, no EGL, taken, why
+// name, WAYLAND_DISPLAY, answers, WAYLAND_SOCKET, DISPLAY, toolkit, no EGL, taken, why, told
 const Case cases[] = {
     {"NoCompositorAnywhere", Named::none, false, nullptr, true, true, false, "X11",
-     "no compositor's socket at"},
-    {"UnsetFindsWayland0", Named::unset, true, nullptr, true, true, false, "Wayland",
-     "a compositor answers at"},
-    {"UnsetAndWayland0Dead", Named::unset, false, nullptr, true, true, false, "X11",
-     "no compositor answers at"},
-    {"EmptyAsksForX11", Named::empty, true, nullptr, true, true, false, "X11",
-     "WAYLAND_DISPLAY is empty"},
-    {"RelativeInTheRuntimeFolder", Named::relative, true, nullptr, true, true, false, "Wayland",
-     "a compositor answers at"},
-    {"AbsolutePath", Named::absolute, true, nullptr, true, true, false, "Wayland",
-     "a compositor answers at"},
-    {"AbsolutePathNobodyListens", Named::absolute, false, nullptr, true, true, false, "X11",
-     "no compositor answers at"},
-    {"SocketHandedOver", Named::none, false, "fd", true, true, false, "Wayland",
-     "WAYLAND_SOCKET handed over"},
-    {"SocketHandedOverNotANumber", Named::none, false, "3x", true, true, false, "X11",
-     "no compositor's socket at"},
-    // With neither a compositor nor an X display, the console's display is the last resort.
+     "no compositor's socket at", false},
+    // With neither, the console's display, the last of the list, is taken whatever it says; its
+    // toolkit then says what it found.
     {"NeitherCompositorNorDisplay", Named::none, false, nullptr, false, true, false, "KMS",
-     "X11: no DISPLAY is named"},
+     "X11: no DISPLAY is named", false},
+    {"UnsetFindsWayland0", Named::unset, true, nullptr, true, true, false, "Wayland",
+     "a compositor answers at", false},
+    {"UnsetAndWayland0Dead", Named::unset, false, nullptr, true, true, false, "X11",
+     "no compositor answers at", false},
+    {"EmptyAsksForX11", Named::empty, true, nullptr, true, true, false, "X11",
+     "WAYLAND_DISPLAY is empty", false},
+    {"RelativeInTheRuntimeFolder", Named::relative, true, nullptr, true, true, false, "Wayland",
+     "a compositor answers at", false},
+    {"AbsolutePath", Named::absolute, true, nullptr, true, true, false, "Wayland",
+     "a compositor answers at", false},
+    {"AbsolutePathNobodyListens", Named::absolute, false, nullptr, true, true, false, "X11",
+     "no compositor answers at", false},
+    {"SocketHandedOver", Named::none, false, "fd", true, true, false, "Wayland",
+     "WAYLAND_SOCKET handed over", false},
+    {"SocketHandedOverNotANumber", Named::none, false, "3x", true, true, false, "X11",
+     "no compositor's socket at", false},
     {"ToolkitMissingWithDisplay", Named::unset, true, nullptr, true, false, false, "X11",
-     "is not beside the program"},
+     "is not beside the program", true},
     {"ToolkitMissingWithoutDisplay", Named::unset, true, nullptr, false, false, false, "Wayland",
-     "a compositor answers at"},
+     "a compositor answers at", false},
     // The choice asks for no context: that would load EGL at every start, a second start's
     // included. The toolkit's fatal error says what is missing once the window is made.
     {"AnswersButCannotMakeAContext", Named::unset, true, nullptr, true, true, true, "Wayland",
-     "a compositor answers at"},
+     "a compositor answers at", false},
 };
 
 // Everything the choice reads, as it was before the test.
@@ -178,9 +180,11 @@ TEST_F(WindowSystemChoice, TakesWhatEachEnvironmentAllows) {
         }
 
         std::string why;
-        const WindowSystem& taken = chooseWindowSystem(&why);
+        bool passedOver = !row.passedOver;
+        const WindowSystem& taken = chooseWindowSystem(&why, &passedOver);
         EXPECT_STREQ(taken.name, row.expected) << "why: " << why;
         EXPECT_NE(why.find(row.said), std::string::npos) << "why: " << why;
+        EXPECT_EQ(passedOver, row.passedOver) << "why: " << why;
         // A socket handed over is taken as libwayland takes it: out of the environment, and
         // closed to the program's children.
         if (row.handedOver != nullptr) {
@@ -199,8 +203,8 @@ TEST_F(WindowSystemChoice, TakesWhatEachEnvironmentAllows) {
     EXPECT_STREQ(chooseWindowSystem(&why).name, "KMS") << why;
 }
 
-// The list is tried in order, and its last entry is taken whatever it says: the console's
-// display (KMS), which says which DRM device has a screen, or that none has.
+// The list is tried in order, and its last entry is taken whatever it says: the console's display
+// (KMS), which says which DRM device has a screen, or that none has.
 TEST(WindowSystems, WaylandFirstThenX11ThenTheConsole) {
     ASSERT_EQ(windowSystemCount, 3);
     EXPECT_EQ(windowSystems[0], &waylandWindowSystem);

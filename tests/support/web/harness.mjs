@@ -56,16 +56,23 @@ const types = {
 };
 
 // How the server treats a site's files, by the site's folder name (site() sets it): held, the
-// images' answers waiting until release() of the site is called; cached, answers that let a
-// browser keep them for an hour, with what it needs to ask whether they changed.
+// answers for those files (the images, unless named) waiting until release() of the site is
+// called; cached, answers that let a browser keep them for an hour, with what it needs to ask
+// whether they changed; dropped, files whose connection is cut as the answer begins, cut, files
+// whose connection is cut halfway through the answer.
 const behaviours = new Map();
 
 // The static server: files as they are on disk, 404 for anything else; nothing cached unless the
 // site says otherwise.
-const server = http.createServer((request, response) => {
+const handle = (request, response) => {
   const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
   const file = path.join(scratch, 'site', path.normalize(name));
   const behaviour = behaviours.get(name.split('/')[1]) || {};
+  const base = path.basename(name);
+  if (behaviour.dropped?.includes(base)) {
+    request.socket.destroy();
+    return;
+  }
   const answer = () => fs.readFile(file.endsWith('/') ? file + 'index.html' : file, (failure, bytes) => {
     if (failure) {
       response.writeHead(404, { 'Content-Type': 'text/plain' });
@@ -84,26 +91,53 @@ const server = http.createServer((request, response) => {
         return;
       }
     }
+    if (behaviour.cut?.includes(base)) {
+      headers['Content-Length'] = String(bytes.length);
+      response.writeHead(200, headers);
+      response.write(bytes.subarray(0, bytes.length >> 1), () => request.socket.destroy());
+      return;
+    }
     response.writeHead(200, headers);
     response.end(bytes);
   });
-  if (behaviour.held && name.endsWith('.tga')) behaviour.held.push(answer);
+  if (behaviour.held && behaviour.heldFiles.includes(base)) behaviour.held.push(answer);
   else answer();
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-export const origin = `http://127.0.0.1:${server.address().port}`;
+};
+
+// A server of the sites on a port of its own; its origin, and stop(), which ends it and every
+// connection it has, as a server that goes away.
+export async function server() {
+  const serving = http.createServer(handle);
+  await new Promise((resolve) => serving.listen(0, '127.0.0.1', resolve));
+  let stopped = false;
+  const stop = () => {
+    if (stopped) return;
+    stopped = true;
+    serving.closeAllConnections();
+    serving.close();
+  };
+  cleanups.push(stop);
+  return { origin: `http://127.0.0.1:${serving.address().port}`, stop };
+}
+const main = await server();
+export const origin = main.origin;
 
 // The page's icons, as the web build makes them.
 export const icons = ['icon-48.png', 'icon-128.png', 'icon-192.png', 'icon-512.png'];
 
+// The page's own files, as the web build makes them.
+export const pageFiles = ['index.html', 'ostrel.js', 'ostrel.wasm', 'manifest.webmanifest', 'service-worker.js', ...icons];
+
 // A folder of the site holding the page and, unless told otherwise, the frame fixtures; returns
-// its URL. missing: files not there (404), images or the page's own; wrongType: images the loader
-// refuses; held: the images' answers wait until release(name); cached: the server lets the
-// browser keep its answers (see behaviours).
-export function site(name, { missing = [], wrongType = [], held = false, cached = false } = {}) {
+// its URL (at the server's origin given, or the tests' own). missing: files not there (404),
+// images or the page's own; wrongType: images the loader refuses; held: the images' answers (or
+// those of the files named) wait until release(name); cached: the server lets the browser keep
+// its answers; dropped, cut: files whose answers break off (see behaviours).
+export function site(name, { missing = [], wrongType = [], held = false, cached = false, dropped = [], cut = [],
+                             at = origin } = {}) {
   const folder = path.join(scratch, 'site', name);
   fs.mkdirSync(folder, { recursive: true });
-  for (const file of ['index.html', 'ostrel.js', 'ostrel.wasm', 'manifest.webmanifest', ...icons]) {
+  for (const file of pageFiles) {
     fs.copyFileSync(path.join(settings.page, file), path.join(folder, file));
   }
   const fixtures = tool('fixtures', folder);
@@ -113,8 +147,9 @@ export function site(name, { missing = [], wrongType = [], held = false, cached 
     const written = tool('wrong-type', path.join(folder, image));
     if (written.status !== 0) throw new Error(`scene_tool wrong-type: ${written.output}`);
   }
-  behaviours.set(name, { held: held ? [] : null, cached });
-  return `${origin}/${encodeURIComponent(name)}/index.html`;
+  behaviours.set(name, { held: held ? [] : null, heldFiles: Array.isArray(held) ? held : ['vurn.tga', 'rockchecker.tga'],
+                         cached, dropped, cut });
+  return `${at}/${encodeURIComponent(name)}/index.html`;
 }
 
 // Lets the held answers of a site go, and those asked from now on.
@@ -130,8 +165,6 @@ export async function shutdown(browser) {
   try {
     await browser?.close();
   } finally {
-    server.closeAllConnections();
-    server.close();
     for (const cleanup of cleanups.splice(0).reverse()) cleanup();
   }
 }

@@ -1,7 +1,9 @@
 // The web run command's recording, without a display: loads the page in headless Chromium at the
 // given size, lets the loop pass frame by frame behind the frame gate, writes the last ten frames,
 // one step apart, as PNG files (frame-0.png ... frame-9.png), quits with the Up key as a user
-// would and says the exit code. A start that fails has its boxes said and answered.
+// would and says the exit code. A start that fails has its boxes said and answered. A page that
+// stops without an end of the program's (a script error, a page stuck before its first frame)
+// has what it says and its error said, and ends the recording with 1.
 //   node record.mjs --driver DIR --url URL --size WxH --out DIR
 // Exits with the program's exit code, or 1 when the page could not be driven; 2 on bad usage.
 import fs from 'node:fs';
@@ -46,8 +48,13 @@ try {
   const { puppeteer } = await drivers(wanted.driver);
   browser = await launch(puppeteer, 'chromium', scratch, cleanups);
   const page = await browser.newPage();
-  // The boxes are said below as they are answered; a script error of the page is said at once.
-  page.on('pageerror', (failure) => console.log(`page: ${failure.message || failure}`));
+  // The boxes are said below as they are answered; a script error of the page is said at once,
+  // and stops the recording.
+  let broken = null;
+  page.on('pageerror', (failure) => {
+    console.log(`page: ${failure.message || failure}`);
+    broken = broken || failure;
+  });
   await page.setViewport({ width: Number(size[1]), height: Number(size[2]), deviceScaleFactor: 1, hasTouch: true });
   await page.evaluateOnNewDocument(frameGate);
   await page.goto(wanted.url);
@@ -57,10 +64,19 @@ try {
     waiting: window.frameGate.waiting,
     passes: window.frameGate.passes,
   }));
+  // Waits until the program has ended, shows a box or the test holds; a page broken meanwhile,
+  // or one that has done none of these in two minutes (far beyond a start or a frame on a loaded
+  // machine), is the recording's failure.
   const settle = async (test) => {
+    const until = Date.now() + 120000;
     for (;;) {
       const now = await state();
       if (now.ended !== undefined || now.box || test(now)) return now;
+      if (broken || Date.now() > until) {
+        const said = await page.evaluate(() => document.getElementById('status')?.textContent || '');
+        throw new Error(broken ? `the page stopped on an error${said ? `; it says: ${said}` : ''}`
+          : `the page did nothing for two minutes${said ? `; it says: ${said}` : ''}`);
+      }
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
   };
@@ -92,6 +108,7 @@ try {
     await settle((s) => !s.box);
   }
   code = Number(now.ended);
+  console.log(`page: ${await page.evaluate(() => document.getElementById('status')?.textContent || '')}`);
   console.log(`exit code: ${code}`);
 } catch (failure) {
   console.error(`record.mjs: ${failure.message || failure}`);

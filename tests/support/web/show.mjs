@@ -48,6 +48,9 @@ try {
   browser = await show(puppeteer, profile, wanted.url);
   const closed = new Promise((resolve) => browser.once('disconnected', () => resolve(null)));
   const page = await (await browser.waitForTarget((target) => target.type() === 'page')).page();
+  // A script error of the page ends it as the program's failure would: the program cannot go on.
+  let broken = null;
+  page.on('pageerror', (failure) => { broken = broken || failure; });
   // The page's own word, once it has one; null while the program runs or when the browser goes.
   const ended = (async () => {
     for (;;) {
@@ -55,6 +58,7 @@ try {
         : { code: Number(document.documentElement.dataset.exitCode),
             text: document.getElementById('status')?.textContent || '' })).catch(() => null);
       if (said) return said;
+      if (broken) return { code: 1, text: `a script error stopped it: ${broken.message || broken}` };
       if (!browser.connected) return null;
       await new Promise((resolve) => setTimeout(resolve, 200));
     }

@@ -19,12 +19,20 @@
 //   probe start-lock  whether a start of the toolkit holds the start lock now: "held" or "free"
 //   probe hold-start MS  takes the start lock, prints "ready", holds it for MS milliseconds,
 //                     then prints "let go" and lets it go
+//   probe watch-start opens the start lock without taking it, prints "ready" and keeps it open
+//                     until it is ended: the lock outlives every start's handle, so a start that
+//                     owns it and never lets go keeps it held for all after it
 //   probe display WxH changes the primary display's resolution (ChangeDisplaySettingsExW)
 //   probe resources PATH  what the executable at PATH carries: its manifest (one line), its
 //                     version information, its first icon's sides and, at 32 x 32 and 48 x 48,
 //                     its pixels (hexadecimal RGB, rows top first)
 //   probe cover       opens a full-screen window of the class "Cover", makes it the foreground
 //                     window, prints "ready" and keeps running until it is ended
+//   probe run PROGRAM [ARGUMENTS]  starts PROGRAM with the rest of the probe's command line as it
+//                     came, waits for it to end and prints its exit code, "exit=N", as Windows
+//                     has it: wine's server ends a process whose threads are all done with
+//                     SIGKILL when it takes more than a second to go (a busy machine), so the
+//                     launcher's own status can be 137 where the program returned 0
 //
 // Exit code 0 when the thing asked about was there, 3 when it was not, 2 for a bad request.
 #include <windows.h>
@@ -228,6 +236,15 @@ int holdStartLock(const std::string& milliseconds) {
     return 0;
 }
 
+int watchStartLock() {
+    const HANDLE lock = CreateMutexW(NULL, FALSE, startLockName);
+    if (lock == NULL) return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    Sleep(INFINITE);
+    return 0;
+}
+
 int changeDisplay(const std::string& size) {
     DEVMODEW mode = {};
     mode.dmSize = sizeof mode;
@@ -368,9 +385,47 @@ int cover() {
     return 0;
 }
 
+// The probe's own command line after its first two words (the probe and "run"), as it came.
+const WCHAR* afterTwoWords(const WCHAR* line) {
+    for (int word = 0; word < 2; ++word) {
+        while (*line == L' ' || *line == L'\t') ++line;
+        bool quoted = false;
+        while (*line != L'\0' && (quoted || (*line != L' ' && *line != L'\t'))) {
+            if (*line == L'"') quoted = !quoted;
+            ++line;
+        }
+    }
+    while (*line == L' ' || *line == L'\t') ++line;
+    return line;
+}
+
+int runProgram() {
+    std::wstring line = afterTwoWords(GetCommandLineW());
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessW(NULL, &line[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &started)) {
+        std::printf("error=%lu\n", GetLastError());
+        return 1;
+    }
+    CloseHandle(started.hThread);
+    WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD code = 0;
+    const BOOL known = GetExitCodeProcess(started.hProcess, &code);
+    CloseHandle(started.hProcess);
+    if (!known) return 1;
+    std::printf("exit=%lu\n", code);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "run") {
+        const int code = runProgram();
+        std::fflush(stdout);
+        return code;
+    }
     if (argc == 3 && std::string(argv[1]) == "display") return changeDisplay(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "forward" && std::string(argv[2]) == "owned") {
         const int code = askForward(true);
@@ -394,6 +449,7 @@ int main(int argc, char** argv) {
     if (request == "minimize") code = minimizeWindow();
     if (request == "forward") code = askForward(false);
     if (request == "start-lock") code = showStartLock();
+    if (request == "watch-start") code = watchStartLock();
     if (request == "window") code = showWindow();
     if (request == "boxes") code = showBoxes();
     if (request == "menu") code = showMenus();

@@ -9,12 +9,12 @@
 
 const char kmsToolkitFile[] = "kms/ostrel-kms.so";
 
-bool kmsStarts(std::string* why) {
+Availability kmsAvailable(std::string* why) {
     const char folder[] = "/sys/class/drm";
     DIR* entries = opendir(folder);
     if (entries == nullptr) {
         *why = "no DRM device (no /sys/class/drm)";
-        return false;
+        return Availability::absent;
     }
     std::string found;
     while (dirent* entry = readdir(entries)) {
@@ -28,8 +28,8 @@ bool kmsStarts(std::string* why) {
     closedir(entries);
     if (found.empty()) {
         *why = "no DRM device has a connected screen";
-        return false;
+        return Availability::absent;
     }
     *why = "a screen is connected to /dev/dri/" + found.substr(0, found.find('-'));
-    return true;
+    return Availability::here;
 }

@@ -27,7 +27,7 @@ BOOL noHandleOfItsOwn(HWND) {
 
 const WindowSystem kmsWindowSystem = {
     "KMS",
-    kmsStarts,
+    kmsAvailable,
     notLookedInBeside,
     foundThroughWayland,
     noHandleOfItsOwn,

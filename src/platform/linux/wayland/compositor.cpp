@@ -13,6 +13,7 @@
 #include <string>
 
 #include "compositor_socket.h"
+#include "surface_scale.h"
 #include "toolkit_class.h"
 #include "utf8.h"
 
@@ -32,13 +33,45 @@ void noteMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t hei
     output->height = height;
 }
 
-void ignoreGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
-                    const char*, int32_t) {}
-void ignoreDone(void*, wl_output*) {}
+void noteGeometry(void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
+                  const char*, int32_t transform) {
+    static_cast<Output*>(data)->transform = transform;
+}
+
+// Every change of the output ends with done: its true scale follows what it now says.
+void outputDone(void* data, wl_output*) {
+    Output* output = static_cast<Output*>(data);
+    if (output->logicalWidth > 0) noteShownSize(output, output->logicalWidth, output->logicalHeight);
+    followOutputChanges();
+}
+
 void ignoreText(void*, wl_output*, const char*) {}
 
-const wl_output_listener outputListener = {ignoreGeometry, noteMode, ignoreDone, noteScale,
+const wl_output_listener outputListener = {noteGeometry, noteMode, outputDone, noteScale,
                                            ignoreText, ignoreText};
+
+void ignorePosition(void*, zxdg_output_v1*, int32_t, int32_t) {}
+
+void noteLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+    Output* output = static_cast<Output*>(data);
+    output->logicalWidth = width;
+    output->logicalHeight = height;
+}
+
+void layoutDone(void* data, zxdg_output_v1*) {
+    outputDone(data, nullptr);
+}
+void ignoreLayoutText(void*, zxdg_output_v1*, const char*) {}
+
+const zxdg_output_v1_listener layoutListener = {ignorePosition, noteLogicalSize, layoutDone,
+                                                ignoreLayoutText, ignoreLayoutText};
+
+// The output's logical size, from the compositor's layout of its outputs where it has one.
+void followLayout(Client* c, Output* output) {
+    if (c->outputLayout == nullptr) return;
+    zxdg_output_v1* layout = zxdg_output_manager_v1_get_xdg_output(c->outputLayout, output->output);
+    zxdg_output_v1_add_listener(layout, &layoutListener, output);
+}
 
 void answerPing(void*, xdg_wm_base* shell, uint32_t serial) {
     xdg_wm_base_pong(shell, serial);
@@ -70,9 +103,10 @@ void noteGlobal(void* data, wl_registry* registry, uint32_t name, const char* in
         c->seat = bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
         if (seatWatcher != nullptr) seatWatcher(c->seat);
     } else if (offered == wl_output_interface.name) {
-        Output* output = new Output{nullptr, 1, 0, 0};
+        Output* output = new Output;
         output->output = bind<wl_output>(registry, name, &wl_output_interface, version, 2);
         wl_output_add_listener(output->output, &outputListener, output);
+        followLayout(c, output);
         c->outputs.push_back(output);
     } else if (offered == wp_viewporter_interface.name) {
         c->viewporter = bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
@@ -82,6 +116,11 @@ void noteGlobal(void* data, wl_registry* registry, uint32_t name, const char* in
     } else if (offered == xdg_activation_v1_interface.name) {
         c->activation =
             bind<xdg_activation_v1>(registry, name, &xdg_activation_v1_interface, version, 1);
+    } else if (offered == zxdg_output_manager_v1_interface.name) {
+        c->outputLayout = bind<zxdg_output_manager_v1>(registry, name,
+                                                       &zxdg_output_manager_v1_interface, version, 3);
+        // Outputs announced before it.
+        for (Output* output : c->outputs) followLayout(c, output);
     }
 }
 
@@ -124,7 +163,7 @@ Client* connectedClient() {
 
 Client& client() {
     if (connected != nullptr && connected->registry != nullptr) return *connected;
-    // The connection onWayland() made, taken over once.
+    // The connection the choice of window system made (compositor_socket.h), taken over once.
     const int connection = connected == nullptr ? takeCompositorConnection() : -1;
     wl_display* display = connection >= 0 ? wl_display_connect_to_fd(connection) : nullptr;
     if (display == nullptr) {
@@ -144,6 +183,49 @@ Client& client() {
         fatalError("the Wayland compositor offers no xdg_wm_base, wl_compositor or wl_shm");
     }
     return *connected;
+}
+
+void panelSize(const Output& output, int* width, int* height) {
+    const bool turned = output.transform == WL_OUTPUT_TRANSFORM_90 ||
+                        output.transform == WL_OUTPUT_TRANSFORM_270 ||
+                        output.transform == WL_OUTPUT_TRANSFORM_FLIPPED_90 ||
+                        output.transform == WL_OUTPUT_TRANSFORM_FLIPPED_270;
+    *width = turned ? output.height : output.width;
+    *height = turned ? output.width : output.height;
+}
+
+void logicalSize(const Output& output, int* width, int* height) {
+    panelSize(output, width, height);
+    const int scale = output.scale > 0 ? output.scale : 1;
+    // The layout's size where it is what the scale makes of the mode: at most the integer scale,
+    // more than the one below it.
+    const int ratio = output.logicalWidth > 0 ? *width * 120 / output.logicalWidth : 0;
+    if (output.logicalHeight > 0 && ratio > (scale - 1) * 120 && ratio <= scale * 120) {
+        *width = output.logicalWidth;
+        *height = output.logicalHeight;
+        return;
+    }
+    *width /= scale;
+    *height /= scale;
+}
+
+void noteShownSize(Output* output, int logicalWidth, int logicalHeight) {
+    int width, height;
+    panelSize(*output, &width, &height);
+    if (width <= 0 || logicalWidth <= 0 || logicalHeight <= 0) return;
+    const int scale = output->scale > 0 ? output->scale : 1;
+    // A whole scale, or a size that is not the output's (a window that does not cover it), says
+    // nothing more than the integer scale does.
+    const bool whole = width == logicalWidth * scale && height == logicalHeight * scale;
+    const bool covers = (width * 120 + logicalWidth / 2) / logicalWidth ==
+                        (height * 120 + logicalHeight / 2) / logicalHeight;
+    const int shownAt = (width * 120 + logicalWidth / 2) / logicalWidth;
+    if (whole) output->shownAt = 0;
+    // A compositor that says a whole scale for a fractional one says the next whole number above
+    // it; any other ratio is a layout of its own (mutter's physical one gives the mode itself as
+    // the logical size) and the integer scale stands.
+    if (whole || !covers || shownAt <= (scale - 1) * 120 || shownAt >= scale * 120) return;
+    output->shownAt = shownAt;
 }
 
 Output* outputOf(wl_output* output) {

@@ -11,12 +11,21 @@
 #include "fractional-scale-v1.h"
 #include "viewporter.h"
 #include "xdg-activation-v1.h"
+#include "xdg-output-unstable-v1.h"
 #include "xdg-shell.h"
 
 struct Output {
-    wl_output* output;
-    int32_t scale;          // the integer buffer scale the compositor gives it
-    int32_t width, height;  // its current mode, in pixels
+    wl_output* output = nullptr;
+    int32_t scale = 1;              // the integer buffer scale the compositor gives it
+    int32_t width = 0, height = 0;  // its current mode, in the panel's own pixels
+    int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
+    // Its size in logical units as zxdg_output_v1 says it (0: not said).
+    int32_t logicalWidth = 0, logicalHeight = 0;
+    // The scale, in 120ths, the compositor really shows it at where that is no whole number and
+    // it offers no fractional-scale protocol (it then says the next whole number, and scales a
+    // buffer of that many pixels down): the mode against the logical size. 0 where the integer
+    // scale is the true one.
+    int shownAt = 0;
 };
 
 struct Client {
@@ -29,6 +38,7 @@ struct Client {
     wp_viewporter* viewporter = nullptr;
     wp_fractional_scale_manager_v1* fractionalScale = nullptr;
     xdg_activation_v1* activation = nullptr;
+    zxdg_output_manager_v1* outputLayout = nullptr;
     std::vector<Output*> outputs;
     // The latest input event's serial, which a popup's grab and an activation token name.
     uint32_t inputSerial = 0;
@@ -39,12 +49,25 @@ struct Client {
 // The connection, once client() has made it; nullptr before.
 Client* connectedClient();
 
-// Takes the connection onWayland() made and learns the globals and outputs on first use; a
-// compositor that did not answer, or lacks what a window needs, is the toolkit's fatal error.
+// Takes the connection the choice of window system made and learns the globals and outputs on
+// first use; a compositor that did not answer, or lacks what a window needs, is the toolkit's
+// fatal error.
 Client& client();
 
 // The output of that wl_output, or nullptr.
 Output* outputOf(wl_output* output);
+
+// The output's mode as the compositor shows it: width and height swapped where it is turned by a
+// quarter; 0x0 before the compositor said.
+void panelSize(const Output& output, int* width, int* height);
+
+// The output's size in logical units: as zxdg_output_v1 says, else the panel's size divided by
+// the integer scale.
+void logicalSize(const Output& output, int* width, int* height);
+
+// Notes that the output of that panel size shows logicalWidth x logicalHeight logical units (a
+// full-screen window's size), which gives its true scale where it is not the integer one.
+void noteShownSize(Output* output, int logicalWidth, int logicalHeight);
 
 // The seat's watcher (input.h's watchSeat), called for the seat as it is bound: the toolkit's
 // module names it before the first connection.

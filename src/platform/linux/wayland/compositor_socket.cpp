@@ -18,9 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "utf8.h"
+#include "beside_the_program.h"
 #include "window_services.h"
 #include "window_system.h"
 
@@ -91,7 +90,7 @@ int connectTo(const std::string& path) {
 }
 
 bool toolkitInstalled() {
-    const std::string path = waylandToolkitPath();
+    const std::string path = besideTheProgram(waylandToolkitFile);
     return !path.empty() && access(path.c_str(), R_OK) == 0;
 }
 
@@ -103,18 +102,7 @@ void letGoOfAnswer() {
 
 }  // namespace
 
-std::string waylandToolkitPath() {
-    // The module path service's full path, with room for any path Linux takes.
-    std::vector<wchar_t> wide(PATH_MAX + 1);
-    const DWORD length = GetModuleFileNameW(NULL, wide.data(), static_cast<DWORD>(wide.size()));
-    std::string path;
-    if (length == 0 || length >= wide.size() || !encodeUtf8(wide.data(), length, &path)) {
-        return "";
-    }
-    return path.substr(0, path.rfind('/') + 1) + waylandToolkitFile;
-}
-
-bool waylandStarts(std::string* why) {
+Availability waylandAvailable(std::string* why) {
     letGoOfAnswer();
     answering = handedOverSocket();
     std::string where = "the socket WAYLAND_SOCKET handed over";
@@ -122,11 +110,11 @@ bool waylandStarts(std::string* why) {
         // A session with no runtime folder, or no socket in it, has no compositor, and the
         // program is an X client without a word.
         const std::string path = socketPath(why);
-        if (path.empty()) return false;
+        if (path.empty()) return Availability::absent;
         answering = connectTo(path);
         if (answering < 0) {
             *why = "no compositor answers at " + path;
-            return false;
+            return Availability::absent;
         }
         where = path;
     }
@@ -136,10 +124,10 @@ bool waylandStarts(std::string* why) {
         letGoOfAnswer();
         *why = "a compositor answers at " + where + ", but its toolkit " + waylandToolkitFile +
                " is not beside the program";
-        return false;
+        return Availability::unusable;
     }
     *why = "a compositor answers at " + where;
-    return true;
+    return Availability::here;
 }
 
 int takeCompositorConnection() {

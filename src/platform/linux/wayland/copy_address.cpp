@@ -4,27 +4,38 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 
-bool copySocketAddress(const std::string& className, sockaddr_un* where, socklen_t* length) {
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    if (folder == nullptr || folder[0] != '/') return false;
-    const std::string name = className + "@" + folder;
+#include "runtime_folder.h"
+
+bool copySocketAddress(const std::string& className, sockaddr_un* where, socklen_t* length,
+                       std::string* problem) {
+    std::string folder;
+    if (!userRuntimeFolder(&folder, problem)) return false;
+    std::string path = folder + "/.";
+    for (const char c : className) path += (c == '|' || c == '/' ? '-' : c);
+    path += "-copy";
     std::memset(where, 0, sizeof *where);
     where->sun_family = AF_UNIX;
-    if (name.size() + 1 > sizeof where->sun_path) return false;
-    std::memcpy(where->sun_path + 1, name.data(), name.size());
-    *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (path.size() + 1 > sizeof where->sun_path) {
+        *problem = "the running copy's socket " + path + " has a path too long for a socket";
+        return false;
+    }
+    std::memcpy(where->sun_path, path.data(), path.size());
+    *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
     return true;
 }
 
 int listenOnCopySocket(const std::string& className) {
     sockaddr_un where;
     socklen_t length;
-    if (!copySocketAddress(className, &where, &length)) return -1;
+    std::string problem;
+    if (!copySocketAddress(className, &where, &length, &problem)) return -1;
     const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (server < 0) return -1;
+    // A file left there is a killed copy's: a running copy's would have been found, and this
+    // start holds the session's start lock, which keeps every other start from making one now.
+    unlink(where.sun_path);
     if (bind(server, reinterpret_cast<sockaddr*>(&where), length) != 0 || listen(server, 8) != 0) {
         close(server);
         return -1;

@@ -1,7 +1,13 @@
-// The socket by which a running Wayland copy is found: in the abstract namespace, named after the
-// window class and the user's runtime folder, so it goes with the process however that ends and a
-// copy that was killed leaves nothing a later start could mistake for a running one. Abstract
-// names have no owner, so each end checks that the other is the same user.
+// The socket by which a running Wayland copy is found: a socket file in the user's runtime folder
+// (runtime_folder.h), named after the window class. No other user may enter that folder, so no
+// other user can take the name first, fill its queue or listen in its place; each end still
+// checks that the other is the same user. A copy that was killed leaves the file behind, on which
+// nothing answers: a start takes that for no copy, and the next copy puts its own in its place
+// (it does so under the session's start lock, start_lock.h, so no running copy's is taken away).
+//
+// Every step is bounded: a start's connect and send do not wait (a running copy that is stopped,
+// or whose queue is full, is one that does not answer), and the running copy reads what a start
+// sends for a fifth of a second at most.
 //
 // The running copy holds it (own_window.h); a start connects to it (find_window.cpp) and asks
 // through it for the running window to come forward (foreground.cpp).
@@ -13,12 +19,14 @@
 
 #include <string>
 
-// The socket's address for that class; false without a runtime folder (no session to be one
-// copy in).
-bool copySocketAddress(const std::string& className, sockaddr_un* where, socklen_t* length);
+// The socket's address for that class; false with *problem saying why there is none (no runtime
+// folder of the user's alone, or a path too long for a socket's name).
+bool copySocketAddress(const std::string& className, sockaddr_un* where, socklen_t* length,
+                       std::string* problem);
 
-// The running copy's listening socket for that class (non-blocking), or -1 where there is no
-// session or a copy holds it already.
+// The running copy's listening socket for that class (non-blocking), in place of a killed copy's,
+// or -1 where there is no session (the KMS toolkit's copy; the Wayland toolkit's says more,
+// own_window.cpp).
 int listenOnCopySocket(const std::string& className);
 
 // True when the other end of the connection is this user.

@@ -19,7 +19,7 @@ BOOL waylandSetForegroundWindow(HWND window) {
     std::string line = token != nullptr ? token : "";
     line += "\n";
     // The running copy reads what comes at once; a copy that went meanwhile reads nothing.
-    const bool sent = send(runningCopy, line.data(), line.size(), MSG_NOSIGNAL) ==
+    const bool sent = send(runningCopy, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
                       static_cast<ssize_t>(line.size());
     close(runningCopy);
     return sent ? TRUE : FALSE;

@@ -28,6 +28,7 @@ struct Box {
     xdg_toplevel* toplevel = nullptr;
     Picture picture;
     BoxFace face;  // logical
+    std::string caption;
     bool configured = false, answered = false, pressed = false;
 } box;
 
@@ -77,6 +78,34 @@ void surfaceConfigure(void*, xdg_surface* shellSurface, uint32_t serial) {
 
 const xdg_surface_listener surfaceListener = {surfaceConfigure};
 
+// The box's toplevel, a window of the program's window once that is on the screen.
+void makeToplevel() {
+    Client& c = client();
+    box.shellSurface = xdg_wm_base_get_xdg_surface(c.shell, box.scaled->surface);
+    xdg_surface_add_listener(box.shellSurface, &surfaceListener, nullptr);
+    box.toplevel = xdg_surface_get_toplevel(box.shellSurface);
+    xdg_toplevel_add_listener(box.toplevel, &toplevelListener, nullptr);
+    if (windowToplevel() != nullptr) xdg_toplevel_set_parent(box.toplevel, windowToplevel());
+    xdg_toplevel_set_title(box.toplevel, box.caption.c_str());
+    xdg_toplevel_set_app_id(box.toplevel, toolkitClass);
+    // A box has the size of what it says: tiling compositors float a window that cannot resize.
+    xdg_toplevel_set_min_size(box.toplevel, box.face.width, box.face.height);
+    xdg_toplevel_set_max_size(box.toplevel, box.face.width, box.face.height);
+    wl_surface_commit(box.scaled->surface);
+}
+
+// Brings the box forward where the compositor cannot be asked to: it is made a new toplevel,
+// drawn at its configure. A surface becomes a toplevel again only without a buffer.
+void showAgain() {
+    if (box.toplevel == nullptr) return;
+    xdg_toplevel_destroy(box.toplevel);
+    xdg_surface_destroy(box.shellSurface);
+    wl_surface_attach(box.scaled->surface, nullptr, 0, 0);
+    wl_surface_commit(box.scaled->surface);
+    box.configured = false;
+    makeToplevel();
+}
+
 void press(void*, double x, double y, uint32_t) {
     box.pressed = onBoxButton(box.face, x, y);
 }
@@ -100,21 +129,12 @@ void showToolkitBox(const char* caption, const char* text) {
         return;
     }
     box.face = layOutBox(text, widestBox());
+    box.caption = caption;
     box.scaled = createScaledSurface(scaleChanged, nullptr);
-    box.shellSurface = xdg_wm_base_get_xdg_surface(c->shell, box.scaled->surface);
-    xdg_surface_add_listener(box.shellSurface, &surfaceListener, nullptr);
-    box.toplevel = xdg_surface_get_toplevel(box.shellSurface);
-    xdg_toplevel_add_listener(box.toplevel, &toplevelListener, nullptr);
-    if (windowToplevel() != nullptr) xdg_toplevel_set_parent(box.toplevel, windowToplevel());
-    xdg_toplevel_set_title(box.toplevel, caption);
-    xdg_toplevel_set_app_id(box.toplevel, toolkitClass);
-    // A box has the size of what it says: tiling compositors float a window that cannot resize.
-    xdg_toplevel_set_min_size(box.toplevel, box.face.width, box.face.height);
-    xdg_toplevel_set_max_size(box.toplevel, box.face.width, box.face.height);
-    wl_surface_commit(box.scaled->surface);
+    makeToplevel();
     addInputTarget({box.scaled->surface, nullptr, press, release, key});
     while (!box.answered) {
-        if (handleEvents(copySocketDescriptor(), true)) answerStartsBeside(box.scaled->surface);
+        if (handleEvents(copySocketDescriptor(), true)) answerStartsBeside(box.scaled->surface, showAgain);
     }
     removeInputTarget(box.scaled->surface);
     xdg_toplevel_destroy(box.toplevel);

@@ -1,15 +1,19 @@
 // The running copy's side of its socket (copy_address.h): it holds it, and brings itself forward
-// for each start that asks.
+// for each start that asks: through xdg_activation_v1, or where the compositor has none, by
+// showing its window (or its box) again as the newest.
 #include "own_window.h"
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "compositor.h"
 #include "copy_address.h"
+#include "runtime_folder.h"
 #include "toolkit_class.h"
 
 namespace {
@@ -78,14 +82,37 @@ std::string readToken(int connection) {
 }  // namespace
 
 void holdCopySocket() {
-    if (listening < 0) listening = listenOnCopySocket(toolkitClass);
+    if (listening >= 0) return;
+    sockaddr_un where;
+    socklen_t length;
+    std::string problem;
+    if (!copySocketAddress(toolkitClass, &where, &length, &problem)) {
+        // A folder that is not the user's alone was spoken of as the start looked.
+        std::string folder;
+        if (userRuntimeFolder(&folder, &problem)) {
+            reportOneCopyProblem(problem + ": a start beside this copy will not find it");
+        }
+        return;
+    }
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // A file left there is a killed copy's: a running copy's would have been found, and this
+    // start holds the session's start lock, which keeps every other start from making one now.
+    if (server >= 0) unlink(where.sun_path);
+    if (server >= 0 && bind(server, reinterpret_cast<sockaddr*>(&where), length) == 0 &&
+        listen(server, 8) == 0) {
+        listening = server;
+        return;
+    }
+    reportOneCopyProblem(std::string("cannot listen on ") + where.sun_path + ": " +
+                         std::strerror(errno) + "; a start beside this copy will not find it");
+    if (server >= 0) close(server);
 }
 
 int copySocketDescriptor() {
     return listening;
 }
 
-void answerStartsBeside(wl_surface* front) {
+void answerStartsBeside(wl_surface* front, void (*showAgain)()) {
     for (;;) {
         const int connection = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) return;
@@ -95,7 +122,13 @@ void answerStartsBeside(wl_surface* front) {
         }
         const std::string token = readToken(connection);
         close(connection);
-        activate(front, token);
+        // A compositor with no activation (a kiosk shell) shows the newest window: the surface
+        // is made its newest.
+        if (client().activation == nullptr) {
+            if (showAgain != nullptr) showAgain();
+        } else {
+            activate(front, token);
+        }
         wl_display_flush(client().display);
     }
 }

@@ -12,7 +12,8 @@ void holdCopySocket();
 int copySocketDescriptor();
 
 // Answers the starts that asked for the window: each brings that surface forward, the window or
-// the box over it, which the user must see and answer.
-void answerStartsBeside(struct wl_surface* front);
+// the box over it, which the user must see and answer; where the compositor has no activation
+// (a kiosk shell), by showAgain, which makes it the newest window.
+void answerStartsBeside(struct wl_surface* front, void (*showAgain)());
 
 #endif

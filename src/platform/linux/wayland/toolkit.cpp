@@ -115,7 +115,7 @@ void wayland_glutAttachMenu(int button) {
 void wayland_glutMainLoop(void) {
     if (displayCallback == nullptr) fatalError("no display callback registered for window 1");
     for (;;) {
-        if (handleEvents(copySocketDescriptor())) answerStartsBeside(windowSurface());
+        if (handleEvents(copySocketDescriptor())) answerStartsBeside(windowSurface(), showWindowAgain);
         if (windowNeedsDrawing()) redisplay = true;
         if (redisplay) {
             redisplay = false;

@@ -5,7 +5,13 @@
 // asks again whenever a configure shows it active but not full screen (a compositor that dropped
 // the state when another window was focused). The compositor sizes it in logical units; the
 // buffer has that size times the scale of the output the window is on, so the picture has the
-// panel's own pixels, and reshape gets the buffer's size.
+// panel's own pixels, and reshape gets the buffer's size. Full screen on an output whose true
+// scale is no whole number, the buffer is the panel's mode itself (as the output is turned),
+// shown through the viewport at the window's logical size.
+//
+// Where the compositor has no way to activate a window (a kiosk shell, which shows only the
+// newest window), the window is brought forward by making it a new toplevel of the same surface:
+// to the compositor it is the newest window.
 #include "window.h"
 
 #include <EGL/egl.h>
@@ -13,6 +19,7 @@
 #include <wayland-egl.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "input.h"
@@ -39,24 +46,55 @@ struct State {
     bool resized = true, needsDrawing = false;
     bool shown = false;  // a buffer was committed
     WindowInput input = {nullptr, nullptr};
+    std::string title;
 } window;
+
+// The output the window is on: the first it entered, else the only one, else the first.
+Output* windowOutput() {
+    const Client& c = client();
+    if (!window.scaled->entered.empty()) {
+        Output* entered = outputOf(window.scaled->entered.front());
+        if (entered != nullptr) return entered;
+    }
+    return c.outputs.empty() ? nullptr : c.outputs.front();
+}
 
 // The size of the output, in logical units, for a compositor that leaves the size to us.
 void outputSize(int* width, int* height) {
     *width = 640;
     *height = 480;
-    const Client& c = client();
-    if (c.outputs.empty() || c.outputs.front()->width <= 0) return;
-    const Output* output = c.outputs.front();
-    *width = output->width / (output->scale > 0 ? output->scale : 1);
-    *height = output->height / (output->scale > 0 ? output->scale : 1);
+    const Output* output = windowOutput();
+    if (output == nullptr || output->width <= 0) return;
+    logicalSize(*output, width, height);
+}
+
+// The buffer's size: the panel's own mode where the window covers an output whose true scale is
+// fractional and the compositor says no scale of its own, which the scale's rounding could miss
+// by a pixel; else the logical size at the scale.
+void bufferSize(int* pixelWidth, int* pixelHeight) {
+    *pixelWidth = pixelsFor(*window.scaled, window.width);
+    *pixelHeight = pixelsFor(*window.scaled, window.height);
+    const Output* output = windowOutput();
+    if (output == nullptr || window.scaled->viewport == nullptr || window.scaled->preferred > 0 ||
+        window.scaled->shownAt == 0 || scaleIn120ths(*window.scaled) != output->shownAt) {
+        return;
+    }
+    int logicalWidth, logicalHeight;
+    logicalSize(*output, &logicalWidth, &logicalHeight);
+    if (output->logicalWidth == 0) {
+        // Without the compositor's layout, the full-screen size it gave is the logical size.
+        logicalWidth = window.width;
+        logicalHeight = window.height;
+    }
+    if (window.width != logicalWidth || window.height != logicalHeight) return;
+    panelSize(*output, pixelWidth, pixelHeight);
 }
 
 // The buffer follows the logical size and the scale; the change takes effect with the next
 // swap, which commits the new buffer with its scale.
 void fitBuffer() {
-    const int pixelWidth = pixelsFor(*window.scaled, window.width);
-    const int pixelHeight = pixelsFor(*window.scaled, window.height);
+    int pixelWidth, pixelHeight;
+    bufferSize(&pixelWidth, &pixelHeight);
     describeBuffer(*window.scaled, window.width, window.height);
     if (pixelWidth == window.pixelWidth && pixelHeight == window.pixelHeight) return;
     window.pixelWidth = pixelWidth;
@@ -105,6 +143,12 @@ void surfaceConfigure(void*, xdg_surface* shellSurface, uint32_t serial) {
     window.width = width;
     window.height = height;
     window.configured = true;
+    // A full-screen size is the output's logical size, which with its mode gives its true scale.
+    Output* output = windowOutput();
+    if (window.fullScreen && window.askedWidth > 0 && output != nullptr && output->logicalWidth == 0) {
+        noteShownSize(output, width, height);
+        followOutputChanges();
+    }
     fitBuffer();
     window.needsDrawing = true;
 }
@@ -175,20 +219,28 @@ void createContext() {
     eglSwapInterval(window.eglDisplay, 0);
 }
 
+// The surface's toplevel, asking to be full screen from its first commit, which the compositor
+// answers with a configure.
+void makeToplevel() {
+    Client& c = client();
+    window.shellSurface = xdg_wm_base_get_xdg_surface(c.shell, window.scaled->surface);
+    xdg_surface_add_listener(window.shellSurface, &shellSurfaceListener, nullptr);
+    window.toplevel = xdg_surface_get_toplevel(window.shellSurface);
+    xdg_toplevel_add_listener(window.toplevel, &toplevelListener, nullptr);
+    xdg_toplevel_set_title(window.toplevel, window.title.c_str());
+    xdg_toplevel_set_app_id(window.toplevel, toolkitClass);
+    xdg_toplevel_set_fullscreen(window.toplevel, nullptr);
+    wl_surface_commit(window.scaled->surface);
+}
+
 }  // namespace
 
 void createWindow(const char* title, const WindowInput& input) {
     Client& c = client();
     window.input = input;
+    window.title = title;
     window.scaled = createScaledSurface(scaleChanged, nullptr);
-    window.shellSurface = xdg_wm_base_get_xdg_surface(c.shell, window.scaled->surface);
-    xdg_surface_add_listener(window.shellSurface, &shellSurfaceListener, nullptr);
-    window.toplevel = xdg_surface_get_toplevel(window.shellSurface);
-    xdg_toplevel_add_listener(window.toplevel, &toplevelListener, nullptr);
-    xdg_toplevel_set_title(window.toplevel, title);
-    xdg_toplevel_set_app_id(window.toplevel, toolkitClass);
-    xdg_toplevel_set_fullscreen(window.toplevel, nullptr);
-    wl_surface_commit(window.scaled->surface);
+    makeToplevel();
     while (!window.configured) handleEvents(-1, true);
 
     // The whole window is opaque, whatever the configuration's alpha.
@@ -221,7 +273,21 @@ bool windowNeedsDrawing() {
 }
 
 void swapWindowBuffers() {
+    // A toplevel made again is shown with its first buffer after its first configure.
+    if (!window.configured) return;
     if (eglSwapBuffers(window.eglDisplay, window.eglSurface)) window.shown = true;
+}
+
+void showWindowAgain() {
+    if (window.toplevel == nullptr) return;
+    xdg_toplevel_destroy(window.toplevel);
+    xdg_surface_destroy(window.shellSurface);
+    // A surface becomes a toplevel again only without a buffer.
+    wl_surface_attach(window.scaled->surface, nullptr, 0, 0);
+    wl_surface_commit(window.scaled->surface);
+    window.configured = false;
+    window.shown = false;
+    makeToplevel();
 }
 
 wl_surface* windowSurface() {

@@ -28,6 +28,10 @@ bool windowNeedsDrawing();
 
 void swapWindowBuffers();
 
+// Brings the window forward where the compositor cannot be asked to: it is made a new toplevel,
+// the newest window, and drawn again once the compositor has configured it.
+void showWindowAgain();
+
 // The window's surface and toplevel, or nullptr before it exists; the toplevel is given only once
 // it is on the screen (has had a buffer), as a parent for a box.
 wl_surface* windowSurface();

@@ -6,9 +6,11 @@
 
 #include <string>
 
+#include "window_system.h"
+
 // Whether a compositor answers and the toolkit's module is there to speak to it; why, or why
 // not (compositor_socket.cpp).
-bool waylandStarts(std::string* why);
+Availability waylandAvailable(std::string* why);
 
 // The running Wayland copy of that class, found through its socket: a handle no X window has,
 // or NULL (find_window.cpp).

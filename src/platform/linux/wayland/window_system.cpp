@@ -16,7 +16,7 @@ bool alwaysLookedIn() {
 
 const WindowSystem waylandWindowSystem = {
     "Wayland",
-    waylandStarts,
+    waylandAvailable,
     alwaysLookedIn,
     waylandFindWindow,
     waylandSetForegroundWindow,

@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "runtime_folder.h"
 #include "service_connection.h"
 #include "start_lock.h"
 #include "window_handle.h"
@@ -70,7 +71,8 @@ HWND x11FindWindow(const std::string& wanted) {
         std::string name;
         return windowClass(display, candidate, &name) && name == wanted;
     };
-    const auto giveUp = std::chrono::steady_clock::now() + startPatience;
+    // The same limit as the session's part: the start waits startPatience in all.
+    const auto giveUp = startGiveUp();
     beginStartLookup(DisplayString(display), giveUp);
     for (;;) {
         // Under the grab no other client's request comes between the look and the taking.
@@ -99,6 +101,9 @@ HWND x11FindWindow(const std::string& wanted) {
         // Another copy is starting: its window will be there in a moment.
         if (std::chrono::steady_clock::now() > giveUp) {
             endStartLookup();
+            reportOneCopyProblem("another start on " + std::string(DisplayString(display)) +
+                                 " has had no window for " + std::to_string(startPatience.count()) +
+                                 " s; this start goes on as if there were none");
             return nullptr;
         }
         awaitDestruction(display, startingCopy);

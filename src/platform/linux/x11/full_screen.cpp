@@ -10,12 +10,28 @@
 // what the window covers, not its state: awesome keeps the state but places the window below its
 // top bar, and asking it to add a state the window already has changes nothing, so there the
 // state is taken away and given again.
+//
+// What covers the window can change without its focus changing: fvwm3 maps its panel (made by a
+// module it starts beside itself, a moment after the window is full screen) above the window, and
+// a window manager that replaces another (`fvwm3 --replace`) frames the window anew and maps its
+// own panel over it. So whenever the window manager restacks its windows, a new one comes, or the
+// window is framed anew, the window, if it is the active one, looks again: at its geometry, and at
+// what is stacked over it. It asks to be raised once for each window over it: a window manager
+// that keeps a panel above it then gets no stream of requests.
+//
+// Some window managers offer no full-screen state at all (xmonad's default configuration lists
+// no _NET_SUPPORTED, ratpoison only _NET_WM_PID, twm nothing): they tile the window or frame it
+// under a title bar, whatever it asks. There the window is made override-redirect, as GLFW and
+// SDL do, and covers the screen by itself; such a window is given the keyboard by no one, so it
+// takes it when it is mapped (and a second start gives it again, foreground.cpp). What the
+// program shows over it, its menus and its boxes, is mapped after it and so lies above it.
 #include "full_screen.h"
 
 #include <vector>
 
 #include <GL/freeglut.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include "xlib_helpers.h"
 
@@ -49,7 +65,119 @@ bool activates(const XFocusChangeEvent& focus) {
            focus.detail != NotifyPointerRoot && focus.detail != NotifyDetailNone;
 }
 
+const char fullScreenState[] = "_NET_WM_STATE_FULLSCREEN";
+
+// Whether the running window manager lists the full-screen state among what it supports.
+bool offersFullScreen(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    unsigned long check = 0;
+    // Without a check the list is a dead window manager's, or no list at all.
+    if (!longValue(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &check)) return false;
+    return holds(longProperty(display, root, "_NET_SUPPORTED", XA_ATOM),
+                 XInternAtom(display, fullScreenState, False));
+}
+
+// Asks the window manager for full screen again; where the window has the state already, it is
+// taken away first, as adding it again would change nothing (awesome).
+void askAgainForFullScreen(Display* watch, Window window) {
+    const Atom fullScreen = XInternAtom(watch, fullScreenState, False);
+    const long remove = 0, add = 1, fromAnApplication = 1;
+    if (holds(longProperty(watch, window, "_NET_WM_STATE", XA_ATOM), fullScreen)) {
+        sendToRoot(watch, window, "_NET_WM_STATE",
+                   {remove, static_cast<long>(fullScreen), 0, fromAnApplication});
+    }
+    sendToRoot(watch, window, "_NET_WM_STATE", {add, static_cast<long>(fullScreen), 0, fromAnApplication});
+}
+
+// The window over the toolkit's that it last asked to be raised above, so that it asks once for
+// each.
+Window raisedFor = 0;
+
+// Whether the window shows somewhere on the screen.
+bool showsOnTheScreen(Display* display, Window window) {
+    XWindowAttributes attributes;
+    int x = 0, y = 0;
+    Window child;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable ||
+        !XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child)) {
+        return false;
+    }
+    const Screen* screen = attributes.screen;
+    return x < WidthOfScreen(screen) && y < HeightOfScreen(screen) && x + attributes.width > 0 &&
+           y + attributes.height > 0;
+}
+
+// What followStacking does, while the window manager is one that offers full screen.
+void lookAtWhatCovers(Display* watch, Window window) {
+    if (!offersFullScreen(watch)) return;
+    const Window root = DefaultRootWindow(watch);
+    unsigned long active = 0;
+    if (longValue(watch, root, "_NET_ACTIVE_WINDOW", XA_WINDOW, &active) && active != 0 &&
+        active != window) {
+        return;  // the user went to another window
+    }
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(watch, window, &attributes) || attributes.map_state != IsViewable) return;
+    if (!coversTheScreen(watch, window)) {
+        askAgainForFullScreen(watch, window);
+        return;
+    }
+    // The managed windows, bottom first: those above the window, not its own boxes, that show.
+    const std::vector<unsigned long> stacking =
+        longProperty(watch, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    Window over = 0;
+    bool above = false;
+    for (unsigned long client : stacking) {
+        if (client == window) {
+            above = true;
+            continue;
+        }
+        if (!above) continue;
+        Window owner = 0;
+        if (XGetTransientForHint(watch, client, &owner) && owner == window) continue;
+        if (showsOnTheScreen(watch, client)) over = client;
+    }
+    if (over == 0 || over == raisedFor) {
+        raisedFor = over;
+        return;
+    }
+    raisedFor = over;
+    XRaiseWindow(watch, window);
+}
+
 }  // namespace
+
+bool coverTheScreenUnmanaged(Display* display) {
+    XWindowAttributes root;
+    // A window manager runs when some client holds the root's substructure redirect.
+    const bool managed = XGetWindowAttributes(display, DefaultRootWindow(display), &root) &&
+                         (root.all_event_masks & SubstructureRedirectMask) != 0;
+    return managed && !offersFullScreen(display);
+}
+
+bool changesWhatCovers(Display* watch, Window window, const XEvent& event) {
+    if (event.type == ReparentNotify) return event.xreparent.window == window;
+    if (event.type != PropertyNotify || event.xproperty.window != DefaultRootWindow(watch)) {
+        return false;
+    }
+    char* names[] = {const_cast<char*>("_NET_CLIENT_LIST_STACKING"),
+                     const_cast<char*>("_NET_SUPPORTING_WM_CHECK")};
+    Atom atoms[2] = {None, None};
+    // Xlib keeps the answers: only the first look asks the server.
+    if (!XInternAtoms(watch, names, 2, False, atoms)) return false;
+    return event.xproperty.atom == atoms[0] || event.xproperty.atom == atoms[1];
+}
+
+void followStacking(Display* watch, Window window) {
+    // The windows looked at may go meanwhile.
+    XErrorTrap trap(watch);
+    lookAtWhatCovers(watch, window);
+    trap.caught();
+}
+
+void takeKeyboard(Display* display, Window window) {
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+}
 
 void placeNextWindowOverTheScreen() {
     glutInitWindowPosition(0, 0);
@@ -68,15 +196,7 @@ void askForFullScreen(Display* display, Window window) {
 void followFocus(Display* watch, Window window, const XFocusChangeEvent& focus) {
     if (!activates(focus)) return;
     // Only of a window manager that offers full screen and took it away.
-    const Atom fullScreen = XInternAtom(watch, "_NET_WM_STATE_FULLSCREEN", False);
-    if (!holds(longProperty(watch, DefaultRootWindow(watch), "_NET_SUPPORTED", XA_ATOM), fullScreen)) {
-        return;
-    }
+    if (!offersFullScreen(watch)) return;
     if (coversTheScreen(watch, window)) return;
-    const long remove = 0, add = 1, fromAnApplication = 1;
-    if (holds(longProperty(watch, window, "_NET_WM_STATE", XA_ATOM), fullScreen)) {
-        sendToRoot(watch, window, "_NET_WM_STATE",
-                   {remove, static_cast<long>(fullScreen), 0, fromAnApplication});
-    }
-    sendToRoot(watch, window, "_NET_WM_STATE", {add, static_cast<long>(fullScreen), 0, fromAnApplication});
+    askAgainForFullScreen(watch, window);
 }

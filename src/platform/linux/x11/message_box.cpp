@@ -10,6 +10,12 @@
 // window and bring it forward with it. SDL can only name a parent it knows, which takes its X11
 // video driver.
 //
+// A box takes the keyboard itself once it shows: not every window manager gives it to a box of a
+// window (fvwm3 gives none to a transient window as Debian configures it, and twm's focus follows
+// the pointer, which may rest anywhere), and a box that Return does not close would wait for a
+// click. SDL makes and runs the box through Xlib calls the toolkit takes over
+// (xlib_calls.cpp), which tell this file of the box's window and its events.
+//
 // Nothing of a box may outlive the program. SDL shows its X11 box from a child process it forks,
 // which has the program's X connections too: were the program ended while a box shows (SIGTERM
 // to its pid), that child would keep the box and the program's window on the screen, and every
@@ -21,8 +27,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
+#include <X11/Xatom.h>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
@@ -30,8 +38,10 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "message_box.h"
 #include "own_window.h"
 #include "window_services.h"
+#include "xlib_helpers.h"
 
 namespace {
 
@@ -54,6 +64,31 @@ bool lookUp(void* library, const char* name, Function* function) {
 // The process that shows the boxes, and whether it is showing one now.
 pid_t boxOwner = 0;
 bool showingBox = false;
+// The box's window while it shows, until the user acts on it; whether it has shown, and whether
+// it has taken the keyboard back once.
+Window box = 0;
+bool boxExposed = false, boxRetook = false;
+
+// Whether the keyboard's focus is on a window the window manager manages, or inside one.
+bool focusIsOnAClient(Display* display) {
+    Window focus = 0;
+    int revert;
+    XGetInputFocus(display, &focus, &revert);
+    const std::vector<unsigned long> clients =
+        longProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
+    while (focus > PointerRoot) {
+        for (unsigned long client : clients) {
+            if (client == focus) return true;
+        }
+        Window root, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, focus, &root, &parent, &children, &count)) return false;
+        if (children != nullptr) XFree(children);
+        if (parent == root) return false;
+        focus = parent;
+    }
+    return false;
+}
 
 // In the child SDL forks for a box: it goes when the program goes, or at once if it already has.
 void tieBoxProcessToProgram() {
@@ -103,6 +138,34 @@ const Sdl* sdl() {
 }
 
 }  // namespace
+
+void noteBoxWindow(Window window) {
+    if (!showingBox) return;
+    box = window;
+    boxExposed = boxRetook = false;
+}
+
+void followBoxEvent(Display* display, const XEvent& event) {
+    if (box == 0 || event.xany.window != box) return;
+    if (event.type == KeyPress || event.type == ButtonPress) {
+        box = 0;  // the user has it; it is theirs from now on
+        return;
+    }
+    const bool exposed = event.type == Expose && !boxExposed;
+    // A window manager may move the focus to none of its clients (fvwm3 to a window of its own)
+    // as an earlier box goes, after this one took it: then it takes it back, once.
+    bool lost = false;
+    if (event.type == FocusOut && event.xfocus.mode == NotifyNormal && boxExposed && !boxRetook) {
+        lost = !focusIsOnAClient(display);
+        boxRetook = lost;
+    }
+    if (!exposed && !lost) return;
+    boxExposed = true;
+    // Exposed, it is viewable, unless the window manager took it down meanwhile.
+    XErrorTrap trap(display);
+    XSetInputFocus(display, box, RevertToParent, CurrentTime);
+    trap.caught();
+}
 
 void x11ShowMessageBox(const char* caption, const char* text) {
     const Sdl* functions = sdl();

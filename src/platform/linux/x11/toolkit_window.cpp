@@ -32,6 +32,8 @@ const char instanceName[] = "ostrel";
 bool creatingWindow = false;
 // Whether the window being created has a TrueColor visual, as freeglut made it.
 bool windowInTrueColor = false;
+// Whether it covers the screen out of the window manager's hands (full_screen.h).
+bool windowUnmanaged = false;
 
 // What a window manager should know before the window is mapped: its class, and that it wants
 // the whole screen (full_screen.h).
@@ -98,6 +100,11 @@ bool creatingToolkitWindow() {
     return creatingWindow;
 }
 
+bool toolkitWindowUnmanaged(Display* display) {
+    windowUnmanaged = coverTheScreenUnmanaged(display);
+    return windowUnmanaged;
+}
+
 void noteToolkitVisual(Visual* visual) {
     windowInTrueColor = visual != CopyFromParent && visual->c_class == TrueColor;
 }
@@ -110,5 +117,6 @@ int mapToolkitWindow(Display* display, Window window, int (*xlibMap)(Display*, W
     XSync(display, False);
     setOwnWindow(window);
     waitUntilMapped(display, window);
+    if (windowUnmanaged) takeKeyboard(display, window);
     return result;
 }

@@ -9,19 +9,22 @@
 
 namespace {
 
-// freeglut opens the display DISPLAY names, or its fatal error says which it could not open;
-// with none named, the console's display comes next.
-bool x11Starts(std::string* why) {
-    *why = displayNamed() ? std::string("DISPLAY is ") + std::getenv("DISPLAY")
-                          : std::string("no DISPLAY is named");
-    return displayNamed();
+// freeglut opens the display DISPLAY names, or its fatal error says which it could not open.
+// Where none is named, a window system after this one is tried: the console's display.
+Availability x11Available(std::string* why) {
+    if (!displayNamed()) {
+        *why = "no DISPLAY is named";
+        return Availability::absent;
+    }
+    *why = std::string("DISPLAY is ") + std::getenv("DISPLAY");
+    return Availability::here;
 }
 
 }  // namespace
 
 const WindowSystem x11WindowSystem = {
     "X11",
-    x11Starts,
+    x11Available,
     displayNamed,            // looked in beside: where a display is named
     x11FindWindow,
     x11SetForegroundWindow,
