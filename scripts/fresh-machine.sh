@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# What a newcomer meets. Makes a minimal Debian of this machine's release with debootstrap, from
-# this machine's own apt sources, clones the committed HEAD into copies of it and there, with no
-# display and nothing installed beyond the base system:
+# What a newcomer meets, on each Debian release the commands are tested on: Debian 12 (bookworm)
+# and Debian 13 (trixie). For each, it makes a minimal Debian of that release with debootstrap,
+# from this machine's own apt sources (its mirrors, with the release's name), clones the committed
+# HEAD into copies of it and there, with no display and nothing installed beyond the base system:
 #   1. the README's test command, as root, in a plain chroot (its root a folder, not a mount point,
 #      as pbuilder and schroot make them), and then that the tests left nothing in /tmp;
 #   2. in a container (its root a mount point), the README's run command, as a user with sudo,
@@ -10,32 +11,47 @@
 #   3. in a third, untouched copy: the package installed with apt-get, which brings only what the
 #      package itself declares, and the installed program started once with an image missing, so
 #      that its message boxes must show and be answered.
-# Then it reports each step's result, the time it took and where its log is.
+# Then it reports each step's result, the time it took and where its log is, and the test
+# command's counts. The releases are checked one after the other.
 #
-#   scripts/fresh-machine.sh [--dir DIR]
+#   scripts/fresh-machine.sh [--dir DIR] [--release RELEASE]
+#
+# --release bookworm, trixie or both (the default).
 #
 # A developer's check, like a distribution check: not part of CI. Run it before finishing a
 # change to the scripts, the packages, the CMake dependencies or the README's commands. It needs
 # root (debootstrap, chroot and mounts) and the network to Debian's mirror. The minimal system
 # and apt's downloads are kept in DIR (default /var/tmp/ostrel-fresh-machine) between runs, so a
 # later run takes minutes; every run starts from fresh copies of it, which a run that passes
-# removes, and one that fails leaves in DIR/run for a look.
+# removes, and one that fails leaves in DIR/run/RELEASE for a look.
 set -euo pipefail
 . "$(dirname "$0")/usage.sh" scripts/fresh-machine.sh
 cd "$(dirname "$0")/.."
 source=$PWD
 
 usage() {
-    echo "Usage: scripts/fresh-machine.sh [--dir DIR]"
-    sed -n '2,25s/^# \{0,1\}//p' "$0"
+    echo "Usage: scripts/fresh-machine.sh [--dir DIR] [--release RELEASE]"
+    sed -n '2,30s/^# \{0,1\}//p' "$0"
 }
+
+# The releases the commands are tested on, oldest first.
+tested_releases="bookworm trixie"
 dir=/var/tmp/ostrel-fresh-machine
+releases=$tested_releases
 while [ $# -gt 0 ]; do
     case "$1" in
         -h|--help) usage; exit 0 ;;
         --dir)
             [ $# -ge 2 ] || usage_error "--dir needs a value"
             case "$2" in /*) dir=$2 ;; *) dir=$PWD/$2 ;; esac
+            shift 2 ;;
+        --release)
+            [ $# -ge 2 ] || usage_error "--release needs a value"
+            case " $tested_releases both " in
+                *" $2 "*) ;;
+                *) usage_error "--release takes bookworm, trixie or both, not: $2" ;;
+            esac
+            if [ "$2" = both ]; then releases=$tested_releases; else releases=$2; fi
             shift 2 ;;
         *) usage_error "unknown option: $1" ;;
     esac
@@ -48,14 +64,33 @@ fi
 . scripts/deps.sh
 need_packages fresh_machine
 
+# More than one release: each in a run of its own, one after the other, then every summary.
+if [ "$(wc -w <<<"$releases")" -gt 1 ]; then
+    status=0
+    for release in $releases; do
+        echo "=== Debian $release"
+        "$source/scripts/fresh-machine.sh" --dir "$dir" --release "$release" || status=1
+        echo
+    done
+    for release in $releases; do
+        cat "$dir/logs/$release/summary" 2>/dev/null || echo "Debian $release: no summary (see above)"
+        echo
+    done
+    exit "$status"
+fi
+release=$releases
+
 . /etc/os-release
-release=${VERSION_CODENAME:?this machine\'s /etc/os-release names no release}
-# This machine's Debian sources for its release (the release, its updates, its security fixes).
+host_release=${VERSION_CODENAME:?this machine\'s /etc/os-release names no release}
+# This machine's Debian sources for its release (the release, its updates, its security fixes),
+# named for the release checked: the same mirrors serve every release.
 sources=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Identifier: Packages' |
-          awk -v release="$release" '$2 == release || index($2, release "-") == 1' | sort -u)
+          awk -v host="$host_release" -v release="$release" '
+              $2 == host || index($2, host "-") == 1 { print $1, release substr($2, length(host) + 1), $3 }' |
+          sort -u)
 mirror=$(awk -v release="$release" '$2 == release {print $1; exit}' <<<"$sources")
 if [ -z "$mirror" ]; then
-    echo "This machine's apt sources name no mirror for $release; add one, run apt-get update, and try again." >&2
+    echo "This machine's apt sources name no mirror for $host_release; add one, run apt-get update, and try again." >&2
     exit 1
 fi
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
@@ -64,10 +99,11 @@ fi
 commit=$(git rev-parse --short HEAD)
 
 base=$dir/base-$release
-archives=$dir/archives
-runs=$dir/run
-logs=$dir/logs
+archives=$dir/archives/$release
+runs=$dir/run/$release
+logs=$dir/logs/$release
 mkdir -p "$archives" "$logs"
+rm -f "$logs/summary"
 
 # --- The base system, made once ------------------------------------------------------------------
 if [ ! -e "$base/.complete" ]; then
@@ -227,16 +263,23 @@ mapfile -t root_results <"$logs/results-root"
 failures=$((failures + $(cat "$logs/failures-root")))
 unmount_all
 
+# The test command's counts: ctest's line for the whole suite, and the arm64 row's.
+counts=$(grep -E '^[0-9]+% tests passed' "$logs/step-1-test.log" 2>/dev/null | sed 's/^/    /' || true)
+{
+    echo "Fresh Debian $release (minbase), commit $commit:"
+    printf '  %s\n' "${root_results[@]}" "${results[@]}"
+    [ -z "$counts" ] || { echo "  the test command's tests (the whole suite, then the arm64 row):"; echo "$counts"; }
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures step(s) failed. The machines stay in $runs for a look (chroot DIR bash)."
+    else
+        echo "Every step passed."
+    fi
+} >"$logs/summary"
 echo
-echo "Fresh Debian $release (minbase), commit $commit:"
-printf '  %s\n' "${root_results[@]}" "${results[@]}"
-if [ "$failures" -ne 0 ]; then
-    echo "$failures step(s) failed. The machines stay in $runs for a look (chroot DIR bash)."
-    exit 1
-fi
+cat "$logs/summary"
+[ "$failures" -eq 0 ] || exit 1
 # Only the base system and apt's downloads stay for the next run.
 for machine in "$as_root" "$as_user" "$as_installed"; do
     [ ! -e "$machine" ] || remove_machine "$machine"
 done
-rmdir "$runs" 2>/dev/null || true
-echo "Every step passed."
+rmdir "$runs" "$dir/run" 2>/dev/null || true

@@ -1,14 +1,17 @@
-// The scene on a real OpenGL ES-CM 1.1 context: the projection bit for bit, what the state
+// The scene on a real context (OpenGL ES-CM 1.1, or desktop OpenGL's compatibility profile where
+// the driver has no OpenGL ES 1, gl_context.h): the projection bit for bit, what the state
 // initScene sets does to a frame (culling, depth, clear values), and whole frames against the
 // independent reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fixed_function_context.h"
 #include "gl_context.h"
 #include "message_box_recorder.h"
 #include "scene.h"
@@ -217,6 +220,39 @@ TEST_F(Scene, FramesMatchTheReference) {
         EXPECT_EQ(toolkitCalls().swapBuffers, 1);
         EXPECT_EQ(compareFrame(frame, c.base, c.overlay, 0.0, c.width, c.height), "");
     }
+}
+
+// Each client API the toolkits may take for the program's calls draws the reference frame and
+// meets no GL error, where the driver offers it (Mesa 25 has no OpenGL ES 1 any more; desktop
+// OpenGL's compatibility profile is there with every Mesa); and the context they take is of the
+// first API offered, OpenGL ES 1.1 wherever there is one.
+TEST_F(Scene, EveryClientApiTheDriverOffersDrawsTheReferenceFrame) {
+    const FixedFunctionApi* firstOffered = nullptr;
+    for (int i = 0; i < fixedFunctionApiCount; ++i) {
+        const FixedFunctionApi& api = fixedFunctionApis[i];
+        SCOPED_TRACE(api.name);
+        GlContext context(240, 320, &api);
+        if (!context.ok()) {
+            std::printf("%s: this driver gives no context of it\n", api.name);
+            continue;
+        }
+        if (firstOffered == nullptr) firstOffered = &api;
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        std::printf("%s: %s\n", api.name, version != nullptr ? version : "(no version)");
+        EXPECT_EQ(std::string(version != nullptr ? version : "").find("Core Profile"), std::string::npos);
+        placeImages(frameBase(), frameOverlay());
+        const bool ready = initScene();
+        EXPECT_TRUE(ready);
+        if (!ready) continue;
+        const std::vector<uint8_t> frame = drawFrame(240, 320);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(compareFrame(frame, frameBase(), frameOverlay(), 0.0, 240, 320), "");
+    }
+    ASSERT_NE(firstOffered, nullptr) << "no client API for the fixed-function calls";
+    GlContext taken(16, 16);
+    ASSERT_TRUE(taken.ok());
+    EXPECT_EQ(taken.api(), firstOffered) << "taken: " << (taken.api() != nullptr ? taken.api()->name : "none")
+                                         << ", first offered: " << firstOffered->name;
 }
 
 // Clear values left by whatever ran before do not show: the space beyond the quad is black and

@@ -4,6 +4,8 @@
 
 #include <EGL/egl.h>
 
+#include "fixed_function_context.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,28 +24,25 @@ EGLDisplay display() {
 }
 }  // namespace
 
-GlContext::GlContext(int width, int height) : width_(width), height_(height) {
+GlContext::GlContext(int width, int height, const FixedFunctionApi* only)
+    : width_(width), height_(height) {
     EGLDisplay shared = display();
-    if (shared == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_ES_API)) return;
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                                       EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
-                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
-                                       EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 16, EGL_NONE};
-    EGLConfig config;
-    EGLint count = 0;
-    if (!eglChooseConfig(shared, configAttributes, &config, 1, &count) || count < 1) return;
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    if (shared == EGL_NO_DISPLAY) return;
+    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
+                             EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 16, EGL_NONE};
+    const FixedFunctionContext made = only != nullptr ? createContextFor(*only, shared, wanted, nullptr)
+                                                      : createFixedFunctionContext(shared, wanted, nullptr);
+    if (made.context == EGL_NO_CONTEXT) return;
     const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-    EGLSurface surface = eglCreatePbufferSurface(shared, config, surfaceAttributes);
-    EGLContext context = eglCreateContext(shared, config, EGL_NO_CONTEXT, contextAttributes);
-    if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
-        !eglMakeCurrent(shared, surface, surface, context)) {
-        if (context != EGL_NO_CONTEXT) eglDestroyContext(shared, context);
+    EGLSurface surface = eglCreatePbufferSurface(shared, made.config, surfaceAttributes);
+    if (surface == EGL_NO_SURFACE || !eglMakeCurrent(shared, surface, surface, made.context)) {
+        eglDestroyContext(shared, made.context);
         if (surface != EGL_NO_SURFACE) eglDestroySurface(shared, surface);
         return;
     }
     surface_ = surface;
-    context_ = context;
+    context_ = made.context;
+    api_ = made.api;
 }
 
 GlContext::~GlContext() {

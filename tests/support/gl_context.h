@@ -1,5 +1,7 @@
-// A real OpenGL ES-CM 1.1 context without a display: Mesa through EGL's surfaceless platform,
-// drawing into a pbuffer of the size a window would have.
+// A real context for the program's OpenGL ES 1.1 calls without a display: Mesa through EGL's
+// surfaceless platform, drawing into a pbuffer of the size a window would have. It is of the
+// client API the Wayland toolkit would take (OpenGL ES 1.1, else desktop OpenGL's compatibility
+// profile: fixed_function_context.h), or of the one API asked for.
 #ifndef OSTREL_TESTS_GL_CONTEXT_H
 #define OSTREL_TESTS_GL_CONTEXT_H
 
@@ -8,9 +10,11 @@
 #include <cstdint>
 #include <vector>
 
+struct FixedFunctionApi;
+
 class GlContext {
 public:
-    GlContext(int width, int height);
+    GlContext(int width, int height, const FixedFunctionApi* only = nullptr);
     ~GlContext();
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;
@@ -18,15 +22,18 @@ public:
     bool ok() const { return context_ != nullptr; }
     int width() const { return width_; }
     int height() const { return height_; }
+    // The API the context is of, once made.
+    const FixedFunctionApi* api() const { return api_; }
 
 private:
     int width_;
     int height_;
     void* surface_ = nullptr;
     void* context_ = nullptr;
+    const FixedFunctionApi* api_ = nullptr;
 };
 
-// GL_MAX_TEXTURE_SIZE of Mesa's OpenGL ES here, asked in a context of its own; 0 without one.
+// GL_MAX_TEXTURE_SIZE of Mesa here, asked in a context of its own; 0 without one.
 int largestTextureSide();
 
 // RGBA bytes of the whole drawing surface, bottom row first, as glReadPixels gives them.

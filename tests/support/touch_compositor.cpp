@@ -106,26 +106,33 @@ void takeBuffer(Surface* surface, wl_resource* buffer) {
     wl_buffer_send_release(buffer);
 }
 
-const struct wl_region_interface regionImplementation = {
-    destroyResource, [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {},
-    [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {}};
+// Implementations are filled by name: a member a newer libwayland adds stays null, and no client
+// sends its request, as it belongs to a version above the one this compositor offers.
+const struct wl_region_interface regionImplementation = [] {
+    struct wl_region_interface requests = {};
+    requests.destroy = destroyResource;
+    requests.add = [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {};
+    requests.subtract = [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {};
+    return requests;
+}();
 
-const struct wl_surface_interface surfaceImplementation = {
-    destroyResource,
-    [](wl_client*, wl_resource* resource, wl_resource* buffer, int32_t, int32_t) {
+const struct wl_surface_interface surfaceImplementation = [] {
+    struct wl_surface_interface requests = {};
+    requests.destroy = destroyResource;
+    requests.attach = [](wl_client*, wl_resource* resource, wl_resource* buffer, int32_t, int32_t) {
         Surface* surface = surfaceOf(resource);
         surface->pendingBuffer = buffer;
         surface->attached = true;
-    },
-    [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {},
-    [](wl_client* client, wl_resource* resource, uint32_t id) {
+    };
+    requests.damage = [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {};
+    requests.frame = [](wl_client* client, wl_resource* resource, uint32_t id) {
         wl_resource* callback = wl_resource_create(client, &wl_callback_interface, 1, id);
         wl_resource_set_implementation(callback, nullptr, nullptr, nullptr);
         surfaceOf(resource)->frameCallbacks.push_back(callback);
-    },
-    [](wl_client*, wl_resource*, wl_resource*) {},
-    [](wl_client*, wl_resource*, wl_resource*) {},
-    [](wl_client*, wl_resource* resource) {
+    };
+    requests.set_opaque_region = [](wl_client*, wl_resource*, wl_resource*) {};
+    requests.set_input_region = [](wl_client*, wl_resource*, wl_resource*) {};
+    requests.commit = [](wl_client*, wl_resource* resource) {
         Surface* surface = surfaceOf(resource);
         if (surface->attached && surface->pendingBuffer != nullptr) {
             takeBuffer(surface, surface->pendingBuffer);
@@ -154,11 +161,13 @@ const struct wl_surface_interface surfaceImplementation = {
             wl_resource_destroy(callback);
         }
         surface->frameCallbacks.clear();
-    },
-    [](wl_client*, wl_resource*, int32_t) {},
-    [](wl_client*, wl_resource* resource, int32_t scale) { surfaceOf(resource)->pendingScale = scale; },
-    [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {},
-    [](wl_client*, wl_resource*, int32_t, int32_t) {}};
+    };
+    requests.set_buffer_transform = [](wl_client*, wl_resource*, int32_t) {};
+    requests.set_buffer_scale = [](wl_client*, wl_resource* resource, int32_t scale) { surfaceOf(resource)->pendingScale = scale; };
+    requests.damage_buffer = [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {};
+    requests.offset = [](wl_client*, wl_resource*, int32_t, int32_t) {};
+    return requests;
+}();
 
 // A surface may go before its role objects (a client that ends): they then name no surface.
 void surfaceGone(wl_resource* resource) {
@@ -169,8 +178,9 @@ void surfaceGone(wl_resource* resource) {
     delete surface;
 }
 
-const struct wl_compositor_interface compositorImplementation = {
-    [](wl_client* client, wl_resource* resource, uint32_t id) {
+const struct wl_compositor_interface compositorImplementation = [] {
+    struct wl_compositor_interface requests = {};
+    requests.create_surface = [](wl_client* client, wl_resource* resource, uint32_t id) {
         State* state = stateOf(resource);
         Surface* surface = new Surface;
         surface->resource = wl_resource_create(client, &wl_surface_interface,
@@ -178,71 +188,82 @@ const struct wl_compositor_interface compositorImplementation = {
         surface->state = state;
         wl_resource_set_implementation(surface->resource, &surfaceImplementation, surface, surfaceGone);
         state->surfaces[surface->resource] = surface;
-    },
-    [](wl_client* client, wl_resource* resource, uint32_t id) {
+    };
+    requests.create_region = [](wl_client* client, wl_resource* resource, uint32_t id) {
         wl_resource* region = wl_resource_create(client, &wl_region_interface,
                                                  wl_resource_get_version(resource), id);
         wl_resource_set_implementation(region, &regionImplementation, nullptr, nullptr);
-    }};
+    };
+    return requests;
+}();
 
-const struct xdg_positioner_interface positionerImplementation = {
-    destroyResource,
-    [](wl_client*, wl_resource* r, int32_t w, int32_t h) {
+const struct xdg_positioner_interface positionerImplementation = [] {
+    struct xdg_positioner_interface requests = {};
+    requests.destroy = destroyResource;
+    requests.set_size = [](wl_client*, wl_resource* r, int32_t w, int32_t h) {
         Positioner* p = static_cast<Positioner*>(wl_resource_get_user_data(r));
         p->width = w;
         p->height = h;
-    },
-    [](wl_client*, wl_resource* r, int32_t x, int32_t y, int32_t w, int32_t h) {
+    };
+    requests.set_anchor_rect = [](wl_client*, wl_resource* r, int32_t x, int32_t y, int32_t w, int32_t h) {
         Positioner* p = static_cast<Positioner*>(wl_resource_get_user_data(r));
         p->x = x;
         p->y = y;
         p->anchorWidth = w;
         p->anchorHeight = h;
-    },
-    [](wl_client*, wl_resource*, uint32_t) {},
-    [](wl_client*, wl_resource*, uint32_t) {},
-    [](wl_client*, wl_resource*, uint32_t) {},
-    [](wl_client*, wl_resource*, int32_t, int32_t) {},
-    [](wl_client*, wl_resource*) {},
-    [](wl_client*, wl_resource*, int32_t, int32_t) {},
-    [](wl_client*, wl_resource*, uint32_t) {}};
+    };
+    requests.set_anchor = [](wl_client*, wl_resource*, uint32_t) {};
+    requests.set_gravity = [](wl_client*, wl_resource*, uint32_t) {};
+    requests.set_constraint_adjustment = [](wl_client*, wl_resource*, uint32_t) {};
+    requests.set_offset = [](wl_client*, wl_resource*, int32_t, int32_t) {};
+    requests.set_reactive = [](wl_client*, wl_resource*) {};
+    requests.set_parent_size = [](wl_client*, wl_resource*, int32_t, int32_t) {};
+    requests.set_parent_configure = [](wl_client*, wl_resource*, uint32_t) {};
+    return requests;
+}();
 
-const struct xdg_toplevel_interface toplevelImplementation = {
-    destroyResource,
-    [](wl_client*, wl_resource* r, wl_resource* parent) {
+const struct xdg_toplevel_interface toplevelImplementation = [] {
+    struct xdg_toplevel_interface requests = {};
+    requests.destroy = destroyResource;
+    requests.set_parent = [](wl_client*, wl_resource* r, wl_resource* parent) {
         if (surfaceOf(r) != nullptr) surfaceOf(r)->seen.hasParent = parent != nullptr;
-    },
-    [](wl_client*, wl_resource* r, const char* title) {
+    };
+    requests.set_title = [](wl_client*, wl_resource* r, const char* title) {
         if (surfaceOf(r) != nullptr) surfaceOf(r)->seen.title = title;
-    },
-    [](wl_client*, wl_resource*, const char*) {},
-    [](wl_client*, wl_resource*, wl_resource*, uint32_t, int32_t, int32_t) {},
-    [](wl_client*, wl_resource*, wl_resource*, uint32_t) {},
-    [](wl_client*, wl_resource*, wl_resource*, uint32_t, uint32_t) {},
-    [](wl_client*, wl_resource* r, int32_t width, int32_t height) {
+    };
+    requests.set_app_id = [](wl_client*, wl_resource*, const char*) {};
+    requests.show_window_menu = [](wl_client*, wl_resource*, wl_resource*, uint32_t, int32_t, int32_t) {};
+    requests.move = [](wl_client*, wl_resource*, wl_resource*, uint32_t) {};
+    requests.resize = [](wl_client*, wl_resource*, wl_resource*, uint32_t, uint32_t) {};
+    requests.set_max_size = [](wl_client*, wl_resource* r, int32_t width, int32_t height) {
         if (surfaceOf(r) == nullptr) return;
         surfaceOf(r)->seen.maxWidth = width;
         surfaceOf(r)->seen.maxHeight = height;
-    },
-    [](wl_client*, wl_resource* r, int32_t width, int32_t height) {
+    };
+    requests.set_min_size = [](wl_client*, wl_resource* r, int32_t width, int32_t height) {
         if (surfaceOf(r) == nullptr) return;
         surfaceOf(r)->seen.minWidth = width;
         surfaceOf(r)->seen.minHeight = height;
-    },
-    [](wl_client*, wl_resource*) {},
-    [](wl_client*, wl_resource*) {},
-    [](wl_client*, wl_resource* r, wl_resource*) {
+    };
+    requests.set_maximized = [](wl_client*, wl_resource*) {};
+    requests.unset_maximized = [](wl_client*, wl_resource*) {};
+    requests.set_fullscreen = [](wl_client*, wl_resource* r, wl_resource*) {
         if (surfaceOf(r) != nullptr) ++surfaceOf(r)->seen.fullScreenRequests;
-    },
-    [](wl_client*, wl_resource*) {},
-    [](wl_client*, wl_resource*) {}};
+    };
+    requests.unset_fullscreen = [](wl_client*, wl_resource*) {};
+    requests.set_minimized = [](wl_client*, wl_resource*) {};
+    return requests;
+}();
 
-const struct xdg_popup_interface popupImplementation = {
-    destroyResource,
-    [](wl_client*, wl_resource* r, wl_resource*, uint32_t serial) {
+const struct xdg_popup_interface popupImplementation = [] {
+    struct xdg_popup_interface requests = {};
+    requests.destroy = destroyResource;
+    requests.grab = [](wl_client*, wl_resource* r, wl_resource*, uint32_t serial) {
         if (surfaceOf(r) != nullptr) surfaceOf(r)->seen.grabSerial = serial;
-    },
-    [](wl_client*, wl_resource*, wl_resource*, uint32_t) {}};
+    };
+    requests.reposition = [](wl_client*, wl_resource*, wl_resource*, uint32_t) {};
+    return requests;
+}();
 
 // The surface's role object goes before the surface: it leaves the surface roleless.
 void roleGone(wl_resource* resource) {
@@ -252,9 +273,10 @@ void roleGone(wl_resource* resource) {
     surface->seen.role.clear();
 }
 
-const struct xdg_surface_interface shellSurfaceImplementation = {
-    destroyResource,
-    [](wl_client* client, wl_resource* resource, uint32_t id) {
+const struct xdg_surface_interface shellSurfaceImplementation = [] {
+    struct xdg_surface_interface requests = {};
+    requests.destroy = destroyResource;
+    requests.get_toplevel = [](wl_client* client, wl_resource* resource, uint32_t id) {
         Surface* surface = surfaceOf(resource);
         surface->role = wl_resource_create(client, &xdg_toplevel_interface,
                                            wl_resource_get_version(resource), id);
@@ -264,8 +286,8 @@ const struct xdg_surface_interface shellSurfaceImplementation = {
         surface->seen.framesInRole = 0;
         surface->configureSent = false;
         surface->fullConfigureSent = false;
-    },
-    [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource*, wl_resource* positioner) {
+    };
+    requests.get_popup = [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource*, wl_resource* positioner) {
         Surface* surface = surfaceOf(resource);
         const Positioner* p = static_cast<Positioner*>(wl_resource_get_user_data(positioner));
         surface->role = wl_resource_create(client, &xdg_popup_interface,
@@ -281,23 +303,26 @@ const struct xdg_surface_interface shellSurfaceImplementation = {
         surface->seen.anchorY = p->y;
         surface->seen.anchorWidth = p->anchorWidth;
         surface->seen.anchorHeight = p->anchorHeight;
-    },
-    [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {},
-    [](wl_client*, wl_resource* resource, uint32_t) {
+    };
+    requests.set_window_geometry = [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {};
+    requests.ack_configure = [](wl_client*, wl_resource* resource, uint32_t) {
         if (surfaceOf(resource) != nullptr) surfaceOf(resource)->seen.configured = true;
-    }};
+    };
+    return requests;
+}();
 
-const struct xdg_wm_base_interface shellImplementation = {
-    destroyResource,
-    [](wl_client* client, wl_resource* resource, uint32_t id) {
+const struct xdg_wm_base_interface shellImplementation = [] {
+    struct xdg_wm_base_interface requests = {};
+    requests.destroy = destroyResource;
+    requests.create_positioner = [](wl_client* client, wl_resource* resource, uint32_t id) {
         wl_resource* positioner = wl_resource_create(client, &xdg_positioner_interface,
                                                      wl_resource_get_version(resource), id);
         wl_resource_set_implementation(positioner, &positionerImplementation, new Positioner,
                                        [](wl_resource* gone) {
                                            delete static_cast<Positioner*>(wl_resource_get_user_data(gone));
                                        });
-    },
-    [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource* surfaceResource) {
+    };
+    requests.get_xdg_surface = [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource* surfaceResource) {
         Surface* surface = surfaceOf(surfaceResource);
         surface->shellSurface = wl_resource_create(client, &xdg_surface_interface,
                                                    wl_resource_get_version(resource), id);
@@ -307,30 +332,42 @@ const struct xdg_wm_base_interface shellImplementation = {
                                            if (s != nullptr) s->shellSurface = nullptr;
                                        });
         surface->order = ++stateOf(resource)->roles;
-    },
-    [](wl_client*, wl_resource*, uint32_t) {}};
+    };
+    requests.pong = [](wl_client*, wl_resource*, uint32_t) {};
+    return requests;
+}();
 
 // A viewport and a fractional scale name their surface; a viewport's destination is the
 // surface's pending state until its commit.
-const struct wp_viewport_interface viewportImplementation = {
-    destroyResource,
-    [](wl_client*, wl_resource*, wl_fixed_t, wl_fixed_t, wl_fixed_t, wl_fixed_t) {},
-    [](wl_client*, wl_resource* r, int32_t width, int32_t height) {
+const struct wp_viewport_interface viewportImplementation = [] {
+    struct wp_viewport_interface requests = {};
+    requests.destroy = destroyResource;
+    requests.set_source = [](wl_client*, wl_resource*, wl_fixed_t, wl_fixed_t, wl_fixed_t, wl_fixed_t) {};
+    requests.set_destination = [](wl_client*, wl_resource* r, int32_t width, int32_t height) {
         wl_resource* surfaceResource = static_cast<wl_resource*>(wl_resource_get_user_data(r));
         Surface* surface = surfaceOf(surfaceResource);
         surface->pendingViewportWidth = width;
         surface->pendingViewportHeight = height;
-    }};
+    };
+    return requests;
+}();
 
-const struct wp_viewporter_interface viewporterImplementation = {
-    destroyResource,
-    [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource* surface) {
+const struct wp_viewporter_interface viewporterImplementation = [] {
+    struct wp_viewporter_interface requests = {};
+    requests.destroy = destroyResource;
+    requests.get_viewport = [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource* surface) {
         wl_resource* viewport = wl_resource_create(client, &wp_viewport_interface,
                                                    wl_resource_get_version(resource), id);
         wl_resource_set_implementation(viewport, &viewportImplementation, surface, nullptr);
-    }};
+    };
+    return requests;
+}();
 
-const struct wp_fractional_scale_v1_interface fractionalImplementation = {destroyResource};
+const struct wp_fractional_scale_v1_interface fractionalImplementation = [] {
+    struct wp_fractional_scale_v1_interface requests = {};
+    requests.destroy = destroyResource;
+    return requests;
+}();
 
 // Takes a resource out of the list it was kept in when it goes.
 void forget(std::vector<wl_resource*>& list, wl_resource* gone) {
@@ -342,9 +379,10 @@ void forget(std::vector<wl_resource*>& list, wl_resource* gone) {
     }
 }
 
-const struct wp_fractional_scale_manager_v1_interface fractionalManagerImplementation = {
-    destroyResource,
-    [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource*) {
+const struct wp_fractional_scale_manager_v1_interface fractionalManagerImplementation = [] {
+    struct wp_fractional_scale_manager_v1_interface requests = {};
+    requests.destroy = destroyResource;
+    requests.get_fractional_scale = [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource*) {
         wl_resource* fractional = wl_resource_create(client, &wp_fractional_scale_v1_interface,
                                                      wl_resource_get_version(resource), id);
         wl_resource_set_implementation(fractional, &fractionalImplementation, stateOf(resource),
@@ -352,12 +390,26 @@ const struct wp_fractional_scale_manager_v1_interface fractionalManagerImplement
         stateOf(resource)->fractionals.push_back(fractional);
         wp_fractional_scale_v1_send_preferred_scale(
             fractional, static_cast<uint32_t>(stateOf(resource)->fractionalScale));
-    }};
+    };
+    return requests;
+}();
 
-const struct wl_touch_interface touchImplementation = {destroyResource};
-const struct wl_pointer_interface pointerImplementation = {
-    [](wl_client*, wl_resource*, uint32_t, wl_resource*, int32_t, int32_t) {}, destroyResource};
-const struct wl_keyboard_interface keyboardImplementation = {destroyResource};
+const struct wl_touch_interface touchImplementation = [] {
+    struct wl_touch_interface requests = {};
+    requests.release = destroyResource;
+    return requests;
+}();
+const struct wl_pointer_interface pointerImplementation = [] {
+    struct wl_pointer_interface requests = {};
+    requests.set_cursor = [](wl_client*, wl_resource*, uint32_t, wl_resource*, int32_t, int32_t) {};
+    requests.release = destroyResource;
+    return requests;
+}();
+const struct wl_keyboard_interface keyboardImplementation = [] {
+    struct wl_keyboard_interface requests = {};
+    requests.release = destroyResource;
+    return requests;
+}();
 
 // The keyboard's keymap goes to the client in a file of its own.
 void sendKeymap(State* state, wl_resource* keyboard) {
@@ -371,16 +423,17 @@ void sendKeymap(State* state, wl_resource* keyboard) {
     close(file);
 }
 
-const struct wl_seat_interface seatImplementation = {
-    [](wl_client* client, wl_resource* resource, uint32_t id) {
+const struct wl_seat_interface seatImplementation = [] {
+    struct wl_seat_interface requests = {};
+    requests.get_pointer = [](wl_client* client, wl_resource* resource, uint32_t id) {
         State* state = stateOf(resource);
         wl_resource* pointer = wl_resource_create(client, &wl_pointer_interface,
                                                   wl_resource_get_version(resource), id);
         wl_resource_set_implementation(pointer, &pointerImplementation, state,
                                        [](wl_resource* gone) { forget(stateOf(gone)->pointers, gone); });
         state->pointers.push_back(pointer);
-    },
-    [](wl_client* client, wl_resource* resource, uint32_t id) {
+    };
+    requests.get_keyboard = [](wl_client* client, wl_resource* resource, uint32_t id) {
         State* state = stateOf(resource);
         wl_resource* keyboard = wl_resource_create(client, &wl_keyboard_interface,
                                                    wl_resource_get_version(resource), id);
@@ -388,8 +441,8 @@ const struct wl_seat_interface seatImplementation = {
                                        [](wl_resource* gone) { forget(stateOf(gone)->keyboards, gone); });
         state->keyboards.push_back(keyboard);
         sendKeymap(state, keyboard);
-    },
-    [](wl_client* client, wl_resource* resource, uint32_t id) {
+    };
+    requests.get_touch = [](wl_client* client, wl_resource* resource, uint32_t id) {
         State* state = stateOf(resource);
         wl_resource* touch = wl_resource_create(client, &wl_touch_interface,
                                                 wl_resource_get_version(resource), id);
@@ -403,10 +456,16 @@ const struct wl_seat_interface seatImplementation = {
             }
         });
         state->touches.push_back(touch);
-    },
-    destroyResource};
+    };
+    requests.release = destroyResource;
+    return requests;
+}();
 
-const struct wl_output_interface outputImplementation = {destroyResource};
+const struct wl_output_interface outputImplementation = [] {
+    struct wl_output_interface requests = {};
+    requests.release = destroyResource;
+    return requests;
+}();
 
 void bindCompositor(wl_client* client, void* data, uint32_t version, uint32_t id) {
     wl_resource* resource = wl_resource_create(client, &wl_compositor_interface, static_cast<int>(version), id);
@@ -450,12 +509,17 @@ void sendOutputState(State* state, wl_resource* output) {
     }
 }
 
-const struct zxdg_output_v1_interface layoutOutputImplementation = {destroyResource};
+const struct zxdg_output_v1_interface layoutOutputImplementation = [] {
+    struct zxdg_output_v1_interface requests = {};
+    requests.destroy = destroyResource;
+    return requests;
+}();
 
 // Each output's logical place and size.
-const struct zxdg_output_manager_v1_interface layoutImplementation = {
-    destroyResource,
-    [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource* output) {
+const struct zxdg_output_manager_v1_interface layoutImplementation = [] {
+    struct zxdg_output_manager_v1_interface requests = {};
+    requests.destroy = destroyResource;
+    requests.get_xdg_output = [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource* output) {
         State* state = stateOf(resource);
         const int version = wl_resource_get_version(resource);
         wl_resource* layout = wl_resource_create(client, &zxdg_output_v1_interface, version, id);
@@ -467,7 +531,9 @@ const struct zxdg_output_manager_v1_interface layoutImplementation = {
         } else {
             wl_output_send_done(output);
         }
-    }};
+    };
+    return requests;
+}();
 
 void bindLayout(wl_client* client, void* data, uint32_t version, uint32_t id) {
     wl_resource* resource = wl_resource_create(client, &zxdg_output_manager_v1_interface,
@@ -481,36 +547,42 @@ struct TokenRequest {
     TokenRequestSeen seen;
 };
 
-const struct xdg_activation_token_v1_interface tokenImplementation = {
-    [](wl_client*, wl_resource* r, uint32_t serial, wl_resource*) {
+const struct xdg_activation_token_v1_interface tokenImplementation = [] {
+    struct xdg_activation_token_v1_interface requests = {};
+    requests.set_serial = [](wl_client*, wl_resource* r, uint32_t serial, wl_resource*) {
         static_cast<TokenRequest*>(wl_resource_get_user_data(r))->seen.serial = serial;
-    },
-    [](wl_client*, wl_resource* r, const char* appId) {
+    };
+    requests.set_app_id = [](wl_client*, wl_resource* r, const char* appId) {
         static_cast<TokenRequest*>(wl_resource_get_user_data(r))->seen.appId = appId;
-    },
-    [](wl_client*, wl_resource* r, wl_resource* surface) {
+    };
+    requests.set_surface = [](wl_client*, wl_resource* r, wl_resource* surface) {
         static_cast<TokenRequest*>(wl_resource_get_user_data(r))->seen.title = surfaceOf(surface)->seen.title;
-    },
-    [](wl_client*, wl_resource* r) {
+    };
+    requests.commit = [](wl_client*, wl_resource* r) {
         TokenRequest* request = static_cast<TokenRequest*>(wl_resource_get_user_data(r));
         request->state->tokenRequests.push_back(request->seen);
         xdg_activation_token_v1_send_done(r, ("token-" + std::to_string(++request->state->tokens)).c_str());
-    },
-    destroyResource};
+    };
+    requests.destroy = destroyResource;
+    return requests;
+}();
 
-const struct xdg_activation_v1_interface activationImplementation = {
-    destroyResource,
-    [](wl_client* client, wl_resource* resource, uint32_t id) {
+const struct xdg_activation_v1_interface activationImplementation = [] {
+    struct xdg_activation_v1_interface requests = {};
+    requests.destroy = destroyResource;
+    requests.get_activation_token = [](wl_client* client, wl_resource* resource, uint32_t id) {
         wl_resource* token = wl_resource_create(client, &xdg_activation_token_v1_interface,
                                                 wl_resource_get_version(resource), id);
         wl_resource_set_implementation(token, &tokenImplementation, new TokenRequest{stateOf(resource), {}},
                                        [](wl_resource* gone) {
                                            delete static_cast<TokenRequest*>(wl_resource_get_user_data(gone));
                                        });
-    },
-    [](wl_client*, wl_resource* resource, const char* token, wl_resource* surface) {
+    };
+    requests.activate = [](wl_client*, wl_resource* resource, const char* token, wl_resource* surface) {
         stateOf(resource)->activations.push_back({token, surfaceOf(surface)->seen.title});
-    }};
+    };
+    return requests;
+}();
 
 void bindActivation(wl_client* client, void* data, uint32_t version, uint32_t id) {
     wl_resource* resource = wl_resource_create(client, &xdg_activation_v1_interface, static_cast<int>(version), id);

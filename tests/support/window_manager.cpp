@@ -733,6 +733,23 @@ void WindowManager::restPointer() {
     if (kind_.compositor.drawsThePointer) restPointerAt(screen_.display(), width_, height_, false);
 }
 
+void WindowManager::click(int x, int y) {
+    if (std::string(kind_.name) != "weston") {
+        ::click(screen_.display(), x, y);
+        return;
+    }
+    Display* display = screen_.display();
+    XTestFakeMotionEvent(display, -1, x, y, 0);
+    XSync(display, False);
+    // weston's own time, not the machine's: what it does after a window shows runs by the clock.
+    sleepFor(1.0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XFlush(display);
+    sleepFor(0.05);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
+}
+
 bool WindowManager::close(Window window) {
     if (!hasCloseCommand()) return false;
     if (kind_.commands != Commands::none) return command("[id=" + std::to_string(window) + "] kill");

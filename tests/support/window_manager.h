@@ -182,6 +182,14 @@ public:
     // corner no picture test looks at.
     void restPointer();
 
+    // A left click at (x, y) of the screen as a hand makes it: for weston the press comes a
+    // second after the move. weston 14 gives the pointer to a full-screen window that has just
+    // shown only some time later (here up to about 0.8 s after it showed): a press it reads
+    // before goes to no window, as the test's did that came 50 ms after the move, at once after
+    // the picture showed, while a person's tap comes later and opens the menu. Elsewhere it is
+    // click().
+    void click(int x, int y);
+
     // Runs the window manager's own command-line client with that command (i3-msg, swaymsg);
     // false if it failed.
     bool command(const std::string& line);

@@ -246,12 +246,17 @@ std::optional<Window> waitForWindowOfClass(Display* display, const std::string& 
 
 std::optional<Window> waitForWindowTitled(Display* display, const std::string& title,
                                           double seconds) {
+    return waitForWindowTitled(display, std::vector<std::string>{title}, seconds);
+}
+
+std::optional<Window> waitForWindowTitled(Display* display, const std::vector<std::string>& titles,
+                                          double seconds) {
     std::optional<Window> found;
     waitUntil(seconds, [&] {
         for (Window window : topLevelWindows(display)) {
-            if (!found && viewable(display, window) && windowTitle(display, window) == title) {
-                found = window;
-            }
+            if (found || !viewable(display, window)) continue;
+            const std::string title = windowTitle(display, window);
+            if (std::find(titles.begin(), titles.end(), title) != titles.end()) found = window;
         }
         return found.has_value();
     });

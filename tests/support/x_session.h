@@ -76,6 +76,9 @@ std::optional<Window> waitForWindowOfClass(Display* display, const std::string& 
                                            double seconds);
 std::optional<Window> waitForWindowTitled(Display* display, const std::string& title,
                                           double seconds);
+// ... titled with one of these (a title that differs between versions of what makes the window).
+std::optional<Window> waitForWindowTitled(Display* display, const std::vector<std::string>& titles,
+                                          double seconds);
 std::vector<Window> windowsOfClass(Display* display, const std::string& className);
 
 // The window's contents as RGBA, bottom row first, as glReadPixels would give them.

@@ -1,7 +1,8 @@
 // The real program under real window managers from Debian, each on an Xvfb server of its own:
-// the picture covers the screen, the menu can be read the moment it opens, and every way to
-// quit ends the program with 0. Also the start after a window manager died, and what a window
-// manager sees of the window when it is asked to map it.
+// the picture covers the screen (also after the window manager was replaced), the new window and
+// the first box take the keys, the menu can be read the moment it opens, and every way to quit
+// ends the program with 0. Also the start after a window manager died, and what a window manager
+// sees of the window when it is asked to map it.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -442,7 +443,7 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
     }
     // A tap, and then the pointer stays where it is, as a stylus lifts off. A compositor draws
     // the pointer into its picture, where a stylus leaves none: there it goes back to rest.
-    click(screen.display(), 60, 80);
+    manager->click(60, 80);
     manager->restPointer();
     const std::optional<Window> menu = waitForMenu();
     ASSERT_TRUE(menu) << "no menu";
@@ -484,7 +485,7 @@ TEST_P(Desktop, MenuLabelIsReadableAtOnceAndQuitQuits) {
         return pixelsOf(screen.display(), DefaultRootWindow(screen.display()), at.x, at.y, at.width,
                         at.height).rgb != unlit.rgb;
     })) << "the entry does not light up under the pointer";
-    click(screen.display(), at.x + at.width / 2, at.y + at.height / 2);
+    manager->click(at.x + at.width / 2, at.y + at.height / 2);
     expectCleanExit(*program, 0);
 }
 
@@ -498,7 +499,7 @@ TEST_P(Desktop, QuitQuitsAfterThePointerLeftTheMenuAndCameBack) {
     if (manager->kind().freedesktop) {
         ASSERT_GE(waitForSceneOnScreen(screen.display(), &report), 0) << report;
     }
-    click(screen.display(), 60, 80);
+    manager->click(60, 80);
     manager->restPointer();
     const std::optional<Window> menu = waitForMenu();
     ASSERT_TRUE(menu) << "no menu";
@@ -523,7 +524,7 @@ TEST_P(Desktop, QuitQuitsAfterThePointerLeftTheMenuAndCameBack) {
         EXPECT_TRUE(waitUntil(patience, [&] { return (entry() == unlit) == off; }))
             << (off ? "the entry stays lit" : "the entry does not light up");
     }
-    click(screen.display(), entryX, entryY);
+    manager->click(entryX, entryY);
     expectCleanExit(*program, 0);
 }
 
@@ -532,7 +533,6 @@ TEST_P(Desktop, QuitQuitsAfterThePointerLeftTheMenuAndCameBack) {
 // while the tap and the move happen, so that it reads the press after both, every time. weston
 // places its pop-ups itself, near the window's top left corner.
 TEST_P(Desktop, TheMenuOpensWhereTheTapWentDownThoughThePointerMovedOn) {
-    if (GetParam() == "weston") GTEST_SKIP() << "weston places the menu itself";
     std::unique_ptr<Process> program;
     const Window window = start(&program);
     ASSERT_NE(window, 0u);
@@ -542,7 +542,7 @@ TEST_P(Desktop, TheMenuOpensWhereTheTapWentDownThoughThePointerMovedOn) {
     }
     const int tapX = 60, tapY = 80;
     ASSERT_TRUE(program->signal(SIGSTOP));
-    click(screen.display(), tapX, tapY);
+    manager->click(tapX, tapY);
     movePointer(screen.display(), screenWidth - 1, screenHeight - 1);
     XSync(screen.display(), False);
     ASSERT_TRUE(program->signal(SIGCONT));

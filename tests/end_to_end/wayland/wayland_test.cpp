@@ -307,7 +307,7 @@ TEST_P(Wayland, TapOpensTheMenuAtTheTapAndQuitQuits) {
     ASSERT_NE(program, nullptr);
     const double scale = factor();
     const int tapX = static_cast<int>(50 * scale), tapY = static_cast<int>(70 * scale);
-    click(screen.display(), tapX, tapY);
+    manager->click(tapX, tapY);
     manager->restPointer();
     const std::optional<Geometry> face = waitForFace(static_cast<int>(100 * 30 * scale * scale), 5);
     ASSERT_TRUE(face) << "no menu on the screen";
@@ -325,7 +325,7 @@ TEST_P(Wayland, TapOpensTheMenuAtTheTapAndQuitQuits) {
     // An entry a finger can hit: at least 40 logical units high.
     EXPECT_GE(face->height, 40 * scale);
 
-    click(screen.display(), face->x + face->width / 2, face->y + face->height / 2);
+    manager->click(face->x + face->width / 2, face->y + face->height / 2);
     expectCleanExit(*program, 0);
 }
 
@@ -333,7 +333,7 @@ TEST_P(Wayland, EscapeClosesTheMenuAndTheProgramRunsOn) {
     if (!pointerFollowsTheOutput()) GTEST_SKIP() << "the pointer is not turned with the output";
     std::unique_ptr<Process> program = startAndWaitForScene();
     ASSERT_NE(program, nullptr);
-    click(screen.display(), 60, 60);
+    manager->click(60, 60);
     manager->restPointer();
     ASSERT_TRUE(waitForFace(1000, 5)) << "no menu";
     pressKey(screen.display(), XK_Escape);

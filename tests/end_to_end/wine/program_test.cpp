@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gl_context.h"
@@ -576,16 +577,39 @@ TEST(WindowsProgramOnADesktop, FollowsTheDisplaysResolutionWithTheScene) {
     WindowsFolder folder;
     folder.placeImages(frameBase(), frameOverlay());
     Process program(wineProgram(), {folder.program()}, screen.name(), prefix.environment());
-    // The desktop is the X window the user sees; the program's window is inside it.
-    const std::optional<Window> desktop = waitForWindowTitled(screen.display(), "Default - Wine desktop", startSeconds);
+    // The desktop is the X window the user sees; the program's window is inside it. Wine 8 titles
+    // it with the desktop's name, wine 10 plainly.
+    const std::optional<Window> desktop =
+        waitForWindowTitled(screen.display(), std::vector<std::string>{"Default - Wine desktop", "Wine Desktop"},
+                            startSeconds);
     ASSERT_TRUE(desktop) << program.output();
     std::string report;
     ASSERT_GE(waitForScene(screen.display(), *desktop, 240, 320, startSeconds, &report), 0) << report;
 
+    // Landscape, portrait again, larger: each the first of its sizes the display offers. wine 8
+    // offers the usual sizes up to the screen's; wine 10 offers sizes of the screen's own shape
+    // and its turn, and not the desktop's first size once it has changed.
     const struct {
-        int width, height;
-    } resolutions[] = {{320, 240}, {240, 320}, {400, 300}};
-    for (const auto& r : resolutions) {
+        const char* what;
+        std::vector<std::pair<int, int>> sizes;
+    } changes[] = {{"landscape", {{320, 240}}},
+                   {"portrait", {{240, 320}, {200, 320}}},
+                   {"larger", {{400, 300}, {300, 400}}}};
+    const std::vector<std::string> offered = probe(prefix, screen.name(), "modes").values["mode"];
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        struct {
+            int width = 0, height = 0;
+        } r;
+        for (const auto& size : change.sizes) {
+            const std::string name = std::to_string(size.first) + "x" + std::to_string(size.second);
+            if (std::find(offered.begin(), offered.end(), name) == offered.end()) continue;
+            r.width = size.first;
+            r.height = size.second;
+            break;
+        }
+        EXPECT_NE(r.width, 0) << "the display offers none of the sizes for this change";
+        if (r.width == 0) continue;
         const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
         SCOPED_TRACE(size);
         const ProbeAnswer changed = probe(prefix, screen.name(), "display " + size);

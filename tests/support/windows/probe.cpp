@@ -23,6 +23,8 @@
 //                     until it is ended: the lock outlives every start's handle, so a start that
 //                     owns it and never lets go keeps it held for all after it
 //   probe display WxH changes the primary display's resolution (ChangeDisplaySettingsExW)
+//   probe modes       the primary display's resolutions (EnumDisplaySettingsW), one "mode=WxH"
+//                     line each, as often as the display lists it (once for each colour depth)
 //   probe resources PATH  what the executable at PATH carries: its manifest (one line), its
 //                     version information, its first icon's sides and, at 32 x 32 and 48 x 48,
 //                     its pixels (hexadecimal RGB, rows top first)
@@ -236,6 +238,15 @@ int holdStartLock(const std::string& milliseconds) {
     return 0;
 }
 
+int listModes() {
+    DEVMODEW mode = {};
+    mode.dmSize = sizeof mode;
+    for (DWORD i = 0; EnumDisplaySettingsW(NULL, i, &mode); ++i) {
+        std::printf("mode=%lux%lu\n", mode.dmPelsWidth, mode.dmPelsHeight);
+    }
+    return 0;
+}
+
 int watchStartLock() {
     const HANDLE lock = CreateMutexW(NULL, FALSE, startLockName);
     if (lock == NULL) return 1;
@@ -426,6 +437,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return code;
     }
+    // The probe reads rectangles in the screen's own pixels, as the program sets them: a program
+    // that is not DPI aware is told scaled ones (wine 10 does so at 144 dots an inch).
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     if (argc == 3 && std::string(argv[1]) == "display") return changeDisplay(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "forward" && std::string(argv[2]) == "owned") {
         const int code = askForward(true);
@@ -451,6 +465,7 @@ int main(int argc, char** argv) {
     if (request == "start-lock") code = showStartLock();
     if (request == "watch-start") code = watchStartLock();
     if (request == "window") code = showWindow();
+    if (request == "modes") code = listModes();
     if (request == "boxes") code = showBoxes();
     if (request == "menu") code = showMenus();
     if (request == "foreground") code = showForeground();

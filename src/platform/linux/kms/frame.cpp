@@ -8,7 +8,7 @@
 //
 // OpenGL ES 1.1 where the driver offers it; a driver that has no ES 1 (Debian 13's Mesa) gets a
 // desktop OpenGL context with the compatibility profile, which takes the same fixed-function
-// calls through OpenGL ES's library.
+// calls through OpenGL ES's library (fixed_function_context.h).
 #include "frame.h"
 
 #include <poll.h>
@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -26,6 +25,7 @@
 #include <xf86drmMode.h>
 
 #include "display.h"
+#include "fixed_function_context.h"
 #include "rasteriser_threads.h"
 #include "toolkit_error.h"
 
@@ -107,35 +107,11 @@ EGLDisplay eglDisplayOf(gbm_device* device) {
     return eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(device));
 }
 
-// A configuration of that API with RGB colour and a depth buffer whose pixels are the surface's
-// (XRGB8888), or nullptr.
-EGLConfig chooseConfig(EGLint renderable) {
-    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, renderable,
-                             EGL_RED_SIZE, 1, EGL_GREEN_SIZE, 1, EGL_BLUE_SIZE, 1,
-                             EGL_DEPTH_SIZE, 1, EGL_NONE};
-    EGLint count = 0;
-    if (!eglChooseConfig(frame.eglDisplay, wanted, nullptr, 0, &count) || count <= 0) return nullptr;
-    std::vector<EGLConfig> configs(static_cast<size_t>(count));
-    eglChooseConfig(frame.eglDisplay, wanted, configs.data(), count, &count);
-    for (EGLint i = 0; i < count; ++i) {
-        EGLint visual = 0;
-        eglGetConfigAttrib(frame.eglDisplay, configs[i], EGL_NATIVE_VISUAL_ID, &visual);
-        if (static_cast<uint32_t>(visual) == GBM_FORMAT_XRGB8888) return configs[i];
-    }
-    return nullptr;
-}
-
-// OpenGL ES 1.1, else desktop OpenGL's compatibility profile; its configuration in *config.
-EGLContext createContext(EGLConfig* config) {
-    const EGLint version1[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-    if (eglBindAPI(EGL_OPENGL_ES_API) && (*config = chooseConfig(EGL_OPENGL_ES_BIT)) != nullptr) {
-        const EGLContext context = eglCreateContext(frame.eglDisplay, *config, EGL_NO_CONTEXT, version1);
-        if (context != EGL_NO_CONTEXT) return context;
-    }
-    if (eglBindAPI(EGL_OPENGL_API) && (*config = chooseConfig(EGL_OPENGL_BIT)) != nullptr) {
-        return eglCreateContext(frame.eglDisplay, *config, EGL_NO_CONTEXT, nullptr);
-    }
-    return EGL_NO_CONTEXT;
+// Only a configuration whose pixels are the surface's (XRGB8888) can draw into it.
+int surfaceFormatOnly(EGLDisplay display, EGLConfig config) {
+    EGLint visual = 0;
+    eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &visual);
+    return static_cast<uint32_t>(visual) == GBM_FORMAT_XRGB8888 ? 0 : -1;
 }
 
 // Lets the overlay draw into the finished frame's pixels.
@@ -169,12 +145,14 @@ void createFrame() {
     if (frame.eglDisplay == EGL_NO_DISPLAY || !eglInitialize(frame.eglDisplay, nullptr, nullptr)) {
         kmsFatalError(("no EGL display on " + d.path).c_str());
     }
-    EGLConfig config = nullptr;
-    frame.context = createContext(&config);
-    if (frame.context == EGL_NO_CONTEXT) {
+    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RED_SIZE, 1, EGL_GREEN_SIZE, 1,
+                             EGL_BLUE_SIZE, 1, EGL_DEPTH_SIZE, 1, EGL_NONE};
+    const FixedFunctionContext made = createFixedFunctionContext(frame.eglDisplay, wanted, surfaceFormatOnly);
+    if (made.context == EGL_NO_CONTEXT) {
         kmsFatalError("no OpenGL ES 1 context (nor a compatibility one) with RGB colour and a depth buffer");
     }
-    frame.eglSurface = eglCreateWindowSurface(frame.eglDisplay, config,
+    frame.context = made.context;
+    frame.eglSurface = eglCreateWindowSurface(frame.eglDisplay, made.config,
                                               reinterpret_cast<EGLNativeWindowType>(frame.surface), nullptr);
     if (frame.eglSurface == EGL_NO_SURFACE ||
         !eglMakeCurrent(frame.eglDisplay, frame.eglSurface, frame.eglSurface, frame.context)) {

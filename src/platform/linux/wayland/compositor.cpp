@@ -47,8 +47,18 @@ void outputDone(void* data, wl_output*) {
 
 void ignoreText(void*, wl_output*, const char*) {}
 
-const wl_output_listener outputListener = {noteGeometry, noteMode, outputDone, noteScale,
-                                           ignoreText, ignoreText};
+// Listeners are filled by name: a member a newer libwayland adds stays null, and its event is
+// never sent, as it belongs to a version above the one bound.
+const wl_output_listener outputListener = [] {
+    wl_output_listener events = {};
+    events.geometry = noteGeometry;
+    events.mode = noteMode;
+    events.done = outputDone;
+    events.scale = noteScale;
+    events.name = ignoreText;
+    events.description = ignoreText;
+    return events;
+}();
 
 void ignorePosition(void*, zxdg_output_v1*, int32_t, int32_t) {}
 
@@ -63,8 +73,15 @@ void layoutDone(void* data, zxdg_output_v1*) {
 }
 void ignoreLayoutText(void*, zxdg_output_v1*, const char*) {}
 
-const zxdg_output_v1_listener layoutListener = {ignorePosition, noteLogicalSize, layoutDone,
-                                                ignoreLayoutText, ignoreLayoutText};
+const zxdg_output_v1_listener layoutListener = [] {
+    zxdg_output_v1_listener events = {};
+    events.logical_position = ignorePosition;
+    events.logical_size = noteLogicalSize;
+    events.done = layoutDone;
+    events.name = ignoreLayoutText;
+    events.description = ignoreLayoutText;
+    return events;
+}();
 
 // The output's logical size, from the compositor's layout of its outputs where it has one.
 void followLayout(Client* c, Output* output) {
@@ -77,7 +94,11 @@ void answerPing(void*, xdg_wm_base* shell, uint32_t serial) {
     xdg_wm_base_pong(shell, serial);
 }
 
-const xdg_wm_base_listener shellListener = {answerPing};
+const xdg_wm_base_listener shellListener = [] {
+    xdg_wm_base_listener events = {};
+    events.ping = answerPing;
+    return events;
+}();
 
 // Each global is bound at the highest version both sides know, up to the one this file is
 // written against.
@@ -126,7 +147,12 @@ void noteGlobal(void* data, wl_registry* registry, uint32_t name, const char* in
 
 void noteGlobalGone(void*, wl_registry*, uint32_t) {}
 
-const wl_registry_listener registryListener = {noteGlobal, noteGlobalGone};
+const wl_registry_listener registryListener = [] {
+    wl_registry_listener events = {};
+    events.global = noteGlobal;
+    events.global_remove = noteGlobalGone;
+    return events;
+}();
 
 // What the compositor said when it ended the connection, for the message.
 std::string connectionLost(wl_display* display) {

@@ -91,10 +91,22 @@ void pointerAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
 void pointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
 void pointerAxisValue120(void*, wl_pointer*, uint32_t, int32_t) {}
 
-const wl_pointer_listener pointerListener = {pointerEnter, pointerLeave, pointerMotion,
-                                             pointerButton, pointerAxis, pointerFrame,
-                                             pointerAxisSource, pointerAxisStop,
-                                             pointerAxisDiscrete, pointerAxisValue120};
+// Listeners are filled by name: a member a newer libwayland adds stays null, and its event is
+// never sent, as it belongs to a version above the one bound.
+const wl_pointer_listener pointerListener = [] {
+    wl_pointer_listener events = {};
+    events.enter = pointerEnter;
+    events.leave = pointerLeave;
+    events.motion = pointerMotion;
+    events.button = pointerButton;
+    events.axis = pointerAxis;
+    events.frame = pointerFrame;
+    events.axis_source = pointerAxisSource;
+    events.axis_stop = pointerAxisStop;
+    events.axis_discrete = pointerAxisDiscrete;
+    events.axis_value120 = pointerAxisValue120;
+    return events;
+}();
 
 void touchDown(void*, wl_touch*, uint32_t serial, uint32_t, wl_surface* surface, int32_t id,
                wl_fixed_t x, wl_fixed_t y) {
@@ -126,8 +138,17 @@ void touchCancel(void*, wl_touch*) {
 void touchShape(void*, wl_touch*, int32_t, wl_fixed_t, wl_fixed_t) {}
 void touchOrientation(void*, wl_touch*, int32_t, wl_fixed_t) {}
 
-const wl_touch_listener touchListener = {touchDown, touchUp, touchMotion, touchFrame,
-                                         touchCancel, touchShape, touchOrientation};
+const wl_touch_listener touchListener = [] {
+    wl_touch_listener events = {};
+    events.down = touchDown;
+    events.up = touchUp;
+    events.motion = touchMotion;
+    events.frame = touchFrame;
+    events.cancel = touchCancel;
+    events.shape = touchShape;
+    events.orientation = touchOrientation;
+    return events;
+}();
 
 void keymapGiven(void*, wl_keyboard*, uint32_t format, int32_t descriptor, uint32_t size) {
     if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
@@ -172,8 +193,16 @@ void keyboardModifiers(void*, wl_keyboard*, uint32_t, uint32_t depressed, uint32
 
 void keyboardRepeat(void*, wl_keyboard*, int32_t, int32_t) {}
 
-const wl_keyboard_listener keyboardListener = {keymapGiven, keyboardEnter, keyboardLeave,
-                                               keyboardKey, keyboardModifiers, keyboardRepeat};
+const wl_keyboard_listener keyboardListener = [] {
+    wl_keyboard_listener events = {};
+    events.keymap = keymapGiven;
+    events.enter = keyboardEnter;
+    events.leave = keyboardLeave;
+    events.key = keyboardKey;
+    events.modifiers = keyboardModifiers;
+    events.repeat_info = keyboardRepeat;
+    return events;
+}();
 
 void capabilities(void*, wl_seat* seat, uint32_t offered) {
     const bool hasPointer = (offered & WL_SEAT_CAPABILITY_POINTER) != 0;
@@ -204,7 +233,12 @@ void capabilities(void*, wl_seat* seat, uint32_t offered) {
 
 void seatName(void*, wl_seat*, const char*) {}
 
-const wl_seat_listener seatListener = {capabilities, seatName};
+const wl_seat_listener seatListener = [] {
+    wl_seat_listener events = {};
+    events.capabilities = capabilities;
+    events.name = seatName;
+    return events;
+}();
 
 }  // namespace
 

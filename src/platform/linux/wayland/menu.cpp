@@ -86,7 +86,15 @@ void popupDone(void*, xdg_popup*) {
 
 void repositioned(void*, xdg_popup*, uint32_t) {}
 
-const xdg_popup_listener popupListener = {configurePopup, popupDone, repositioned};
+// Listeners are filled by name: a member a newer libwayland adds stays null, and its event is
+// never sent, as it belongs to a version above the one bound.
+const xdg_popup_listener popupListener = [] {
+    xdg_popup_listener events = {};
+    events.configure = configurePopup;
+    events.popup_done = popupDone;
+    events.repositioned = repositioned;
+    return events;
+}();
 
 void configureSurface(void*, xdg_surface* shellSurface, uint32_t serial) {
     xdg_surface_ack_configure(shellSurface, serial);
@@ -94,7 +102,11 @@ void configureSurface(void*, xdg_surface* shellSurface, uint32_t serial) {
     draw();
 }
 
-const xdg_surface_listener surfaceListener = {configureSurface};
+const xdg_surface_listener surfaceListener = [] {
+    xdg_surface_listener events = {};
+    events.configure = configureSurface;
+    return events;
+}();
 
 void press(void*, double, double, uint32_t) {
     menu.pressed = true;

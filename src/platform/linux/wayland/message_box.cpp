@@ -67,25 +67,41 @@ void toplevelClose(void*, xdg_toplevel*) {
 void toplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void toplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
 
-const xdg_toplevel_listener toplevelListener = {toplevelConfigure, toplevelClose, toplevelBounds,
-                                                toplevelCapabilities};
+// Listeners are filled by name: a member a newer libwayland adds stays null, and its event is
+// never sent, as it belongs to a version above the one bound.
+const xdg_toplevel_listener toplevelListener = [] {
+    xdg_toplevel_listener events = {};
+    events.configure = toplevelConfigure;
+    events.close = toplevelClose;
+    events.configure_bounds = toplevelBounds;
+    events.wm_capabilities = toplevelCapabilities;
+    return events;
+}();
 
+// The box becomes a window of the program's window (once that is on the screen) at its first
+// configure, not before: cage 0.2 never configures a toplevel that comes with a parent.
 void surfaceConfigure(void*, xdg_surface* shellSurface, uint32_t serial) {
+    if (!box.configured && windowToplevel() != nullptr) {
+        xdg_toplevel_set_parent(box.toplevel, windowToplevel());
+    }
     xdg_surface_ack_configure(shellSurface, serial);
     box.configured = true;
     draw();
 }
 
-const xdg_surface_listener surfaceListener = {surfaceConfigure};
+const xdg_surface_listener surfaceListener = [] {
+    xdg_surface_listener events = {};
+    events.configure = surfaceConfigure;
+    return events;
+}();
 
-// The box's toplevel, a window of the program's window once that is on the screen.
+// The box's toplevel; its parent comes at its first configure (surfaceConfigure).
 void makeToplevel() {
     Client& c = client();
     box.shellSurface = xdg_wm_base_get_xdg_surface(c.shell, box.scaled->surface);
     xdg_surface_add_listener(box.shellSurface, &surfaceListener, nullptr);
     box.toplevel = xdg_surface_get_toplevel(box.shellSurface);
     xdg_toplevel_add_listener(box.toplevel, &toplevelListener, nullptr);
-    if (windowToplevel() != nullptr) xdg_toplevel_set_parent(box.toplevel, windowToplevel());
     xdg_toplevel_set_title(box.toplevel, box.caption.c_str());
     xdg_toplevel_set_app_id(box.toplevel, toolkitClass);
     // A box has the size of what it says: tiling compositors float a window that cannot resize.

@@ -32,7 +32,13 @@ void tokenDone(void* data, xdg_activation_token_v1* token, const char* name) {
     delete request;
 }
 
-const xdg_activation_token_v1_listener tokenListener = {tokenDone};
+// Listeners are filled by name: a member a newer libwayland adds stays null, and its event is
+// never sent, as it belongs to a version above the one bound.
+const xdg_activation_token_v1_listener tokenListener = [] {
+    xdg_activation_token_v1_listener events = {};
+    events.done = tokenDone;
+    return events;
+}();
 
 // Asks the compositor to activate the surface: with the token a start was given, or with one
 // this copy asks for, naming its latest input (compositors may refuse to activate a window on a

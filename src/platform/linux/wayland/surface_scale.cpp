@@ -51,7 +51,14 @@ void leave(void* data, wl_surface*, wl_output* output) {
     recompute(scaled);
 }
 
-const wl_surface_listener surfaceListener = {enter, leave};
+// Listeners are filled by name: a member a newer libwayland adds stays null, and its event is
+// never sent, as it belongs to a version above the one bound.
+const wl_surface_listener surfaceListener = [] {
+    wl_surface_listener events = {};
+    events.enter = enter;
+    events.leave = leave;
+    return events;
+}();
 
 void preferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
     SurfaceScale* scaled = static_cast<SurfaceScale*>(data);
@@ -60,7 +67,11 @@ void preferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
     if (scaled->changed != nullptr) scaled->changed(scaled->owner);
 }
 
-const wp_fractional_scale_v1_listener fractionalListener = {preferredScale};
+const wp_fractional_scale_v1_listener fractionalListener = [] {
+    wp_fractional_scale_v1_listener events = {};
+    events.preferred_scale = preferredScale;
+    return events;
+}();
 
 }  // namespace
 

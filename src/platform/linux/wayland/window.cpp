@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_function_context.h"
 #include "input.h"
 #include "rasteriser_threads.h"
 #include "surface_scale.h"
@@ -132,8 +133,16 @@ void toplevelClose(void*, xdg_toplevel*) {
 void toplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void toplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
 
-const xdg_toplevel_listener toplevelListener = {toplevelConfigure, toplevelClose, toplevelBounds,
-                                                toplevelCapabilities};
+// Listeners are filled by name: a member a newer libwayland adds stays null, and its event is
+// never sent, as it belongs to a version above the one bound.
+const xdg_toplevel_listener toplevelListener = [] {
+    xdg_toplevel_listener events = {};
+    events.configure = toplevelConfigure;
+    events.close = toplevelClose;
+    events.configure_bounds = toplevelBounds;
+    events.wm_capabilities = toplevelCapabilities;
+    return events;
+}();
 
 void surfaceConfigure(void*, xdg_surface* shellSurface, uint32_t serial) {
     xdg_surface_ack_configure(shellSurface, serial);
@@ -153,7 +162,11 @@ void surfaceConfigure(void*, xdg_surface* shellSurface, uint32_t serial) {
     window.needsDrawing = true;
 }
 
-const xdg_surface_listener shellSurfaceListener = {surfaceConfigure};
+const xdg_surface_listener shellSurfaceListener = [] {
+    xdg_surface_listener events = {};
+    events.configure = surfaceConfigure;
+    return events;
+}();
 
 void press(void*, double x, double y, uint32_t serial) {
     if (window.input.press != nullptr) window.input.press(x, y, serial);
@@ -166,24 +179,16 @@ void key(void*, uint32_t keysym, double x, double y) {
     }
 }
 
-// A configuration with the display mode's RGB colour and depth buffer and no alpha: the window
-// is opaque, and an alpha channel would let the compositor blend it with what lies behind.
-EGLConfig chooseConfig(EGLDisplay display) {
-    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
-                             EGL_RED_SIZE, 1, EGL_GREEN_SIZE, 1, EGL_BLUE_SIZE, 1,
-                             EGL_DEPTH_SIZE, 1, EGL_NONE};
-    EGLint count = 0;
-    if (!eglChooseConfig(display, wanted, nullptr, 0, &count) || count <= 0) {
-        fatalError("no EGL configuration with RGB colour and a depth buffer");
-    }
-    std::vector<EGLConfig> configs(static_cast<size_t>(count));
-    eglChooseConfig(display, wanted, configs.data(), count, &count);
-    for (EGLint i = 0; i < count; ++i) {
-        EGLint alpha = 0;
-        eglGetConfigAttrib(display, configs[i], EGL_ALPHA_SIZE, &alpha);
-        if (alpha == 0) return configs[i];
-    }
-    return configs.front();
+// A configuration with the display mode's RGB colour and depth buffer, one without alpha first:
+// the window is opaque, and an alpha channel would let the compositor blend it with what lies
+// behind.
+const EGLint wantedConfig[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RED_SIZE, 1, EGL_GREEN_SIZE, 1,
+                               EGL_BLUE_SIZE, 1, EGL_DEPTH_SIZE, 1, EGL_NONE};
+
+int opaqueFirst(EGLDisplay display, EGLConfig config) {
+    EGLint alpha = 0;
+    eglGetConfigAttrib(display, config, EGL_ALPHA_SIZE, &alpha);
+    return alpha == 0 ? 1 : 0;
 }
 
 void createContext() {
@@ -201,11 +206,14 @@ void createContext() {
     if (window.eglDisplay == EGL_NO_DISPLAY || !eglInitialize(window.eglDisplay, nullptr, nullptr)) {
         fatalError("failed to initialise EGL on the Wayland display");
     }
-    if (!eglBindAPI(EGL_OPENGL_ES_API)) fatalError("EGL has no OpenGL ES");
-    const EGLConfig config = chooseConfig(window.eglDisplay);
-    const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-    const EGLContext context = eglCreateContext(window.eglDisplay, config, EGL_NO_CONTEXT, version);
-    if (context == EGL_NO_CONTEXT) fatalError("failed to create an OpenGL ES 1.1 context");
+    const FixedFunctionContext made =
+        createFixedFunctionContext(window.eglDisplay, wantedConfig, opaqueFirst);
+    if (made.context == EGL_NO_CONTEXT) {
+        fatalError("failed to create an OpenGL ES 1.1 or OpenGL context with RGB colour and a "
+                   "depth buffer");
+    }
+    const EGLConfig config = made.config;
+    const EGLContext context = made.context;
     window.eglWindow = wl_egl_window_create(window.scaled->surface, window.pixelWidth, window.pixelHeight);
     if (window.eglWindow == nullptr) fatalError("failed to create the window's EGL window");
     window.eglSurface = eglCreateWindowSurface(window.eglDisplay, config,
@@ -213,7 +221,7 @@ void createContext() {
                                                nullptr);
     if (window.eglSurface == EGL_NO_SURFACE) fatalError("failed to create the window's EGL surface");
     if (!eglMakeCurrent(window.eglDisplay, window.eglSurface, window.eglSurface, context)) {
-        fatalError("failed to make the OpenGL ES context current");
+        fatalError("failed to make the OpenGL context current");
     }
     // The loop never waits for the compositor's frame callback: each pass draws when it must.
     eglSwapInterval(window.eglDisplay, 0);

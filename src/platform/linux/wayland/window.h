@@ -1,5 +1,6 @@
 // The program's one window: an xdg_toplevel that asks to be full screen, without decorations,
-// with OpenGL ES 1.1 through EGL on a wl_egl_window whose buffer has the panel's pixels.
+// with OpenGL ES 1.1 through EGL (or desktop OpenGL's compatibility profile where the driver has
+// no OpenGL ES 1) on a wl_egl_window whose buffer has the panel's pixels.
 #ifndef OSTREL_WAYLAND_WINDOW_H
 #define OSTREL_WAYLAND_WINDOW_H
 

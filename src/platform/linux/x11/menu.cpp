@@ -11,19 +11,18 @@
 // pointer moves over it, but the drawing made as the menu window first opens at its size never
 // reaches the screen, and on a touch screen nothing moves over it afterwards.
 //
-// weston's X window manager puts every override-redirect window, freeglut's menus among them, in
-// a layer beneath the full-screen one, where nobody sees them. It stacks a managed pop-up that is
-// transient for a window right above that window, in the window's own layer; so there a menu is
-// made a managed pop-up menu of the toolkit's window, without decorations. It has to be made so:
-// weston takes a window's override-redirect from its creation, never from a later change.
-//
-// wlroots' compositors (sway, cage) give each override-redirect window a surface of its own, and
-// after the pointer has passed from one of the program's surfaces to another, their Xwayland
-// delivers the next button press displaced by that passage (back onto the entry from 45 pixels
-// below it, the press came 45 pixels above it, on the toolkit's window): the click closed the
-// menu and chose nothing. There the menus are made inside the toolkit's window, so that the
-// pointer stays on one surface; freeglut places a menu in the root's coordinates, which are the
-// window's own while it covers the screen at (0, 0), as the toolkit keeps it.
+// On the X window managers of Wayland compositors a menu on a window of its own is not sure to be
+// seen or clicked. weston's puts every override-redirect window, freeglut's menus among them, in a
+// layer beneath the full-screen one, where nobody sees them, and weston 14's no longer stacks a
+// managed pop-up that is transient for the full-screen window above it either. wlroots'
+// compositors (sway, cage) give each override-redirect window a surface of its own, and after the
+// pointer has passed from one of the program's surfaces to another, their Xwayland delivers the
+// next button press displaced by that passage (back onto the entry from 45 pixels below it, the
+// press came 45 pixels above it, on the toolkit's window): the click closed the menu and chose
+// nothing. There the menus are made inside the toolkit's window, which shows them with itself and
+// keeps the pointer on one surface; freeglut places a menu in the root's coordinates, which are
+// the window's own while it covers the screen at (0, 0), as the toolkit keeps it, so the menu
+// opens at the tap.
 #include "menu.h"
 
 #include <cstring>
@@ -32,7 +31,6 @@
 
 #include <GL/freeglut.h>
 #include <X11/Xatom.h>
-#include <X11/Xutil.h>
 
 #include "own_window.h"
 #include "window_manager.h"
@@ -66,13 +64,9 @@ bool menuCallsWait() {
 std::vector<Window> menus;
 Window openMenu = 0;
 
-// Whether the window manager in charge puts override-redirect windows beneath full-screen ones,
-// and whether it gives them surfaces of their own: 0 unknown, 1 yes, -1 no.
-int popupsBeneathFullScreen = 0;
-int popupsOnSurfacesOfTheirOwn = 0;
-
-// Motif's hints, as window managers read them: flags, functions, decorations, input mode, status.
-const long noDecorations[5] = {2, 0, 0, 0, 0};
+// Whether the window manager in charge is a Wayland compositor's that shows a menu of its own
+// out of sight or out of reach (weston's, wlroots'): 0 unknown, 1 yes, -1 no.
+int menusBetterInside = 0;
 
 // Says what the menu is: a pop-up menu. Compositors go by it: sway gives an override-redirect
 // window of no such type the keyboard when it is clicked, and the click then chooses nothing.
@@ -80,14 +74,6 @@ void nameMenuType(Display* display, Window menu) {
     const Atom popupMenu = XInternAtom(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
     XChangeProperty(display, menu, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
                     32, PropModeReplace, reinterpret_cast<const unsigned char*>(&popupMenu), 1);
-}
-
-// Describes the menu to the window manager as a pop-up menu of the toolkit's window.
-void makePopupOfToolkitWindow(Display* display, Window menu) {
-    XSetTransientForHint(display, menu, ownTopLevelWindow());
-    const Atom motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-    XChangeProperty(display, menu, motifHints, motifHints, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(noDecorations), 5);
 }
 
 bool isMenu(Window window) {
@@ -147,18 +133,12 @@ void makeWaitingMenus() {
     waitingMenuCalls.clear();
 }
 
-bool menusArePopups(Display* display) {
-    if (popupsBeneathFullScreen == 0) {
-        popupsBeneathFullScreen = windowManagerName(display) == westonWindowManager ? 1 : -1;
-    }
-    return popupsBeneathFullScreen > 0 && ownTopLevelWindow() != 0;
-}
-
 Window menuParent(Display* display) {
-    if (popupsOnSurfacesOfTheirOwn == 0) {
-        popupsOnSurfacesOfTheirOwn = windowManagerName(display) == wlrootsWindowManager ? 1 : -1;
+    if (menusBetterInside == 0) {
+        const std::string manager = windowManagerName(display);
+        menusBetterInside = manager == westonWindowManager || manager == wlrootsWindowManager ? 1 : -1;
     }
-    return popupsOnSurfacesOfTheirOwn > 0 ? ownTopLevelWindow() : 0;
+    return menusBetterInside > 0 ? ownTopLevelWindow() : 0;
 }
 
 void forgetWindow(Display* display, Window window) {
@@ -174,10 +154,9 @@ void forgetWindow(Display* display, Window window) {
     for (Window menu : menus) XReparentWindow(display, menu, DefaultRootWindow(display), 0, 0);
 }
 
-void noteMenu(Display* display, Window menu, bool popup) {
+void noteMenu(Display* display, Window menu) {
     menus.push_back(menu);
     nameMenuType(display, menu);
-    if (popup) makePopupOfToolkitWindow(display, menu);
 }
 
 void followMenus(const XEvent& event) {

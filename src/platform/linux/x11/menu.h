@@ -1,5 +1,5 @@
 // freeglut's pop-up menus: made after the first frame, and made fit for today's desktops (named
-// as pop-up menus, shown above the full-screen window, and drawn while they are open).
+// as pop-up menus, shown with the full-screen window, and drawn while they are open).
 #ifndef OSTREL_PLATFORM_X11_MENU_H
 #define OSTREL_PLATFORM_X11_MENU_H
 
@@ -20,17 +20,13 @@ void menusWaitForFirstPass(bool wait);
 // freeglut at once. Once only: every later call does nothing.
 void makeWaitingMenus();
 
-// Whether freeglut's menus, which it makes override-redirect, are better made managed pop-ups on
-// this desktop, so that they show above the full-screen window.
-bool menusArePopups(Display* display);
-
 // The window freeglut's menus are better made inside than on the root, so that the pointer never
 // passes from the toolkit's window to a menu's window of its own; 0 for the root.
 Window menuParent(Display* display);
 
-// freeglut has made one of its menus (as a pop-up when menusArePopups said so, inside the window
-// menuParent named): it is drawn again on every pass while it is open.
-void noteMenu(Display* display, Window menu, bool popup);
+// freeglut has made one of its menus (inside the window menuParent named): it is drawn again on
+// every pass while it is open.
+void noteMenu(Display* display, Window menu);
 
 // freeglut is about to destroy that window. A menu is forgotten; the toolkit's window would take
 // the menus made inside it along, which freeglut destroys after it, so they are moved out first.

@@ -51,13 +51,7 @@ extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, u
     const bool creating = creatingToolkitWindow();
     const bool menu = !creating && attributes != NULL &&
                       (valueMask & CWOverrideRedirect) != 0 && attributes->override_redirect;
-    const bool popup = menu && menusArePopups(display);
     XSetWindowAttributes changed;
-    if (popup) {
-        changed = *attributes;
-        changed.override_redirect = False;
-        attributes = &changed;
-    }
     if (creating && toolkitWindowUnmanaged(display)) {
         if (attributes != NULL) changed = *attributes;
         changed.override_redirect = True;
@@ -72,7 +66,7 @@ extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, u
         noteBoxWindow(window);
     }
     if (menu && window != 0) {
-        noteMenu(display, window, popup);
+        noteMenu(display, window);
         // Its maps and unmaps are followed from the first.
         watchMenu(display, window);
     }
