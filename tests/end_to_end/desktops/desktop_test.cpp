@@ -49,7 +49,7 @@ std::vector<uint8_t> captureScreen(Display* display) {
 
 // Waits until the screen shows the scene; the offset it shows, or -1 with *report saying why.
 int waitForSceneOnScreen(Display* display, std::string* report) {
-    return waitForScene(display, DefaultRootWindow(display), screenWidth, screenHeight, 10, report);
+    return waitForScene(display, DefaultRootWindow(display), screenWidth, screenHeight, patience, report);
 }
 
 // The program's toolkit window, as a window manager may have reparented it.
