@@ -656,14 +656,19 @@ WindowManager::~WindowManager() {
         std::fprintf(stderr, "%s\n", error.what());
     }
     if (ownClients_) XCloseDisplay(clients_);
+    // The displays its Xwayland holds, looked for while it runs: also those it never said
+    // (cage's, locked with no Xwayland asked for) or that it took after the one it said.
+    std::vector<std::string> locked;
+    if (process_ != nullptr && kind_.runs == Runs::asACompositor) locked = displaysLockedBy(process_->alive());
     process_.reset();
     // A compositor's Xwayland, ended with it, may leave its lock and socket behind (as nobody,
-    // for sway, in a /tmp whose files only their owner may remove).
+    // for sway and cage, in a /tmp whose files only their owner may remove).
     if (kind_.runs == Runs::asACompositor) removeServerLeftovers(clientDisplayName_);
     // mutter holds a second display for its own services, which it says beside the first.
     if (!servicesDisplayName_.empty()) {
         removeServerLeftovers(servicesDisplayName_);
     }
+    for (const std::string& display : locked) removeServerLeftovers(display);
     for (auto variable = previousEnvironment_.rbegin(); variable != previousEnvironment_.rend(); ++variable) {
         if (variable->second) {
             setenv(variable->first.c_str(), variable->second->c_str(), 1);

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <system_error>
 
@@ -123,6 +124,28 @@ void removeServerLeftovers(const std::string& displayName) {
     }
     unlink(("/tmp/.X11-unix/X" + number).c_str());
     unlink(lock.c_str());
+}
+
+std::vector<std::string> displaysLockedBy(const std::vector<pid_t>& processes) {
+    std::vector<std::string> displays;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp", error)) {
+        const std::string name = entry.path().filename().string();
+        const std::string prefix = ".X", suffix = "-lock";
+        if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        const std::string number = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path());
+        long pid = 0;
+        if (!(file >> pid)) continue;
+        if (std::find(processes.begin(), processes.end(), static_cast<pid_t>(pid)) != processes.end()) {
+            displays.push_back(":" + number);
+        }
+    }
+    return displays;
 }
 
 std::vector<Window> topLevelWindows(Display* display) {
