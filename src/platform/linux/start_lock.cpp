@@ -71,9 +71,9 @@ void lockFile(LockFile* lock, const std::string& path, std::chrono::steady_clock
                 close(file);
                 reportOneCopyProblem(
                     error == EWOULDBLOCK
-                        ? "another start held the start lock " + path + " for " +
+                        ? "another start still holds the start lock " + path + " after " +
                               std::to_string(startPatience.count()) +
-                              " s without making its window; this start goes on without it"
+                              " s; this start goes on without it"
                         : "cannot lock " + path + ": " + std::strerror(error) +
                               "; this start goes on without it");
                 return;

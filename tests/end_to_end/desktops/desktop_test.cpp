@@ -1,7 +1,8 @@
 // The real program under real window managers from Debian, each on an Xvfb server of its own:
-// the picture covers the screen, the menu can be read the moment it opens, and every way to
-// quit ends the program with 0. Also the start after a window manager died, and what a window
-// manager sees of the window when it is asked to map it.
+// the picture covers the screen (also after the window manager was replaced), the new window and
+// the first box take the keys, the menu can be read the moment it opens, and every way to quit
+// ends the program with 0. Also the start after a window manager died, and what a window manager
+// sees of the window when it is asked to map it.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -48,7 +49,7 @@ std::vector<uint8_t> captureScreen(Display* display) {
 
 // Waits until the screen shows the scene; the offset it shows, or -1 with *report saying why.
 int waitForSceneOnScreen(Display* display, std::string* report) {
-    return waitForScene(display, DefaultRootWindow(display), screenWidth, screenHeight, 10, report);
+    return waitForScene(display, DefaultRootWindow(display), screenWidth, screenHeight, patience, report);
 }
 
 // The program's toolkit window, as a window manager may have reparented it.

@@ -231,14 +231,16 @@ TEST(RunCommand, InterruptedItLeavesNothingBehind) {
 }
 
 // Two first runs at once in a fresh clone: the second waits for the first one's build instead of
-// building over it, and both record the program, from a folder whose path has a space.
+// building over it, but not for the first one's program, and both record the program, from a
+// folder whose path has a space.
 TEST(RunCommand, TwoFirstRunsAtOnceFromAFolderWithASpace) {
     const CheckoutCopy checkout;
     const std::string copy = checkout.path() + "/scripts/run.sh";
-    Process first("/bin/bash", {copy, "--seconds", "1", "--out", checkout.path() + "/first"}, "");
+    Process first("/bin/bash", {copy, "--seconds", "40", "--out", checkout.path() + "/first"}, "");
     Process second("/bin/bash", {copy, "--seconds", "1", "--out", checkout.path() + "/second"}, "");
+    EXPECT_EQ(second.waitExit(280), std::optional<int>(0)) << second.output();
+    EXPECT_TRUE(first.running()) << "the second run waited for the whole of the first:\n" << first.output();
     EXPECT_EQ(first.waitExit(280), std::optional<int>(0)) << first.output();
-    EXPECT_EQ(second.waitExit(20), std::optional<int>(0)) << second.output();
     for (const char* run : {"first", "second"}) {
         SCOPED_TRACE(run);
         const std::vector<std::vector<uint8_t>> still =

@@ -519,6 +519,22 @@ protected:
     // The copy's socket, in the runtime folder the program was given.
     std::string copySocket() const { return manager->runtimeFolder() + "/.GLUT-ES-copy"; }
 
+    // Whether a copy listens on the socket now, as a start would find it (it takes the
+    // connection for a start's, and comes forward).
+    bool copyAnswers() const {
+        sockaddr_un where;
+        std::memset(&where, 0, sizeof where);
+        where.sun_family = AF_UNIX;
+        const std::string path = copySocket();
+        if (path.size() >= sizeof where.sun_path) return false;
+        std::memcpy(where.sun_path, path.data(), path.size());
+        const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (connection < 0) return false;
+        const bool answered = connect(connection, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
+        close(connection);
+        return answered;
+    }
+
     // A start that must end with 0 at once, having found the running copy: its output.
     std::string expectFound(Process& start) {
         EXPECT_EQ(start.waitExit(20), std::optional<int>(0)) << start.output();
@@ -622,6 +638,8 @@ TEST_P(WaylandOneCopy, AnotherUsersSocketNeitherStopsNorSplitsTheCopy) {
         if (!squatter.problem().empty()) continue;
         std::unique_ptr<Process> first = startAndWaitForScene();
         if (first == nullptr) continue;
+        // The screen may still show the last row's copy: this one is there once it answers.
+        EXPECT_TRUE(waitUntil(20, [&] { return copyAnswers() || !first->running(); })) << first->output();
         std::unique_ptr<Process> second = startProgram(folder);
         EXPECT_EQ(expectFound(*second), "");
         EXPECT_TRUE(first->running()) << first->output();

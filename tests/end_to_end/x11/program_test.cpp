@@ -4,6 +4,8 @@
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
 #include <dlfcn.h>
@@ -746,6 +748,85 @@ TEST_F(Program, ALockOnARemovedFileKeepsTheStartWaiting) {
     expectCleanExit(program, 0);
 }
 
+// What the X server's RECORD extension saw of its clients' requests from SetSelectionOwner to
+// UngrabServer: each one's client, request and, for SetSelectionOwner, the selection.
+struct RecordedRequest {
+    XID client;
+    int request;
+    Atom selection;
+};
+
+void noteRequest(XPointer closure, XRecordInterceptData* data) {
+    auto* recorded = reinterpret_cast<std::vector<RecordedRequest>*>(closure);
+    if (data->category == XRecordFromClient && data->data_len > 0) {
+        const unsigned char* bytes = data->data;
+        Atom selection = 0;
+        if (bytes[0] == X_SetSelectionOwner && data->data_len >= 4) {
+            uint32_t atom = 0;
+            std::memcpy(&atom, bytes + 8, sizeof atom);
+            selection = atom;
+        }
+        recorded->push_back({data->id_base, bytes[0], selection});
+    }
+    XRecordFreeData(data);
+}
+
+// The start's lookup and its taking of the start selection are one step for the server: it
+// takes the selection under a server grab, so that no other start's lookup comes between. Seen
+// through the RECORD extension, as the server received the program's requests.
+TEST_F(Program, TheStartSelectionIsTakenUnderAServerGrab) {
+    Display* control = XOpenDisplay(screen.name().c_str());
+    Display* data = XOpenDisplay(screen.name().c_str());
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(data, nullptr);
+    int major = 0, minor = 0;
+    ASSERT_TRUE(XRecordQueryVersion(control, &major, &minor)) << "no RECORD extension";
+    XRecordRange* range = XRecordAllocRange();
+    ASSERT_NE(range, nullptr);
+    range->core_requests.first = X_SetSelectionOwner;
+    range->core_requests.last = X_UngrabServer;
+    XRecordClientSpec clients = XRecordAllClients;
+    const XRecordContext context = XRecordCreateContext(control, 0, &clients, 1, &range, 1);
+    XFree(range);
+    ASSERT_NE(context, 0u);
+    XSync(control, False);
+    std::vector<RecordedRequest> recorded;
+    ASSERT_TRUE(XRecordEnableContextAsync(data, context, noteRequest, reinterpret_cast<XPointer>(&recorded)));
+    Process program(folder.program(), {}, screen.name());
+    std::optional<Window> window;
+    waitUntil(20, [&] {
+        XRecordProcessReplies(data);
+        window = waitForWindowOfClass(screen.display(), "GLUT|ES", 0);
+        return window.has_value() || !program.running();
+    });
+    XRecordDisableContext(control, context);
+    XSync(control, False);
+    XRecordProcessReplies(data);
+    XRecordFreeContext(control, context);
+    XCloseDisplay(data);
+    XCloseDisplay(control);
+    ASSERT_TRUE(window) << "no window; the program said:\n" << program.output();
+    const Atom starting = XInternAtom(screen.display(), "GLUT|ES_START", False);
+    bool taken = false, grabbed = false;
+    for (const RecordedRequest& request : recorded) {
+        if (request.request == X_SetSelectionOwner && request.selection == starting && !taken) {
+            taken = true;
+            // The same client's last grab before it, not yet let go.
+            grabbed = false;
+            for (const RecordedRequest& before : recorded) {
+                if (&before == &request) break;
+                if (before.client != request.client) continue;
+                if (before.request == X_GrabServer) grabbed = true;
+                if (before.request == X_UngrabServer) grabbed = false;
+            }
+        }
+    }
+    EXPECT_TRUE(taken) << "the program never took the start selection";
+    EXPECT_TRUE(grabbed) << "the start selection was taken with no server grab";
+    requestClose(screen.display(), *window);
+    expectCleanExit(program, 0);
+}
+
 // A start held back by every part of the start lock at once (the session's file, the display's
 // file, and the start selection, as a start that froze while it held them would) waits the
 // start's patience of 10 s in all, not one patience for each part, then makes its window and says
@@ -771,12 +852,12 @@ TEST_F(Program, AStartHeldBackByEveryPartOfTheLockWaitsItsPatienceInAll) {
     EXPECT_LT(waited, 17.0) << "the window came after " << waited << " s";
     EXPECT_GT(waited, 9.5) << "the window came after " << waited << " s, while the lock was held";
     EXPECT_EQ(program.output(),
-              "GLUT|ES: another start held the start lock " + session +
-                  " for 10 s without making its window; this start goes on without it\n"
-                  "GLUT|ES: another start held the start lock " + display +
-                  " for 10 s without making its window; this start goes on without it\n"
+              "GLUT|ES: another start still holds the start lock " + session +
+                  " after 10 s; this start goes on without it\n"
+                  "GLUT|ES: another start still holds the start lock " + display +
+                  " after 10 s; this start goes on without it\n"
                   "GLUT|ES: another start on " + screen.name() +
-                  " has had no window for 10 s; this start goes on as if there were none\n");
+                  " still has no window after 10 s; this start goes on as if there were none\n");
     XDestroyWindow(screen.display(), holder);
     XSync(screen.display(), False);
     requestClose(screen.display(), *window);

@@ -102,7 +102,7 @@ HWND x11FindWindow(const std::string& wanted) {
         if (std::chrono::steady_clock::now() > giveUp) {
             endStartLookup();
             reportOneCopyProblem("another start on " + std::string(DisplayString(display)) +
-                                 " has had no window for " + std::to_string(startPatience.count()) +
+                                 " still has no window after " + std::to_string(startPatience.count()) +
                                  " s; this start goes on as if there were none");
             return nullptr;
         }

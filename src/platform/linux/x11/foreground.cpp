@@ -49,14 +49,18 @@ Time serverTime(Display* display) {
     return event.xproperty.time;
 }
 
-// Whether the window manager makes the window the active one within half a second. The caller
-// selected the root's property changes before it asked.
+// Whether the window manager makes the window, or a box of it, the active one within half a
+// second. The caller selected the root's property changes before it asked.
 bool becomesActive(Display* display, Window window) {
     const Window root = DefaultRootWindow(display);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     for (;;) {
         unsigned long active = 0;
-        if (longValue(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW, &active) && active == window) {
+        // A window manager may make a box of the window active in its place (mutter does).
+        Window owner = 0;
+        if (longValue(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW, &active) &&
+            (active == window || (active != 0 && XGetTransientForHint(display, active, &owner) &&
+                                  owner == window))) {
             return true;
         }
         XEvent event;

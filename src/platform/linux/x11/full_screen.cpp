@@ -16,8 +16,9 @@
 // a window manager that replaces another (`fvwm3 --replace`) frames the window anew and maps its
 // own panel over it. So whenever the window manager restacks its windows, a new one comes, or the
 // window is framed anew, the window, if it is the active one, looks again: at its geometry, and at
-// what is stacked over it. It asks to be raised once for each window over it: a window manager
-// that keeps a panel above it then gets no stream of requests.
+// what is stacked over it. It asks for full screen once each time it stops covering the screen,
+// and to be raised once for each window over it: a window manager that keeps a panel above it, or
+// the window from covering all of the screen, then gets no stream of requests.
 //
 // Some window managers offer no full-screen state at all (xmonad's default configuration lists
 // no _NET_SUPPORTED, ratpoison only _NET_WM_PID, twm nothing): they tile the window or frame it
@@ -90,8 +91,22 @@ void askAgainForFullScreen(Display* watch, Window window) {
 }
 
 // The window over the toolkit's that it last asked to be raised above, so that it asks once for
-// each.
+// each; and whether it has asked for full screen again since it last covered the screen.
 Window raisedFor = 0;
+bool askedSinceItCovered = false;
+
+// The child of the root that holds the window: its frame, or the window itself; 0 when it is gone.
+Window topLevelOf(Display* display, Window window) {
+    const Window root = DefaultRootWindow(display);
+    for (;;) {
+        Window rootOfTree, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &rootOfTree, &parent, &children, &count)) return 0;
+        if (children != nullptr) XFree(children);
+        if (parent == root || parent == 0) return window;
+        window = parent;
+    }
+}
 
 // Whether the window shows somewhere on the screen.
 bool showsOnTheScreen(Display* display, Window window) {
@@ -107,35 +122,71 @@ bool showsOnTheScreen(Display* display, Window window) {
            y + attributes.height > 0;
 }
 
+// Whether the keyboard is with another program's window: the focus is on a window the window
+// manager manages, other than this one, or inside one.
+bool keysAreElsewhere(Display* display, Window window) {
+    const Window root = DefaultRootWindow(display);
+    Window focus = 0;
+    int revert;
+    XGetInputFocus(display, &focus, &revert);
+    const std::vector<unsigned long> clients = longProperty(display, root, "_NET_CLIENT_LIST", XA_WINDOW);
+    while (focus > PointerRoot && focus != root) {
+        if (focus == window) return false;
+        for (unsigned long client : clients) {
+            if (client == focus) return true;
+        }
+        Window parentRoot, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, focus, &parentRoot, &parent, &children, &count)) return false;
+        if (children != nullptr) XFree(children);
+        focus = parent;
+    }
+    return false;
+}
+
 // What followStacking does, while the window manager is one that offers full screen.
 void lookAtWhatCovers(Display* watch, Window window) {
     if (!offersFullScreen(watch)) return;
     const Window root = DefaultRootWindow(watch);
+    // Not when the user went to another window: one the window manager says is active, or one
+    // that has the keyboard (which a window manager may give before it says so, i3 does; and one
+    // that has just replaced another may say none is active).
     unsigned long active = 0;
-    if (longValue(watch, root, "_NET_ACTIVE_WINDOW", XA_WINDOW, &active) && active != 0 &&
-        active != window) {
-        return;  // the user went to another window
-    }
+    longValue(watch, root, "_NET_ACTIVE_WINDOW", XA_WINDOW, &active);
+    if ((active != 0 && active != window) || keysAreElsewhere(watch, window)) return;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(watch, window, &attributes) || attributes.map_state != IsViewable) return;
+    // Once each time it stops covering the screen: a window manager that keeps it from covering
+    // all of it (a full-screen window on one of two monitors) gets no stream of requests.
     if (!coversTheScreen(watch, window)) {
-        askAgainForFullScreen(watch, window);
+        if (!askedSinceItCovered) askAgainForFullScreen(watch, window);
+        askedSinceItCovered = true;
         return;
     }
-    // The managed windows, bottom first: those above the window, not its own boxes, that show.
-    const std::vector<unsigned long> stacking =
-        longProperty(watch, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
-    Window over = 0;
-    bool above = false;
-    for (unsigned long client : stacking) {
-        if (client == window) {
-            above = true;
-            continue;
+    askedSinceItCovered = false;
+    // Another program's managed window that shows over it, as the server stacks them: the window
+    // manager's own list of its windows' stacking need not be what shows (i3's puts a new window
+    // above a full-screen one it keeps in front).
+    Window rootOfTree, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(watch, root, &rootOfTree, &parent, &children, &count)) return;
+    const std::vector<Window> order(children, children + count);
+    if (children != nullptr) XFree(children);
+    const auto stackedAt = [&](Window client) {
+        const Window top = topLevelOf(watch, client);
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (order[i] == top) return static_cast<long>(i);
         }
-        if (!above) continue;
+        return -1L;
+    };
+    const long own = stackedAt(window);
+    if (own < 0) return;
+    Window over = 0;
+    for (unsigned long client : longProperty(watch, root, "_NET_CLIENT_LIST", XA_WINDOW)) {
+        if (client == window) continue;
         Window owner = 0;
         if (XGetTransientForHint(watch, client, &owner) && owner == window) continue;
-        if (showsOnTheScreen(watch, client)) over = client;
+        if (stackedAt(client) > own && showsOnTheScreen(watch, client)) over = client;
     }
     if (over == 0 || over == raisedFor) {
         raisedFor = over;
