@@ -112,6 +112,9 @@ bool askedSinceItCovered = false;
 // screen or the user went to another window; and whether that happened since the last look.
 bool framedAnew = false;
 bool framedSinceTheLastLook = false;
+// Whether the window manager framed the window at all yet: the first frame is made for a window
+// that already asks for full screen (askForFullScreen), and needs no asking again.
+bool framedOnce = false;
 
 // The child of the root that holds the window: its frame, or the window itself; 0 when it is gone.
 Window topLevelOf(Display* display, Window window) {
@@ -250,7 +253,8 @@ bool coverTheScreenUnmanaged(Display* display) {
 bool changesWhatCovers(Display* watch, Window window, const XEvent& event) {
     if (event.type == ReparentNotify) {
         if (event.xreparent.window != window) return false;
-        framedAnew = framedSinceTheLastLook = true;
+        if (framedOnce) framedAnew = framedSinceTheLastLook = true;
+        framedOnce = true;
         return true;
     }
     if (event.type != PropertyNotify || event.xproperty.window != DefaultRootWindow(watch)) {
