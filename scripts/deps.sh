@@ -37,8 +37,10 @@ trap name_the_failed_step ERR
 packages_build="g++=cmd/g++ cmake=cmd/cmake ninja-build=cmd/ninja pkg-config=cmd/pkg-config
   libgles-dev=pc/glesv1_cm libegl-dev=pc/egl libgl-dev=pc/glx freeglut3-dev=pc/glut
   libsdl2-dev=pc/sdl2 libx11-dev=pc/x11 libwayland-dev=pc/wayland-client libxkbcommon-dev=pc/xkbcommon
-  wayland-protocols=pc/wayland-protocols libpng-dev=pc/libpng"
-packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libwayland-egl1 libxkbcommon0"
+  wayland-protocols=pc/wayland-protocols libpng-dev=pc/libpng libdrm-dev=pc/libdrm libgbm-dev=pc/gbm
+  libinput-dev=pc/libinput libudev-dev=pc/libudev libseat-dev=pc/libseat"
+packages_run="libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libwayland-egl1 libxkbcommon0 libgbm1 libdrm2 libseat1
+  libinput10"
 # libc6-dbg names glibc's own functions in the sanitizers' reports, which the leak suppressions
 # for memory glibc keeps match by name.
 packages_test="libc6-dbg libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base
@@ -57,6 +59,11 @@ packages_record="xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base x11-utils=cmd/xwininf
 packages_fuzz="clang=cmd/clang libclang-rt-dev"
 packages_bench="libbenchmark-dev=pc/benchmark libstb-dev=pc/stb xvfb=cmd/Xvfb xauth=cmd/xauth
   x11-utils=cmd/xdpyinfo xdotool=cmd/xdotool weston=cmd/weston xwayland=cmd/Xwayland"
+# The display tests' virtual machines (scripts/vm-root.sh): the machines, and the root they boot.
+packages_vm="qemu-system-x86=cmd/qemu-system-x86_64 qemu-system-arm=cmd/qemu-system-aarch64
+  debootstrap=cmd/debootstrap cpio=cmd/cpio kmod=cmd/depmod"
+# The arm64 machine's first process is built with the cross compiler (scripts/vm-root.sh).
+packages_vm_arm64="gcc-aarch64-linux-gnu=cmd/aarch64-linux-gnu-gcc"
 # The check of what a newcomer meets (scripts/fresh-machine.sh).
 packages_fresh_machine="debootstrap=cmd/debootstrap git=cmd/git"
 # The Windows build (mingw-w64, Khronos' GL ES headers, and the build machine's compiler, GL ES and
@@ -89,6 +96,7 @@ packages_cross="qemu-user-static=cmd/qemu-aarch64-static cmake=cmd/cmake ninja-b
 # SDL's font.
 packages_cross_package="debootstrap=cmd/debootstrap imagemagick=cmd/identify xfonts-75dpi"
 cross_libraries="libgles-dev libegl-dev libgl-dev freeglut3-dev libsdl2-dev libx11-dev libxtst-dev
+  libdrm-dev libgbm-dev libinput-dev libudev-dev libxkbcommon-dev libseat-dev
   libgtest-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0"
 packages_cross_arm64="g++-aarch64-linux-gnu=cmd/aarch64-linux-gnu-g++ $(printf ' %s:arm64' $cross_libraries)"
 packages_cross_armhf="g++-arm-linux-gnueabihf=cmd/arm-linux-gnueabihf-g++ $(printf ' %s:armhf' $cross_libraries)"

@@ -17,7 +17,7 @@ case "${1:-}" in
 esac
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages build run test windows windows_test web web_test
+need_packages build run test windows windows_test web web_test vm
 # Two test commands started at once in one checkout take turns.
 hold_build_folder build-tests
 
@@ -37,11 +37,19 @@ cmake -S . -B "$web" -G Ninja \
       -DCMAKE_BUILD_TYPE=Release -DOSTREL_WERROR=ON -DOSTREL_TESTS=OFF >/dev/null
 cmake --build "$web"
 
+# The root of the machine the console tests boot, made once per machine (scripts/vm-root.sh).
+echo "== the test machine's root"
+vm_root=$(scripts/vm-root.sh amd64 | tail -n 1) || {
+    vm_root=""
+    echo "   without it the console tests (kms_test) are left out"
+}
+
 build=build-tests
 echo "== configuring $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DOSTREL_WERROR=ON -DOSTREL_SANITIZE=ON -DOSTREL_TESTS=ON \
-      -DOSTREL_WINDOWS_BUILD="$PWD/$windows" -DOSTREL_WEB_BUILD="$PWD/$web" >/dev/null
+      -DOSTREL_WINDOWS_BUILD="$PWD/$windows" -DOSTREL_WEB_BUILD="$PWD/$web" \
+      -DOSTREL_VM_ROOT="$vm_root" >/dev/null
 echo "== building"
 cmake --build "$build"
 

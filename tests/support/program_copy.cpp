@@ -35,11 +35,12 @@ ProgramFolder::ProgramFolder(const std::string& folderName, const std::string& b
       program_(path_ + "/" + fs::path(builtProgram).filename().string()) {
     fs::create_directory(path_);
     fs::copy_file(builtProgram, program_);
-    // The Wayland toolkit is a module the program loads from its own folder.
-    const fs::path toolkit = fs::path(builtProgram).parent_path() / "wayland/ostrel-wayland.so";
-    if (fs::exists(toolkit)) {
-        fs::create_directory(path_ + "/wayland");
-        fs::copy_file(toolkit, path_ + "/wayland/ostrel-wayland.so");
+    // The Wayland and KMS toolkits are modules the program loads from its own folder.
+    for (const char* module : {"wayland/ostrel-wayland.so", "kms/ostrel-kms.so"}) {
+        const fs::path toolkit = fs::path(builtProgram).parent_path() / module;
+        if (!fs::exists(toolkit)) continue;
+        fs::create_directories(fs::path(path_ + "/" + module).parent_path());
+        fs::copy_file(toolkit, path_ + "/" + module);
     }
     fs::permissions(program(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);

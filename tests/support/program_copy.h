@@ -22,8 +22,8 @@ private:
 };
 
 // A folder under a fresh temporary one, holding a copy of the built program (or of builtProgram,
-// under its own file name) and of the Wayland toolkit's module (wayland/) where the build has
-// one; the whole temporary folder goes with the object. Throws std::system_error or
+// under its own file name) and of the Wayland and KMS toolkits' modules (wayland/, kms/) where
+// the build has them; the whole temporary folder goes with the object. Throws std::system_error or
 // std::filesystem::filesystem_error when the folder or the copy cannot be made.
 class ProgramFolder {
 public:

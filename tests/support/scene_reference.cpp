@@ -3,6 +3,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "scroll_cycle.h"
+
 Picture frameBase() {
     return distinctPicture(4, 4, 3, 5);
 }
@@ -106,4 +108,19 @@ std::string compareFrame(const std::vector<uint8_t>& frame, const Picture& base,
     if (failed > 0) failures << failed << " of " << probed << " probes off\n";
     if (probed == 0) failures << "nothing probed\n";
     return failures.str();
+}
+
+int matchingOffset(const std::vector<uint8_t>& frame, const Picture& base, const Picture& overlay,
+                   int width, int height, std::string* report) {
+    const std::vector<float>& offsets = scrollCycle();
+    size_t shortest = std::string::npos;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        const std::string failures = compareFrame(frame, base, overlay, offsets[i], width, height, 5);
+        if (failures.empty()) return static_cast<int>(i);
+        if (report != nullptr && failures.size() < shortest) {
+            shortest = failures.size();
+            *report = "closest offset " + std::to_string(offsets[i]) + ":\n" + failures;
+        }
+    }
+    return -1;
 }

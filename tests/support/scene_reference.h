@@ -34,4 +34,9 @@ std::string compareFrame(const std::vector<uint8_t>& frame, const Picture& base,
                          const Picture& overlay, double offset, int width, int height,
                          int step = 3, double tolerance = 4.0 / 255.0);
 
+// Index of the scroll's offset (scrollCycle()) whose reference the frame matches, or -1;
+// failures of the closest match go to *report.
+int matchingOffset(const std::vector<uint8_t>& frame, const Picture& base, const Picture& overlay,
+                   int width, int height, std::string* report);
+
 #endif

@@ -366,21 +366,6 @@ std::vector<float> scrollOffsets() {
     return scrollCycle();
 }
 
-int matchingOffset(const std::vector<uint8_t>& frame, const Picture& base, const Picture& overlay,
-                   int width, int height, std::string* report) {
-    const std::vector<float> offsets = scrollOffsets();
-    size_t shortest = std::string::npos;
-    for (size_t i = 0; i < offsets.size(); ++i) {
-        const std::string failures = compareFrame(frame, base, overlay, offsets[i], width, height, 5);
-        if (failures.empty()) return static_cast<int>(i);
-        if (report != nullptr && failures.size() < shortest) {
-            shortest = failures.size();
-            *report = "closest offset " + std::to_string(offsets[i]) + ":\n" + failures;
-        }
-    }
-    return -1;
-}
-
 void pressKey(Display* display, unsigned long keysym) {
     const KeyCode code = XKeysymToKeycode(display, keysym);
     XTestFakeKeyEvent(display, code, True, 0);

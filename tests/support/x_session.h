@@ -14,6 +14,7 @@
 
 #include "process.h"
 #include "program_copy.h"
+#include "scene_reference.h"
 #include "scroll_cycle.h"
 #include "tga_files.h"
 
@@ -107,11 +108,6 @@ std::string notBlackOnScreen(Display* display, const Geometry& area,
 
 // The ten overlay offsets the scroll cycles through (scrollCycle()).
 std::vector<float> scrollOffsets();
-
-// Index of the offset whose reference the frame matches, or -1; failures of the closest match
-// go to *report.
-int matchingOffset(const std::vector<uint8_t>& frame, const Picture& base, const Picture& overlay,
-                   int width, int height, std::string* report);
 
 // Waits until the window shows the scene at one of the overlay's offsets: that offset, or -1
 // with *report saying how the closest frame differed.

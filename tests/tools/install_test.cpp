@@ -142,6 +142,8 @@ void expectInstalledTree(const std::string& prefix, std::string installedAs = ""
     const std::string folder = prefix + "/lib/ostrel";
     EXPECT_TRUE(fs::is_regular_file(folder + "/ostrel"));
     EXPECT_TRUE(fs::is_regular_file(folder + "/wayland/ostrel-wayland.so"));
+    EXPECT_TRUE(fs::is_regular_file(folder + "/kms/ostrel-kms.so"));
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/lib/systemd/system/ostrel-kiosk.service"));
     for (const char* image : {"vurn.tga", "rockchecker.tga"}) {
         SCOPED_TRACE(image);
         EXPECT_EQ(readFile(folder + "/" + image), readFile(source + "/data/" + image));
@@ -251,12 +253,15 @@ TEST(Install, MakesADebianPackageThatDpkgInstalls) {
     // toolkit (freeglut, GLX, OpenGL ES) and the two it loads by name, and the font its boxes need.
     for (const char* needed : {"libglut", "libglx0", "libgles1", "libx11-6", "libwayland-client0",
                                "libwayland-egl1", "libegl1", "libxkbcommon0", "libsdl2-2.0-0",
+                               "libdrm2", "libgbm1", "libinput10",
                                "libgl1-mesa-dri", "xfonts-75dpi | xfonts-100dpi | fonts-urw-base35"}) {
         EXPECT_NE(info.find(needed, info.find("Depends: ")), std::string::npos) << needed << " in\n" << info;
     }
     const std::string contents = run("/usr/bin/dpkg-deb", {"-c", deb});
     for (const char* file : {"./usr/bin/ostrel -> ../lib/ostrel/ostrel", "./usr/lib/ostrel/ostrel\n",
                              "./usr/lib/ostrel/wayland/ostrel-wayland.so\n",
+                             "./usr/lib/ostrel/kms/ostrel-kms.so\n",
+                             "./usr/lib/systemd/system/ostrel-kiosk.service\n",
                              "./usr/lib/ostrel/vurn.tga\n", "./usr/lib/ostrel/rockchecker.tga\n",
                              "./usr/share/applications/ostrel.desktop\n",
                              "./usr/share/icons/hicolor/48x48/apps/ostrel.png\n",

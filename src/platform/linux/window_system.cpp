@@ -2,8 +2,9 @@
 // window systems (window_system.h).
 //
 // The window systems are tried in the order of the list below: Wayland where a compositor
-// answers, else X11 where a display is named; the last is taken whatever it says, and its
-// toolkit says what it cannot open. A window system is added with one entry here, where it is to
+// answers, else X11 where a display is named, else the console's display (KMS) where a DRM device
+// has a connected screen; the last is taken whatever it says, and its toolkit says what it cannot
+// open. A window system is added with one entry here, where it is to
 // be tried, and one folder that fills its table (docs/design.md).
 //
 // One copy at a time holds across window systems: every start looks for a copy on each window
@@ -27,6 +28,7 @@
 const WindowSystem* const windowSystems[] = {
     &waylandWindowSystem,
     &x11WindowSystem,
+    &kmsWindowSystem,
 };
 const int windowSystemCount = sizeof windowSystems / sizeof windowSystems[0];
 

@@ -1,5 +1,6 @@
 // The Linux platform's window systems: one table of the services each provides, filled by each
-// window system's folder (x11/window_system.cpp, wayland/window_system.cpp), and the one choice
+// window system's folder (x11/window_system.cpp, wayland/window_system.cpp,
+// kms/window_system.cpp), and the one choice
 // among them, made once for the process from an ordered list (window_system.cpp).
 //
 // What every window system shares stays in this folder: the entry points FindWindowW and
@@ -63,6 +64,7 @@ struct WindowSystem {
 // The window systems the Linux platform knows, each filled by its folder.
 extern const WindowSystem waylandWindowSystem;
 extern const WindowSystem x11WindowSystem;
+extern const WindowSystem kmsWindowSystem;
 
 // The window systems in the order they are tried (window_system.cpp), and how many.
 extern const WindowSystem* const windowSystems[];
@@ -87,5 +89,6 @@ bool displayNamed();
 // Each toolkit's calls, defined in the program alone (weak: null elsewhere).
 extern const ToolkitCalls x11Toolkit __attribute__((weak));
 extern const ToolkitCalls waylandToolkit __attribute__((weak));
+extern const ToolkitCalls kmsToolkit __attribute__((weak));
 
 #endif

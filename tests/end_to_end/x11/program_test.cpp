@@ -1003,10 +1003,15 @@ TEST_F(Program, ALibraryItCannotLoadShowsTheToolkitsBoxAndExitsOne) {
     }
 }
 
+// With no X display, no compositor and no screen on a DRM device (this machine has none), the
+// last window system tried, the console's display, says what it found.
 TEST_F(Program, NoDisplayExitsOneWithTheToolkitsMessage) {
-    Process program(folder.program(), {}, "");
+    // A session's runtime folder of the user's alone (the folder's temporary parent), so that
+    // the console's start has the start lock and says nothing of one copy.
+    const std::string runtime = std::filesystem::path(folder.path()).parent_path().string();
+    Process program(folder.program(), {}, "", {"XDG_RUNTIME_DIR=" + runtime});
     expectCleanExit(program, 1);
-    EXPECT_NE(program.output().find("GLUT|ES: failed to open display"), std::string::npos)
+    EXPECT_NE(program.output().find("GLUT|ES: no display to show the program on"), std::string::npos)
         << program.output();
     // With no box to show, its line is all there is.
     const std::string output = program.output();

@@ -40,9 +40,10 @@ struct Case {
 const Case cases[] = {
     {"NoCompositorAnywhere", Named::none, false, nullptr, true, true, false, "X11",
      "no compositor's socket at", false},
-    // The last of the list is taken whatever it says; freeglut then says it has no display.
-    {"NeitherCompositorNorDisplay", Named::none, false, nullptr, false, true, false, "X11",
-     "no DISPLAY is named", false},
+    // With neither, the console's display, the last of the list, is taken whatever it says; its
+    // toolkit then says what it found.
+    {"NeitherCompositorNorDisplay", Named::none, false, nullptr, false, true, false, "KMS",
+     "X11: no DISPLAY is named", false},
     {"UnsetFindsWayland0", Named::unset, true, nullptr, true, true, false, "Wayland",
      "a compositor answers at", false},
     {"UnsetAndWayland0Dead", Named::unset, false, nullptr, true, true, false, "X11",
@@ -199,17 +200,19 @@ TEST_F(WindowSystemChoice, TakesWhatEachEnvironmentAllows) {
     // The last row's connection is let go by a choice that finds nothing.
     for (const char* name : variables) unsetenv(name);
     std::string why;
-    EXPECT_STREQ(chooseWindowSystem(&why).name, "X11") << why;
+    EXPECT_STREQ(chooseWindowSystem(&why).name, "KMS") << why;
 }
 
-// The list is tried in order, and its last entry is taken whatever it says: X11, which names the
-// display it will open or says none is named.
-TEST(WindowSystems, WaylandFirstAndX11Last) {
-    ASSERT_GE(windowSystemCount, 2);
+// The list is tried in order, and its last entry is taken whatever it says: the console's display
+// (KMS), which says which DRM device has a screen, or that none has.
+TEST(WindowSystems, WaylandFirstThenX11ThenTheConsole) {
+    ASSERT_EQ(windowSystemCount, 3);
     EXPECT_EQ(windowSystems[0], &waylandWindowSystem);
-    EXPECT_EQ(windowSystems[windowSystemCount - 1], &x11WindowSystem);
+    EXPECT_EQ(windowSystems[1], &x11WindowSystem);
+    EXPECT_EQ(windowSystems[2], &kmsWindowSystem);
     // Only the program links the toolkits.
     EXPECT_EQ(x11WindowSystem.toolkit, nullptr);
+    EXPECT_EQ(kmsWindowSystem.toolkit, nullptr);
 }
 
 }  // namespace

@@ -26,6 +26,23 @@ bool copySocketAddress(const std::string& className, sockaddr_un* where, socklen
     return true;
 }
 
+int listenOnCopySocket(const std::string& className) {
+    sockaddr_un where;
+    socklen_t length;
+    std::string problem;
+    if (!copySocketAddress(className, &where, &length, &problem)) return -1;
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (server < 0) return -1;
+    // A file left there is a killed copy's: a running copy's would have been found, and this
+    // start holds the session's start lock, which keeps every other start from making one now.
+    unlink(where.sun_path);
+    if (bind(server, reinterpret_cast<sockaddr*>(&where), length) != 0 || listen(server, 8) != 0) {
+        close(server);
+        return -1;
+    }
+    return server;
+}
+
 bool sameUser(int connection) {
     ucred peer;
     socklen_t size = sizeof peer;

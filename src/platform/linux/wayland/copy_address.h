@@ -24,6 +24,11 @@
 bool copySocketAddress(const std::string& className, sockaddr_un* where, socklen_t* length,
                        std::string* problem);
 
+// The running copy's listening socket for that class (non-blocking), in place of a killed copy's,
+// or -1 where there is no session (the KMS toolkit's copy; the Wayland toolkit's says more,
+// own_window.cpp).
+int listenOnCopySocket(const std::string& className);
+
 // True when the other end of the connection is this user.
 bool sameUser(int connection);
 

@@ -12,23 +12,12 @@
 
 #include "compositor.h"
 #include "input.h"
+#include "menu_face.h"
 #include "picture.h"
 #include "surface_scale.h"
 #include "window.h"
 
 namespace {
-
-// Logical sizes: an entry's height, the menu's narrowest width, the space around a label, and
-// the size of one dot of the font.
-const int entryHeight = 48;
-const int narrowestWidth = 160;
-const int padding = 16;
-const int dotSize = 3;
-
-// Colours as 0xAARRGGBB: the menu's face, its edge, and the labels.
-const uint32_t faceColour = 0xFFF2F2F2;
-const uint32_t edgeColour = 0xFF707070;
-const uint32_t labelColour = 0xFF000000;
 
 struct Entry {
     std::string label;
@@ -47,39 +36,22 @@ struct Open {
     bool pressed = false;  // a press began on the menu
 } menu;
 
-int menuWidth() {
-    int widest = 0;
-    for (const Entry& entry : entries) {
-        widest = std::max(widest, textWidthInDots(entry.label) * dotSize);
-    }
-    return std::max(narrowestWidth, widest + 2 * padding);
+std::vector<std::string> labels() {
+    std::vector<std::string> all;
+    for (const Entry& entry : entries) all.push_back(entry.label);
+    return all;
 }
 
-int menuHeight() {
-    return entryHeight * static_cast<int>(entries.size());
-}
-
-// Draws the menu at its scale: every length in pixels is the logical one times the scale, so
-// the label's dots fall on whole pixels of the panel and stay sharp.
 void draw() {
     if (!menu.configured) return;
     const int scale = scaleIn120ths(*menu.scaled);
-    const int width = pixelsFor(*menu.scaled, menuWidth());
-    const int height = pixelsFor(*menu.scaled, menuHeight());
     destroyPicture(&menu.picture);
-    if (!createPicture(&menu.picture, width, height)) return;
-    const int edge = std::max(1, scale / 120);
-    const int dot = std::max(1, (dotSize * scale + 60) / 120);
-    fillRectangle(&menu.picture, 0, 0, width, height, edgeColour);
-    fillRectangle(&menu.picture, edge, edge, width - 2 * edge, height - 2 * edge, faceColour);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const int top = pixelsFor(*menu.scaled, entryHeight * static_cast<int>(i));
-        const int rowHeight = pixelsFor(*menu.scaled, entryHeight);
-        const int x = pixelsFor(*menu.scaled, padding);
-        const int y = top + (rowHeight - textHeightInDots() * dot) / 2;
-        drawText(&menu.picture, entries[i].label, x, y, dot, labelColour);
+    if (!createPicture(&menu.picture, pixelsFor(*menu.scaled, menuFaceWidth(labels())),
+                       pixelsFor(*menu.scaled, menuFaceHeight(labels())))) {
+        return;
     }
-    describeBuffer(*menu.scaled, menuWidth(), menuHeight());
+    drawMenuFace(&menu.picture, labels(), 0, 0, scale);
+    describeBuffer(*menu.scaled, menuFaceWidth(labels()), menuFaceHeight(labels()));
     wl_surface_attach(menu.scaled->surface, menu.picture.buffer, 0, 0);
     wl_surface_damage(menu.scaled->surface, 0, 0, INT32_MAX, INT32_MAX);
     wl_surface_commit(menu.scaled->surface);
@@ -143,8 +115,8 @@ void press(void*, double, double, uint32_t) {
 void release(void*, double x, double y) {
     if (!menu.pressed) return;
     menu.pressed = false;
-    if (x < 0 || y < 0 || x >= menuWidth()) return;
-    choose(static_cast<size_t>(y) / entryHeight);
+    if (x < 0 || y < 0 || x >= menuFaceWidth(labels())) return;
+    choose(static_cast<size_t>(y) / menuEntryHeight);
 }
 
 void key(void*, uint32_t keysym, double, double) {
@@ -183,7 +155,7 @@ void openMenu(double x, double y, uint32_t serial) {
     menu.shellSurface = xdg_wm_base_get_xdg_surface(c.shell, menu.scaled->surface);
     xdg_surface_add_listener(menu.shellSurface, &surfaceListener, nullptr);
     xdg_positioner* positioner = xdg_wm_base_create_positioner(c.shell);
-    xdg_positioner_set_size(positioner, menuWidth(), menuHeight());
+    xdg_positioner_set_size(positioner, menuFaceWidth(labels()), menuFaceHeight(labels()));
     xdg_positioner_set_anchor_rect(positioner, static_cast<int32_t>(x), static_cast<int32_t>(y), 1, 1);
     xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
     xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);

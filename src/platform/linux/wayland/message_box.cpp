@@ -8,6 +8,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include "box_face.h"
 #include "compositor.h"
 #include "input.h"
 #include "own_window.h"
@@ -18,104 +19,35 @@
 
 namespace {
 
-// Logical sizes: the margin, the font's dot, the space between lines, the widest box, the space
-// it leaves on each side of a narrower output, the narrowest box, the OK button's size.
-const int margin = 16;
-const int dotSize = 2;
-const int lineGap = 8;
-const int widest = 440;
+// The space a box leaves on each side of a narrower output, in logical units.
 const int outputSide = 8;
-const int narrowest = 200;
-const int buttonWidth = 112;
-const int buttonHeight = 44;
-
-// Colours as 0xAARRGGBB: the face, the text, the button's face and edge.
-const uint32_t faceColour = 0xFFF2F2F2;
-const uint32_t textColour = 0xFF000000;
-const uint32_t buttonColour = 0xFFDADADA;
-const uint32_t edgeColour = 0xFF707070;
 
 struct Box {
     SurfaceScale* scaled = nullptr;
     xdg_surface* shellSurface = nullptr;
     xdg_toplevel* toplevel = nullptr;
     Picture picture;
-    std::vector<std::string> lines;
+    BoxFace face;  // logical
     std::string caption;
-    int width = 0, height = 0;  // logical
     bool configured = false, answered = false, pressed = false;
 } box;
 
-// The text in lines that fit the box, broken at spaces where it can be.
-std::vector<std::string> wrap(const std::string& text, size_t columns) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string paragraph = text.substr(start, end - start);
-        while (paragraph.size() > columns) {
-            size_t cut = paragraph.rfind(' ', columns);
-            if (cut == std::string::npos || cut == 0) cut = columns;
-            lines.push_back(paragraph.substr(0, cut));
-            paragraph.erase(0, paragraph[cut] == ' ' ? cut + 1 : cut);
-        }
-        lines.push_back(paragraph);
-        start = end + 1;
-    }
-    return lines;
-}
-
-int lineHeight() {
-    return textHeightInDots() * dotSize + lineGap;
-}
-
 // The widest box the output has room for, in logical units.
 int widestBox() {
-    int room = widest;
+    int room = widestBoxFace();
     for (const Output* output : client().outputs) {
         if (output->width > 0) room = std::min(room, output->width / std::max(1, output->scale) - 2 * outputSide);
     }
-    return std::max(room, narrowest);
-}
-
-void layOut(const std::string& text) {
-    const size_t columns = static_cast<size_t>((widestBox() - 2 * margin) / (glyphAdvanceDots() * dotSize));
-    box.lines = wrap(text, columns);
-    int textWidth = 0;
-    for (const std::string& line : box.lines) textWidth = std::max(textWidth, textWidthInDots(line) * dotSize);
-    box.width = std::max(buttonWidth, textWidth) + 2 * margin;
-    box.width = std::min(std::max(box.width, narrowest), widestBox());
-    box.height = margin + static_cast<int>(box.lines.size()) * lineHeight() + margin + buttonHeight + margin;
-}
-
-// The OK button, in logical units.
-void buttonPlace(int* x, int* y) {
-    *x = (box.width - buttonWidth) / 2;
-    *y = box.height - margin - buttonHeight;
+    return room;
 }
 
 void draw() {
     if (!box.configured) return;
     const SurfaceScale& s = *box.scaled;
     destroyPicture(&box.picture);
-    if (!createPicture(&box.picture, pixelsFor(s, box.width), pixelsFor(s, box.height))) return;
-    const int dot = std::max(1, (dotSize * scaleIn120ths(s) + 60) / 120);
-    const int edge = std::max(1, scaleIn120ths(s) / 120);
-    fillRectangle(&box.picture, 0, 0, box.picture.width, box.picture.height, faceColour);
-    for (size_t i = 0; i < box.lines.size(); ++i) {
-        drawText(&box.picture, box.lines[i], pixelsFor(s, margin),
-                 pixelsFor(s, margin + static_cast<int>(i) * lineHeight()), dot, textColour);
-    }
-    int x, y;
-    buttonPlace(&x, &y);
-    const int left = pixelsFor(s, x), top = pixelsFor(s, y);
-    const int width = pixelsFor(s, buttonWidth), height = pixelsFor(s, buttonHeight);
-    fillRectangle(&box.picture, left, top, width, height, edgeColour);
-    fillRectangle(&box.picture, left + edge, top + edge, width - 2 * edge, height - 2 * edge, buttonColour);
-    drawText(&box.picture, "OK", left + (width - textWidthInDots("OK") * dot) / 2,
-             top + (height - textHeightInDots() * dot) / 2, dot, textColour);
-    describeBuffer(s, box.width, box.height);
+    if (!createPicture(&box.picture, pixelsFor(s, box.face.width), pixelsFor(s, box.face.height))) return;
+    drawBoxFace(&box.picture, box.face, 0, 0, scaleIn120ths(s));
+    describeBuffer(s, box.face.width, box.face.height);
     wl_surface_attach(s.surface, box.picture.buffer, 0, 0);
     wl_surface_damage(s.surface, 0, 0, INT32_MAX, INT32_MAX);
     wl_surface_commit(s.surface);
@@ -173,8 +105,8 @@ void makeToplevel() {
     xdg_toplevel_set_title(box.toplevel, box.caption.c_str());
     xdg_toplevel_set_app_id(box.toplevel, toolkitClass);
     // A box has the size of what it says: tiling compositors float a window that cannot resize.
-    xdg_toplevel_set_min_size(box.toplevel, box.width, box.height);
-    xdg_toplevel_set_max_size(box.toplevel, box.width, box.height);
+    xdg_toplevel_set_min_size(box.toplevel, box.face.width, box.face.height);
+    xdg_toplevel_set_max_size(box.toplevel, box.face.width, box.face.height);
     wl_surface_commit(box.scaled->surface);
 }
 
@@ -190,18 +122,12 @@ void showAgain() {
     makeToplevel();
 }
 
-bool onButton(double px, double py) {
-    int x, y;
-    buttonPlace(&x, &y);
-    return px >= x && px < x + buttonWidth && py >= y && py < y + buttonHeight;
-}
-
 void press(void*, double x, double y, uint32_t) {
-    box.pressed = onButton(x, y);
+    box.pressed = onBoxButton(box.face, x, y);
 }
 
 void release(void*, double x, double y) {
-    if (box.pressed && onButton(x, y)) box.answered = true;
+    if (box.pressed && onBoxButton(box.face, x, y)) box.answered = true;
     box.pressed = false;
 }
 
@@ -218,7 +144,7 @@ void showToolkitBox(const char* caption, const char* text) {
     if (c == nullptr || c->lost || c->shell == nullptr || c->compositor == nullptr || c->shm == nullptr) {
         return;
     }
-    layOut(text);
+    box.face = layOutBox(text, widestBox());
     box.caption = caption;
     box.scaled = createScaledSurface(scaleChanged, nullptr);
     makeToplevel();

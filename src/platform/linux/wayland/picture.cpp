@@ -4,9 +4,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
-
-#include "font.h"
 
 bool createPicture(Picture* picture, int width, int height) {
     const int stride = width * 4;
@@ -30,6 +27,7 @@ bool createPicture(Picture* picture, int width, int height) {
     picture->pixels = static_cast<uint32_t*>(mapped);
     picture->width = width;
     picture->height = height;
+    picture->stride = width;
     picture->bytes = bytes;
     return true;
 }
@@ -38,40 +36,4 @@ void destroyPicture(Picture* picture) {
     if (picture->buffer != nullptr) wl_buffer_destroy(picture->buffer);
     if (picture->pixels != nullptr) munmap(picture->pixels, picture->bytes);
     *picture = Picture();
-}
-
-void fillRectangle(Picture* picture, int x, int y, int width, int height, uint32_t colour) {
-    const int left = std::max(0, x), top = std::max(0, y);
-    const int right = std::min(picture->width, x + width);
-    const int bottom = std::min(picture->height, y + height);
-    for (int row = top; row < bottom; ++row) {
-        std::fill(picture->pixels + static_cast<size_t>(row) * picture->width + left,
-                  picture->pixels + static_cast<size_t>(row) * picture->width + right, colour);
-    }
-}
-
-void drawText(Picture* picture, const std::string& text, int x, int y, int size, uint32_t colour) {
-    for (char character : text) {
-        const unsigned char* columns = glyphColumns(character);
-        for (int column = 0; column < glyphWidth; ++column) {
-            for (int row = 0; row < glyphHeight; ++row) {
-                if ((columns[column] >> row) & 1) {
-                    fillRectangle(picture, x + column * size, y + row * size, size, size, colour);
-                }
-            }
-        }
-        x += glyphAdvance * size;
-    }
-}
-
-int textWidthInDots(const std::string& text) {
-    return text.empty() ? 0 : static_cast<int>(text.size()) * glyphAdvance - 1;
-}
-
-int textHeightInDots() {
-    return glyphHeight;
-}
-
-int glyphAdvanceDots() {
-    return glyphAdvance;
 }

@@ -10,8 +10,7 @@
 namespace {
 
 // freeglut opens the display DISPLAY names, or its fatal error says which it could not open.
-// Where none is named, a window system after this one is tried; as the last of the list X11 is
-// taken all the same, and freeglut says so.
+// Where none is named, a window system after this one is tried: the console's display.
 Availability x11Available(std::string* why) {
     if (!displayNamed()) {
         *why = "no DISPLAY is named";

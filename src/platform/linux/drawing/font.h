@@ -1,7 +1,7 @@
-// The toolkit's built-in font: printable ASCII, five by seven dots, for the menu's label and the
-// boxes' text, which the toolkit draws itself at the panel's pixels.
-#ifndef OSTREL_WAYLAND_FONT_H
-#define OSTREL_WAYLAND_FONT_H
+// The built-in font of the toolkits that draw their own menu and boxes (Wayland, KMS): printable
+// ASCII, five by seven dots, drawn at the panel's pixels.
+#ifndef OSTREL_PLATFORM_LINUX_FONT_H
+#define OSTREL_PLATFORM_LINUX_FONT_H
 
 const int glyphWidth = 5;
 const int glyphHeight = 7;

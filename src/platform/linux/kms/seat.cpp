@@ -1,0 +1,116 @@
+// libseat, where a seat manager runs.
+//
+// A seat is asked for only where one of the managers the program knows is there: seatd's socket
+// (/run/seatd.sock) or a logind session (XDG_SESSION_ID). libseat would otherwise start a seat
+// manager of its own inside a root process, which takes the virtual terminal over; the program
+// run by root, or by a user in the video and input groups, opens the devices itself instead.
+#include "seat.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+
+// libseat.h declares C functions without saying so to C++.
+extern "C" {
+#include <libseat.h>
+}
+
+namespace {
+
+// How long the seat manager may take to give the seat at the start.
+const int seatPatienceMs = 10000;
+
+struct State {
+    libseat* seat = nullptr;
+    bool active = false;
+    std::map<int, int> devices;  // descriptor, the seat manager's device id
+    void (*away)() = nullptr;
+    void (*back)() = nullptr;
+} seat;
+
+void enabled(libseat*, void*) {
+    seat.active = true;
+    if (seat.back != nullptr) seat.back();
+}
+
+void disabled(libseat* which, void*) {
+    if (seat.away != nullptr) seat.away();
+    seat.active = false;
+    libseat_disable_seat(which);
+}
+
+libseat_seat_listener listener = {enabled, disabled};
+
+bool managerRuns() {
+    if (access("/run/seatd.sock", F_OK) == 0) return true;
+    const char* session = std::getenv("XDG_SESSION_ID");
+    return session != nullptr && session[0] != '\0' && access("/run/systemd/seats", F_OK) == 0;
+}
+
+}  // namespace
+
+bool openSeat() {
+    if (seat.seat != nullptr) return true;
+    if (!managerRuns()) return false;
+    libseat_set_log_level(LIBSEAT_LOG_LEVEL_SILENT);
+    seat.seat = libseat_open_seat(&listener, nullptr);
+    if (seat.seat == nullptr) return false;
+    for (int waited = 0; !seat.active && waited < seatPatienceMs; waited += 100) {
+        if (libseat_dispatch(seat.seat, 100) < 0) break;
+    }
+    if (!seat.active) {
+        libseat_close_seat(seat.seat);
+        seat.seat = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool onManagedSeat() {
+    return seat.seat != nullptr;
+}
+
+int openDevice(const char* path, int flags) {
+    if (seat.seat == nullptr) {
+        const int device = open(path, flags | O_CLOEXEC);
+        return device >= 0 ? device : -errno;
+    }
+    int device = -1;
+    const int id = libseat_open_device(seat.seat, path, &device);
+    if (id < 0) return errno != 0 ? -errno : -EACCES;
+    seat.devices[device] = id;
+    return device;
+}
+
+void closeDevice(int device) {
+    const auto known = seat.devices.find(device);
+    if (known != seat.devices.end()) {
+        libseat_close_device(seat.seat, known->second);
+        seat.devices.erase(known);
+    }
+    close(device);
+}
+
+void setSeatHandlers(void (*away)(), void (*back)()) {
+    seat.away = away;
+    seat.back = back;
+}
+
+bool seatActive() {
+    return seat.seat == nullptr || seat.active;
+}
+
+void switchToTerminal(int terminal) {
+    if (seat.seat != nullptr && seat.active) libseat_switch_session(seat.seat, terminal);
+}
+
+int seatDescriptor() {
+    return seat.seat != nullptr ? libseat_get_fd(seat.seat) : -1;
+}
+
+void handleSeat() {
+    if (seat.seat != nullptr) libseat_dispatch(seat.seat, 0);
+}

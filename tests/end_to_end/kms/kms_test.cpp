@@ -1,0 +1,391 @@
+// The real program straight on the console's display of a whole machine (qemu, Debian's kernel,
+// a virtio GPU, Mesa through GBM), as on a device that boots into it: the frame at the screen's
+// mode, the menu at a tap of the tablet and of a touch screen, the ways to quit, one copy at a
+// time, the boxes on the screen, the console put back, and a user without permission. One
+// machine is booted for every case; each case starts its own programs in it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scene_reference.h"
+#include "virtual_machine.h"
+
+#ifndef OSTREL_UINPUT_TOUCH
+#error "OSTREL_UINPUT_TOUCH names the touch-screen tool built for the machine"
+#endif
+
+namespace {
+
+// The machine's screen, the mode its virtio GPU prefers.
+const int screenWidth = 640;
+const int screenHeight = 480;
+
+// Bounds on what a loaded machine takes: a first frame (Mesa compiles its shaders under TCG),
+// a program's end, a box or a menu showing.
+const double scenePatience = 180;
+const double exitPatience = 60;
+const double drawingPatience = 60;
+
+// The toolkit's colours (0xRRGGBB): the menu's and the box's face and their text.
+const uint32_t faceColour = 0xF2F2F2;
+const uint32_t inkColour = 0x000000;
+
+struct Patch {
+    int left = 0, top = 0, width = 0, height = 0;
+    int count = 0;
+};
+
+Patch patchOf(const Screenshot& shot, uint32_t colour) {
+    Patch patch;
+    int left = shot.width, top = shot.height, right = -1, bottom = -1;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            if (shot.at(x, y) != colour) continue;
+            ++patch.count;
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (patch.count > 0) patch = {left, top, right - left + 1, bottom - top + 1, patch.count};
+    return patch;
+}
+
+int inkIn(const Screenshot& shot, const Patch& at) {
+    int ink = 0;
+    for (int y = at.top; y < at.top + at.height; ++y) {
+        for (int x = at.left; x < at.left + at.width; ++x) ink += shot.at(x, y) == inkColour;
+    }
+    return ink;
+}
+
+// Where two pictures differ: the count, and the first as "at (x, y): expected E, observed O".
+std::string differences(const Screenshot& expected, const Screenshot& observed) {
+    if (expected.width != observed.width || expected.height != observed.height) {
+        return "the screen is " + std::to_string(observed.width) + "x" + std::to_string(observed.height) +
+               ", was " + std::to_string(expected.width) + "x" + std::to_string(expected.height);
+    }
+    int count = 0;
+    std::string first;
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            if (expected.at(x, y) == observed.at(x, y)) continue;
+            if (count++ == 0) {
+                char line[96];
+                std::snprintf(line, sizeof line, "at (%d, %d): expected %06x, observed %06x", x, y,
+                              expected.at(x, y), observed.at(x, y));
+                first = line;
+            }
+        }
+    }
+    return count == 0 ? "" : std::to_string(count) + " pixels differ, first " + first;
+}
+
+class Console : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        machine = new VirtualMachine(screenWidth, screenHeight);
+        if (machine->ok()) consoleBefore = new std::optional<Screenshot>(machine->screen());
+    }
+
+    static void TearDownTestSuite() {
+        delete consoleBefore;
+        consoleBefore = nullptr;
+        delete machine;
+        machine = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(machine->ok()) << machine->problem();
+        ASSERT_TRUE(consoleBefore != nullptr && *consoleBefore) << "no picture of the console";
+        // Every case starts on the console, as the last one left it.
+        ASSERT_TRUE(waitForConsole(exitPatience).empty()) << "the console is not on the screen";
+    }
+
+    // What a case started and did not see end goes, so the next case has the screen.
+    void TearDown() override {
+        for (auto& command : started) {
+            if (command->running()) {
+                command->signal("KILL");
+                command->waitExit(exitPatience);
+            }
+        }
+        started.clear();
+    }
+
+    GuestCommand& start(const std::string& commandLine) {
+        started.push_back(machine->start(commandLine));
+        return *started.back();
+    }
+
+    // The program of a folder of the case's own, with the scene's images (or some left out).
+    GuestCommand& startProgram(const std::string& folder, bool withBase = true, bool withOverlay = true,
+                               const std::string& runner = "") {
+        const std::string program = machine->placeProgram(
+            folder, withBase ? std::optional<Picture>(frameBase()) : std::nullopt,
+            withOverlay ? std::optional<Picture>(frameOverlay()) : std::nullopt);
+        return start("exec " + runner + program);
+    }
+
+    // Waits until the screen shows the scene at one of the overlay's offsets (other than other):
+    // that offset's index, or -1 with *report saying how the closest frame differed. A program
+    // given that ends meanwhile ends the wait.
+    int waitForScene(double seconds, std::string* report, int other = -1, GuestCommand* program = nullptr) {
+        int matched = -1;
+        waitUntil(seconds, [&] {
+            if (program != nullptr && !program->running()) return true;
+            const std::optional<Screenshot> shot = machine->screen();
+            if (!shot) return false;
+            if (shot->width != screenWidth || shot->height != screenHeight) {
+                *report = "the screen is " + std::to_string(shot->width) + "x" + std::to_string(shot->height);
+                return false;
+            }
+            matched = matchingOffset(shot->rgbaBottomFirst(), frameBase(), frameOverlay(), screenWidth,
+                                     screenHeight, report);
+            return matched >= 0 && matched != other;
+        });
+        return matched != other ? matched : -1;
+    }
+
+    void expectScene(GuestCommand& program) {
+        std::string report;
+        const int offset = waitForScene(scenePatience, &report, -1, &program);
+        ASSERT_GE(offset, 0) << "the screen does not show the scene; " << report << "\nthe program ("
+                             << (program.running() ? "running" : "ended") << ") said:\n"
+                             << program.output() << "\nthe machine:\n" << machine->console();
+    }
+
+    // The menu's or a box's face, at least minimum pixels; nothing when none shows in time.
+    std::optional<Patch> waitForFace(int minimum, double seconds = drawingPatience) {
+        Patch patch;
+        waitUntil(seconds, [&] {
+            const std::optional<Screenshot> shot = machine->screen();
+            if (!shot) return false;
+            patch = patchOf(*shot, faceColour);
+            return patch.count >= minimum;
+        });
+        if (patch.count < minimum) return std::nullopt;
+        return patch;
+    }
+
+    // Empty once the screen shows the console as it was before any program; else how it differs.
+    std::string waitForConsole(double seconds) {
+        std::string report = "no screen";
+        waitUntil(seconds, [&] {
+            const std::optional<Screenshot> shot = machine->screen();
+            if (shot) report = differences(**consoleBefore, *shot);
+            return shot && report.empty();
+        });
+        return report;
+    }
+
+    // Another process with the display device open, as a second program or a tool may have it:
+    // the kernel then leaves the screen as the last program left it, and only the program's own
+    // putting back shows the console again.
+    GuestCommand& holdDevice() {
+        GuestCommand& holder = start("exec 3</dev/dri/card0; echo holding; exec sleep 600");
+        EXPECT_TRUE(holder.waitForOutput("holding", exitPatience)) << holder.output();
+        return holder;
+    }
+
+    void expectExit(GuestCommand& program, int code) {
+        EXPECT_EQ(program.waitExit(exitPatience), std::optional<int>(code)) << program.output();
+        EXPECT_EQ(sanitizerReport(program.output()), "");
+    }
+
+    static VirtualMachine* machine;
+    static std::optional<Screenshot>* consoleBefore;
+    std::vector<std::unique_ptr<GuestCommand>> started;
+};
+
+VirtualMachine* Console::machine = nullptr;
+std::optional<Screenshot>* Console::consoleBefore = nullptr;
+
+// The frame is the scene at the screen's own size, and the overlay moves from frame to frame.
+TEST_F(Console, FrameIsTheSceneAndTheOverlayMoves) {
+    GuestCommand& program = startProgram("frame");
+    std::string report;
+    const int first = waitForScene(scenePatience, &report, -1, &program);
+    ASSERT_GE(first, 0) << "the screen does not show the scene; " << report << "\nthe program said:\n"
+                        << program.output() << "\nthe machine:\n" << machine->console();
+    const int later = waitForScene(drawingPatience, &report, first);
+    EXPECT_GE(later, 0) << "the overlay stays at offset " << first << "; " << report;
+    EXPECT_TRUE(program.running()) << program.output();
+    EXPECT_EQ(program.output(), "");
+    ASSERT_TRUE(machine->key("up"));
+    expectExit(program, 0);
+}
+
+// A tap opens the menu with its corner at the tap and its label drawn; a tap on Quit ends the
+// program with 0, and the console comes back.
+TEST_F(Console, TapOpensTheMenuAtTheTapAndQuitQuits) {
+    GuestCommand& program = startProgram("menu");
+    expectScene(program);
+    const int tapX = 100, tapY = 90;
+    ASSERT_TRUE(machine->tap(tapX, tapY));
+    const std::optional<Patch> face = waitForFace(100 * 30);
+    ASSERT_TRUE(face) << "no menu on the screen\n" << program.output();
+    // The face lies inside the menu's edge, which starts at the tap.
+    EXPECT_NEAR(face->left, tapX + 1, 2) << "the menu is not at the tap";
+    EXPECT_NEAR(face->top, tapY + 1, 2) << "the menu is not at the tap";
+    const std::optional<Screenshot> shot = machine->screen();
+    ASSERT_TRUE(shot);
+    EXPECT_GE(inkIn(*shot, *face), 40) << "the label is missing";
+    EXPECT_GE(face->height, 40) << "an entry a finger cannot hit";
+    ASSERT_TRUE(machine->tap(face->left + face->width / 2, face->top + face->height / 2));
+    expectExit(program, 0);
+    EXPECT_EQ(waitForConsole(exitPatience), "");
+}
+
+TEST_F(Console, UpQuits) {
+    GuestCommand& program = startProgram("up");
+    expectScene(program);
+    ASSERT_TRUE(machine->key("up"));
+    expectExit(program, 0);
+}
+
+// A second start finds the running copy and ends with 0; the first runs on, in front.
+TEST_F(Console, SecondStartEndsAndOneCopyRuns) {
+    GuestCommand& first = startProgram("first");
+    expectScene(first);
+    GuestCommand& second = startProgram("second");
+    EXPECT_EQ(second.waitExit(exitPatience), std::optional<int>(0)) << second.output();
+    EXPECT_EQ(second.output(), "");
+    std::string copies;
+    EXPECT_EQ(machine->run("pgrep -x ostrel | wc -l", exitPatience, &copies), std::optional<int>(0));
+    EXPECT_EQ(copies, "1\n") << "copies of the program running";
+    EXPECT_TRUE(first.running()) << first.output();
+    std::string report;
+    EXPECT_GE(waitForScene(drawingPatience, &report), 0) << "the first copy is not in front; " << report;
+    ASSERT_TRUE(machine->key("up"));
+    expectExit(first, 0);
+}
+
+// An image missing: the loader's box, then the start's, each on the screen and on standard error,
+// each answered (by Enter, by a tap on OK); then exit code 1, and the console as it was.
+TEST_F(Console, MissingImageShowsBothBoxesAndEndsWithOne) {
+    GuestCommand& program = startProgram("missing", true, false);
+    const std::optional<Patch> first = waitForFace(200 * 100);
+    ASSERT_TRUE(first) << "no box on the screen\n" << program.output();
+    EXPECT_TRUE(program.waitForOutput("Error: Can't Find TGA", exitPatience)) << program.output();
+    const std::optional<Screenshot> firstBox = machine->screen();
+    ASSERT_TRUE(firstBox);
+    EXPECT_GE(inkIn(*firstBox, *first), 200) << "the box's text is missing";
+    GuestCommand& holder = holdDevice();
+    ASSERT_TRUE(machine->key("ret"));
+    ASSERT_TRUE(program.waitForOutput("Error: Error loading textures", exitPatience)) << program.output();
+    // The second box, with its own text, where the first was.
+    std::optional<Screenshot> shot;
+    const bool shown = waitUntil(drawingPatience, [&] {
+        shot = machine->screen();
+        return shot && patchOf(*shot, faceColour).count >= 200 * 100 && !differences(*firstBox, *shot).empty();
+    });
+    ASSERT_TRUE(shown) << "no second box\n" << program.output();
+    // A tap on its OK button, the button's grey.
+    const Patch button = patchOf(*shot, 0xDADADA);
+    ASSERT_GT(button.count, 1000) << "no OK button";
+    ASSERT_TRUE(machine->tap(button.left + button.width / 2, button.top + button.height / 2));
+    expectExit(program, 1);
+    EXPECT_EQ(waitForConsole(exitPatience), "") << "the console did not come back after the error";
+    holder.signal("KILL");
+}
+
+// A touch screen (made in the machine through uinput, as qemu has none): a tap opens the menu,
+// Enter chooses Quit.
+TEST_F(Console, TouchScreenTapOpensTheMenu) {
+    const std::string touch = machine->placeTool(OSTREL_UINPUT_TOUCH);
+    GuestCommand& program = startProgram("touch");
+    expectScene(program);
+    const int tapX = 300, tapY = 200;
+    GuestCommand& screen = start(touch + " " + std::to_string(tapX) + " " + std::to_string(tapY) + " " +
+                                 std::to_string(screenWidth) + " " + std::to_string(screenHeight) + " " +
+                                 std::to_string(program.pid()));
+    ASSERT_TRUE(waitUntil(drawingPatience, [&] {
+        return screen.output().find("tapped") != std::string::npos || !screen.running();
+    }) && screen.output().find("tapped") != std::string::npos) << screen.output();
+    // libinput drops what a new device sent before it took it in, which the first tap can be:
+    // once more while no menu shows after a time no drawn frame takes.
+    std::optional<Patch> face;
+    for (int tap = 0; tap < 3 && !face; ++tap) {
+        if (tap > 0) {
+            ASSERT_TRUE(screen.signal("USR1")) << screen.output();
+        }
+        face = waitForFace(100 * 30, 20);
+    }
+    ASSERT_TRUE(face) << "no menu on the screen\n" << program.output();
+    EXPECT_NEAR(face->left, tapX + 1, 2) << "the menu is not at the tap";
+    EXPECT_NEAR(face->top, tapY + 1, 2) << "the menu is not at the tap";
+    ASSERT_TRUE(machine->key("ret"));
+    expectExit(program, 0);
+    EXPECT_EQ(screen.waitExit(exitPatience), std::optional<int>(0)) << screen.output();
+}
+
+// SIGTERM ends the program as it would any other, and the console is on the screen again.
+TEST_F(Console, TermLeavesTheConsole) {
+    GuestCommand& program = startProgram("term");
+    expectScene(program);
+    GuestCommand& holder = holdDevice();
+    ASSERT_TRUE(program.signal("TERM"));
+    EXPECT_EQ(program.waitExit(exitPatience), std::optional<int>(128 + 15)) << program.output();
+    EXPECT_EQ(waitForConsole(exitPatience), "") << "the console did not come back";
+    holder.signal("KILL");
+}
+
+// Under a seat manager (seatd), Ctrl+Alt+F2 shows the second virtual terminal: the program gives
+// the display and the input up (a key there does not reach it), and takes them back with the
+// first terminal (Ctrl+Alt+F1, which the kernel itself switches there). Not yet so: the second
+// terminal shows, but the program then ends with "cannot flip to a frame on /dev/dri/card0:
+// Permission denied", the seat's disabling never having reached it; the case waits for that.
+TEST_F(Console, DISABLED_AnotherTerminalTakesTheDisplayAndGivesItBack) {
+    // The second terminal's picture, switched to by the kernel before any program has the seat.
+    ASSERT_TRUE(machine->key("ctrl-alt-f2"));
+    std::optional<Screenshot> second;
+    ASSERT_TRUE(waitUntil(drawingPatience, [&] {
+        second = machine->screen();
+        return second && !differences(**consoleBefore, *second).empty();
+    })) << "the kernel did not show the second terminal";
+    ASSERT_TRUE(machine->key("ctrl-alt-f1"));
+    ASSERT_EQ(waitForConsole(drawingPatience), "");
+
+    GuestCommand& manager = start("exec seatd -g video");
+    ASSERT_EQ(machine->run("timeout 60 sh -c 'until [ -S /run/seatd.sock ]; do sleep 0.05; done'",
+                           exitPatience), std::optional<int>(0)) << manager.output();
+    GuestCommand& program = startProgram("terminals");
+    expectScene(program);
+    ASSERT_TRUE(machine->key("ctrl-alt-f2"));
+    std::string report = "no screen";
+    const bool away = waitUntil(drawingPatience, [&] {
+        const std::optional<Screenshot> shot = machine->screen();
+        if (shot) report = differences(*second, *shot);
+        return shot && report.empty();
+    });
+    ASSERT_TRUE(away) << "the second terminal does not show: " << report << "\n" << program.output()
+                      << manager.output();
+    ASSERT_TRUE(machine->key("up"));
+    ASSERT_TRUE(machine->key("ctrl-alt-f1"));
+    std::string scene;
+    EXPECT_GE(waitForScene(scenePatience, &scene), 0) << "the program did not take the display back; "
+                                                      << scene << "\n" << program.output();
+    EXPECT_TRUE(program.running()) << "a key on another terminal reached the program\n" << program.output() << manager.output();
+    ASSERT_TRUE(machine->key("up"));
+    expectExit(program, 0);
+    manager.signal("TERM");
+    EXPECT_EQ(waitForConsole(exitPatience), "");
+}
+
+// A user outside the video and input groups: the device named, why, and exit code 1.
+TEST_F(Console, NoPermissionNamesTheDevice) {
+    GuestCommand& program = startProgram("nobody", true, true,
+                                         "setpriv --reuid=65534 --regid=65534 --clear-groups ");
+    EXPECT_EQ(program.waitExit(exitPatience), std::optional<int>(1)) << program.output();
+    EXPECT_NE(program.output().find("cannot open /dev/dri/card0: Permission denied"), std::string::npos)
+        << program.output();
+    EXPECT_EQ(sanitizerReport(program.output()), "");
+}
+
+}  // namespace
