@@ -198,6 +198,9 @@ fi
 export DISPLAY=":$number"
 
 echo "== running $program on the virtual screen $DISPLAY"
+# Said, so that nobody looks for its window on the session's compositor.
+[ -z "${WAYLAND_DISPLAY:-}" ] ||
+    echo "== as an X client of the virtual screen, not on the Wayland display $WAYLAND_DISPLAY"
 mkdir "$work/frames"
 # The probe keeps the last frames the program draws and writes them out when it exits. The loader
 # splits LD_PRELOAD at spaces and colons, so it names the probe alone and finds it through

@@ -509,6 +509,33 @@ TEST_P(SecondStartAcrossDesktops, SwitchesToTheFirstsDesktop) {
     EXPECT_TRUE(first.running()) << first.output();
 }
 
+// Where the window manager activates a window when asked, a second start waits for it to do so
+// and leaves the window as it is: the window is never taken down and mapped again, which would
+// make it blink and, as a new window, lose its place among the window manager's windows.
+class SecondStartWhereActivated : public SecondStart {};
+
+TEST_P(SecondStartWhereActivated, LeavesTheWindowMapped) {
+    Process first(folder.program(), {}, manager->clientDisplayName());
+    const Window window = waitForProgram(first);
+    ASSERT_NE(window, 0u);
+    coverUp(window);
+    // A connection of its own, so that no other look at the windows takes its events.
+    Display* watch = XOpenDisplay(manager->clientDisplayName().c_str());
+    ASSERT_NE(watch, nullptr);
+    XSelectInput(watch, window, StructureNotifyMask);
+    XSync(watch, False);
+    startAgain();
+    expectInFront(window, window);
+    XSync(watch, False);
+    int unmaps = 0;
+    XEvent event;
+    while (XCheckTypedWindowEvent(watch, window, UnmapNotify, &event)) ++unmaps;
+    EXPECT_EQ(unmaps, 0) << "the second start took the window down and mapped it again, though "
+                         << GetParam() << " activates a window when asked";
+    XCloseDisplay(watch);
+    EXPECT_TRUE(first.running()) << first.output();
+}
+
 std::string managerName(const ::testing::TestParamInfo<const char*>& info) {
     return info.param;
 }
@@ -523,6 +550,9 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStart,
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartWithBox,
                          ::testing::Values("openbox", "icewm", "twm", "i3", "awesome", "ratpoison", "fvwm3", "dwm", "kwin_x11", "mutter",
                                            "cage"),
+                         managerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartWhereActivated,
+                         ::testing::Values("openbox", "icewm", "awesome", "fvwm3", "kwin_x11"),
                          managerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartAcrossDesktops,
                          ::testing::Values("openbox", "icewm", "awesome"), managerName);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "scene_reference.h"
+#include "window_manager.h"
 #include "x_session.h"
 
 namespace {
@@ -364,6 +365,34 @@ TEST(RunCommand, SaysWhenTheDisplayCannotBeReached) {
                                 "; running on a virtual screen instead."), std::string::npos)
         << run.output();
     EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() + "/pictures/ostrel.webp"));
+}
+
+// In a Wayland session, --headless still runs the program on the command's own virtual screen,
+// as an X client of it: a program that took the session's compositor instead would show its
+// window there, and the command would find none to record.
+TEST(RunCommand, HeadlessInAWaylandSessionRunsOnTheVirtualScreen) {
+    VirtualScreen screen(240, 320);
+    ASSERT_TRUE(screen.ok());
+    WindowManagerSettings settings;
+    settings.xwayland = false;
+    WindowManager compositor(windowManagerKind("weston"), screen, 240, 320, settings);
+    ASSERT_TRUE(compositor.ok()) << compositor.problem();
+    ProgramFolder folder;
+    folder.placeImages(frameBase(), frameOverlay());
+    placeProbe(folder);
+    const std::string out = folder.path() + "/pictures";
+    Process run("/bin/bash", {script, "--headless", "--program", folder.program(), "--seconds", "1",
+                              "--out", out}, "", compositor.waylandEnvironment());
+    ASSERT_EQ(run.waitExit(120), std::optional<int>(0)) << run.output();
+    EXPECT_NE(run.output().find("== running " + folder.program() + " on the virtual screen :"),
+              std::string::npos) << run.output();
+    EXPECT_NE(run.output().find("== as an X client of the virtual screen, not on the Wayland display " +
+                                compositor.waylandDisplay()),
+              std::string::npos) << run.output();
+    const std::vector<std::vector<uint8_t>> still = decodeFrames(out + "/ostrel.png", 240, 320);
+    ASSERT_EQ(still.size(), 1u) << "no 240 x 320 still picture";
+    std::string report;
+    EXPECT_GE(matchingOffset(still[0], frameBase(), frameOverlay(), 240, 320, &report), 0) << report;
 }
 
 TEST(RunCommand, OnARealDisplayWarnsOfOptionsForTheVirtualScreen) {

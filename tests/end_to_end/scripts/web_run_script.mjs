@@ -177,7 +177,7 @@ test('interrupted while it records, it stops its browser and server and leaves n
   assert.deepEqual(left, [], `left in ${temporary}: ${left.join(', ')}\n${output}`);
 });
 
-test('a busy port is said in a line, without a traceback', async () => {
+test('a busy port is said in a line, without a traceback, with what to do about it', async () => {
   const busy = net.createServer();
   await new Promise((resolve) => busy.listen(0, '127.0.0.1', resolve));
   try {
@@ -186,9 +186,49 @@ test('a busy port is said in a line, without a traceback', async () => {
                       '--driver', settings.driver);
     assert.equal(run.status, 1, run.output);
     assert.ok(run.output.includes(`The web server did not start on 127.0.0.1, port ${port}: [Errno 98] Address already in use.`), run.output);
+    // And what to do about it, for a port the user chose.
+    assert.ok(run.output.includes('Choose another --port, or leave it out for a free one.'), run.output);
     assert.doesNotMatch(run.output, /Traceback|line \d/);
   } finally {
     busy.close();
+  }
+});
+
+// Once it has built the page, the command lets the build folder go: another command building
+// there does not wait while this one serves. In a copy of the checkout's sources of its own, whose
+// build folder the test then locks as a second command would.
+test('serving, it lets the build folder go for the next command', { timeout: 480000 }, async () => {
+  const checkout = path.join(path.dirname(script), '..');
+  const copy = path.join(scratch, 'serve-checkout');
+  fs.cpSync(checkout, copy, {
+    recursive: true,
+    filter: (from) => {
+      const top = path.relative(checkout, from).split(path.sep)[0];
+      return !top.startsWith('build') && top !== '.git';
+    },
+  });
+  const child = spawn('/bin/bash', [path.join(copy, 'scripts', 'web.sh'), 'serve'],
+                      { env: { ...process.env, DISPLAY: '' }, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (data) => { output += data; });
+  child.stderr.on('data', (data) => { output += data; });
+  const ended = new Promise((resolve) => child.on('exit', (status, signal) => resolve({ status, signal })));
+  try {
+    const serving = await Promise.race([
+      ended.then(() => false),
+      new Promise((resolve) => {
+        const look = () => (output.includes('Ctrl+C stops the server') ? resolve(true) : setTimeout(look, 100));
+        look();
+      }),
+    ]);
+    assert.ok(serving, `the command ended before it served:\n${output}`);
+    const second = spawnSync('flock', ['-n', path.join(copy, 'build-web'), 'true'], { encoding: 'utf8' });
+    assert.equal(second.status, 0, `the build folder is still held while the page is served:\n${output}`);
+  } finally {
+    process.kill(-child.pid, 'SIGINT');
+    const end = await ended;
+    assert.equal(end.status, 130, `${JSON.stringify(end)}\n${output}`);
+    fs.rmSync(copy, { recursive: true, force: true });
   }
 });
 

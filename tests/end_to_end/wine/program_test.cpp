@@ -207,6 +207,27 @@ TEST_F(WindowsProgram, SecondStartBringsTheFirstForwardAndExits) {
     EXPECT_TRUE(first->running());
 }
 
+// A start that finds a window of the toolkit's class, here the probe's stand-in for a running
+// copy (an icon), brings it forward and ends with 0, making no window of its own; it has let the
+// start lock go before it asks the window to come forward, so that no start after it waits on a
+// start that makes no window. The stand-in tells the lock's state while it is being asked.
+TEST_F(WindowsProgram, AStartThatFindsAWindowLetsTheStartLockGoAndMakesNone) {
+    Process standIn(wineProgram(), {probeProgram(), "stand-in"}, screen.name(), prefix.environment());
+    ASSERT_TRUE(standIn.waitForOutput("ready", startSeconds)) << standIn.output();
+    const std::unique_ptr<Process> program = startThroughProbe(folder);
+    EXPECT_EQ(exitCode(*program, startSeconds), std::optional<int>(0)) << program->output();
+    EXPECT_TRUE(standIn.waitForOutput("asked=", 30)) << "the start did not ask the window to come forward:\n"
+                                                     << standIn.output();
+    EXPECT_EQ(standIn.output().find("asked=held"), std::string::npos)
+        << "the start held the start lock while it brought the window forward:\n" << standIn.output();
+    EXPECT_EQ(ostrelWindows(screen.display()), 0u) << "the start made a window of its own";
+    EXPECT_EQ(ask("window")["count"], "1") << "windows of the class GLUT|ES";
+    EXPECT_EQ(ask("start-lock")["start-lock"], "free");
+    EXPECT_TRUE(standIn.running()) << standIn.output();
+    ASSERT_TRUE(standIn.signal(SIGKILL));
+    EXPECT_TRUE(standIn.waitExit(30).has_value());
+}
+
 // Starts at once, as a double click on a launcher makes them: one window; the other start
 // brings it forward and leaves with 0.
 TEST_F(WindowsProgram, StartsAtOnceMakeOneWindow) {

@@ -30,6 +30,10 @@
 //                     its pixels (hexadecimal RGB, rows top first)
 //   probe cover       opens a full-screen window of the class "Cover", makes it the foreground
 //                     window, prints "ready" and keeps running until it is ended
+//   probe stand-in    opens an icon of the class "GLUT|ES" in place of a running copy, prints
+//                     "ready" and keeps running until it is ended; each time a start asks it to
+//                     come forward (to restore it, or the come-forward message) it prints
+//                     "asked=held" or "asked=free": whether a start held the start lock then
 //   probe run PROGRAM [ARGUMENTS]  starts PROGRAM with the rest of the probe's command line as it
 //                     came, waits for it to end and prints its exit code, "exit=N", as Windows
 //                     has it: wine's server ends a process whose threads are all done with
@@ -201,19 +205,21 @@ int askForward(bool owned) {
     return 0;
 }
 
-int showStartLock() {
+// Whether a start of the toolkit holds the start lock now, taken for a moment and let go at once
+// when it is free, so that a start waiting for it hardly notices.
+bool startLockHeld() {
     const HANDLE lock = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, startLockName);
-    if (lock == NULL) {
-        // No start has made it: nobody holds it.
-        std::printf("start-lock=free\n");
-        return 0;
-    }
-    // Taken for a moment and let go at once, so that a start waiting for it hardly notices.
+    // No start has made it: nobody holds it.
+    if (lock == NULL) return false;
     const DWORD waited = WaitForSingleObject(lock, 0);
     const bool free = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
     if (free) ReleaseMutex(lock);
     CloseHandle(lock);
-    std::printf("start-lock=%s\n", free ? "free" : "held");
+    return !free;
+}
+
+int showStartLock() {
+    std::printf("start-lock=%s\n", startLockHeld() ? "held" : "free");
     return 0;
 }
 
@@ -396,6 +402,42 @@ int cover() {
     return 0;
 }
 
+// The stand-in's window procedure: what a start asks of a running copy's window it asks while
+// it waits for the answer, so the start lock's state then is the asking start's.
+LRESULT CALLBACK standInProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    static const UINT comeForward = RegisterWindowMessageW(L"GLUT|ES come forward");
+    const bool asked = (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_RESTORE) || message == comeForward;
+    if (asked) {
+        std::printf("asked=%s\n", startLockHeld() ? "held" : "free");
+        std::fflush(stdout);
+    }
+    if (message == WM_DESTROY) PostQuitMessage(0);
+    if (message == comeForward) return SetForegroundWindow(window) ? 1 : 0;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int standIn() {
+    WNDCLASSW description = {};
+    description.lpfnWndProc = standInProcedure;
+    description.hInstance = GetModuleHandleW(NULL);
+    description.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    description.lpszClassName = toolkitClass;
+    if (RegisterClassW(&description) == 0) return 1;
+    const HWND window = CreateWindowExW(0, toolkitClass, L"Stand-in", WS_POPUP | WS_VISIBLE, 0, 0,
+                                        GetSystemMetrics(SM_CXSCREEN) / 2,
+                                        GetSystemMetrics(SM_CYSCREEN) / 2, NULL, NULL,
+                                        GetModuleHandleW(NULL), NULL);
+    if (window == NULL) return 1;
+    // An icon, so that a start bringing it forward must ask its thread to restore it.
+    ShowWindow(window, SW_MINIMIZE);
+    if (!IsIconic(window)) return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    MSG message;
+    while (GetMessageW(&message, NULL, 0, 0) > 0) DispatchMessageW(&message);
+    return 0;
+}
+
 // The probe's own command line after its first two words (the probe and "run"), as it came.
 const WCHAR* afterTwoWords(const WCHAR* line) {
     for (int word = 0; word < 2; ++word) {
@@ -471,6 +513,7 @@ int main(int argc, char** argv) {
     if (request == "foreground") code = showForeground();
     if (request == "close") code = closeWindow();
     if (request == "cover") code = cover();
+    if (request == "stand-in") code = standIn();
     std::fflush(stdout);
     return code;
 }
