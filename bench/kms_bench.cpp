@@ -8,6 +8,7 @@
 // OUT-FOLDER/load-kms (this machine's 1-minute load average at every round). Exits 1, saying why,
 // when the machine does not boot or a launch draws nothing.
 #include <cstdio>
+#include <exception>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -37,10 +38,13 @@ std::string loadAverage() {
     return first;
 }
 
+// A failure unwinds to main, so that the machine (qemu and its session folder) goes with it.
+struct Failure {};
+
 [[noreturn]] void fail(const std::string& why, VirtualMachine* machine = nullptr) {
     std::cerr << "kms_bench: " << why << "\n";
     if (machine != nullptr) std::cerr << "the machine said:\n" << machine->console() << "\n";
-    std::exit(1);
+    throw Failure{};
 }
 
 // One launch in the folder given: until its first frame, then seconds of frames; its probe line
@@ -81,24 +85,17 @@ void launch(VirtualMachine& machine, const std::string& contender, const std::st
     std::ofstream(out, std::ios::app) << probed;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 7) {
-        std::cerr << "Usage: kms_bench ROUNDS SECONDS OUT-FOLDER PROBE BASE-IMAGE OVERLAY-IMAGE\n";
-        return 2;
-    }
-    const int rounds = std::atoi(argv[1]);
-    const double seconds = std::atof(argv[2]);
-    const std::string out = argv[3];
+// Boots the machine, places both contenders with the images, and runs the rounds.
+void measure(int rounds, double seconds, const std::string& out, const std::string& probeFile,
+             const std::string& baseFile, const std::string& overlayFile) {
     VirtualMachine machine(screenWidth, screenHeight);
     if (!machine.ok()) fail("the machine did not boot: " + machine.problem(), &machine);
     // Both contenders in one folder, with the images beside them.
     const std::string program = machine.placeProgram("bench", std::nullopt, std::nullopt);
     const std::string folder = program.substr(0, program.rfind('/'));
     const std::string plain = machine.placeTool(OSTREL_PLAIN_KMS);
-    const std::string probe = machine.placeTool(argv[4]);
-    const std::string base = machine.placeTool(argv[5]), overlay = machine.placeTool(argv[6]);
+    const std::string probe = machine.placeTool(probeFile);
+    const std::string base = machine.placeTool(baseFile), overlay = machine.placeTool(overlayFile);
     if (machine.run("cp " + plain + " " + base + " " + overlay + " " + folder + "/ && mkdir -p /tmp/cache/bench",
                     exitPatience) != std::optional<int>(0)) {
         fail("cannot place the plain program beside the program", &machine);
@@ -114,6 +111,23 @@ int main(int argc, char** argv) {
             launch(machine, contender, folder, probe, seconds, out + "/kms-" + contender);
         }
         std::cerr << "kms_bench: round " << round << " of " << rounds << "\n";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 7) {
+        std::cerr << "Usage: kms_bench ROUNDS SECONDS OUT-FOLDER PROBE BASE-IMAGE OVERLAY-IMAGE\n";
+        return 2;
+    }
+    try {
+        measure(std::atoi(argv[1]), std::atof(argv[2]), argv[3], argv[4], argv[5], argv[6]);
+    } catch (const Failure&) {
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << "kms_bench: " << error.what() << "\n";
+        return 1;
     }
     return 0;
 }

@@ -657,8 +657,9 @@ done
 if [ -n "$vm_root" ]; then
     echo "== on the console's display: one machine, $rounds rounds of $frame_seconds s, program and plain EGL-on-GBM program interleaved"
     mkdir -p "$work/kms"
-    "$bin/kms_bench" "$rounds" "$frame_seconds" "$work/kms" "$probe" "$(dirname "$program")/vurn.tga" \
-        "$(dirname "$program")/rockchecker.tga" 2>"$work/kms.log" || {
+    # The machine is given this tree's build (the harness places it), also under BENCH_PROGRAM.
+    "$bin/kms_bench" "$rounds" "$frame_seconds" "$work/kms" "$probe" "$PWD/$build/vurn.tga" \
+        "$PWD/$build/rockchecker.tga" 2>"$work/kms.log" || {
         echo "bench/run.sh: the console's display benchmark failed; what it said:" >&2
         tail -n 40 "$work/kms.log" >&2
         exit 1
