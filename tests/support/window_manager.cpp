@@ -124,6 +124,22 @@ std::string mutterSettings(const std::string&, int, int, const WindowManagerSett
     return "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n";
 }
 
+// KWin 6 takes its outputs' scales from kwinoutputconfig.json in its HOME, and where that names
+// none it chooses one by the output's size on the desk (1 for a nested window, whatever
+// --scale says: --scale then only sizes the window). So the scale asked for is written there,
+// for its one output ("X11-0", as KWin 6.3 names a nested window's); KWin 5.27 reads no such
+// file and takes --scale alone.
+std::string kwinOutputConfiguration(const std::string&, int, int, const WindowManagerSettings& settings) {
+    std::ostringstream configuration;
+    configuration << "[\n"
+                  << "  {\"name\": \"outputs\", \"data\": [{\"connectorName\": \"X11-0\", \"scale\": "
+                  << scaleText(settings) << ", \"transform\": \"Normal\"}]},\n"
+                  << "  {\"name\": \"setups\", \"data\": [{\"lidClosed\": false, \"outputs\": [{\"enabled\": "
+                     "true, \"outputIndex\": 0, \"position\": {\"x\": 0, \"y\": 0}, \"priority\": 0}]}]}\n"
+                  << "]\n";
+    return configuration.str();
+}
+
 // name, command, freedesktop conventions, levels from the root to a client, how it runs, the keys
 // its configuration closes a window with; then, where they differ from an X window manager's:
 // its configuration file and what goes in it, its commands, how it is focused by hand, whether
@@ -223,7 +239,8 @@ const std::vector<WindowManagerKind> waylandOnlyKinds = {
       "{home}/kwin_wayland", "--x11-display={display}", "--width={logicalWidth}",
       "--height={logicalHeight}", "--socket=ostrel-kwin", "--no-lockscreen",
       "--no-global-shortcuts", "?scaled:--scale={scale}"},
-     true, 1, Runs::asACompositor, "", nullptr, nullptr, Commands::none, FocusByHand::asAPager,
+     true, 1, Runs::asACompositor, "", ".config/kwinoutputconfig.json", kwinOutputConfiguration,
+     Commands::none, FocusByHand::asAPager,
      true, true, false, nullptr,
      {false, "ostrel-kwin", "", "", "", false, false, false, "kwin_wayland"}},
 };
@@ -656,14 +673,19 @@ WindowManager::~WindowManager() {
         std::fprintf(stderr, "%s\n", error.what());
     }
     if (ownClients_) XCloseDisplay(clients_);
+    // The displays its Xwayland holds, looked for while it runs: also those it never said
+    // (cage's, locked with no Xwayland asked for) or that it took after the one it said.
+    std::vector<std::string> locked;
+    if (process_ != nullptr && kind_.runs == Runs::asACompositor) locked = displaysLockedBy(process_->alive());
     process_.reset();
     // A compositor's Xwayland, ended with it, may leave its lock and socket behind (as nobody,
-    // for sway, in a /tmp whose files only their owner may remove).
+    // for sway and cage, in a /tmp whose files only their owner may remove).
     if (kind_.runs == Runs::asACompositor) removeServerLeftovers(clientDisplayName_);
     // mutter holds a second display for its own services, which it says beside the first.
     if (!servicesDisplayName_.empty()) {
         removeServerLeftovers(servicesDisplayName_);
     }
+    for (const std::string& display : locked) removeServerLeftovers(display);
     for (auto variable = previousEnvironment_.rbegin(); variable != previousEnvironment_.rend(); ++variable) {
         if (variable->second) {
             setenv(variable->first.c_str(), variable->second->c_str(), 1);

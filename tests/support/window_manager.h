@@ -139,6 +139,8 @@ public:
     std::string problem() const;
     // True while its process runs.
     bool running() { return process_ != nullptr && process_->running(); }
+    // Its processes and those they started, while they run (Process::alive).
+    std::vector<pid_t> processes() const { return process_ != nullptr ? process_->alive() : std::vector<pid_t>{}; }
     // What has become of its process (Process::state), or "not started".
     std::string state() { return process_ != nullptr ? process_->state() : "not started"; }
     const WindowManagerKind& kind() const { return kind_; }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <system_error>
 
@@ -123,6 +124,28 @@ void removeServerLeftovers(const std::string& displayName) {
     }
     unlink(("/tmp/.X11-unix/X" + number).c_str());
     unlink(lock.c_str());
+}
+
+std::vector<std::string> displaysLockedBy(const std::vector<pid_t>& processes) {
+    std::vector<std::string> displays;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp", error)) {
+        const std::string name = entry.path().filename().string();
+        const std::string prefix = ".X", suffix = "-lock";
+        if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        const std::string number = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path());
+        long pid = 0;
+        if (!(file >> pid)) continue;
+        if (std::find(processes.begin(), processes.end(), static_cast<pid_t>(pid)) != processes.end()) {
+            displays.push_back(":" + number);
+        }
+    }
+    return displays;
 }
 
 std::vector<Window> topLevelWindows(Display* display) {
@@ -414,6 +437,73 @@ Window createWindow(Display* display, const std::string& className, int width, i
     return window;
 }
 
+namespace {
+
+// One property of 32-bit items, as the values it holds.
+std::vector<unsigned long> listProperty(Display* display, Window window, const char* name, Atom type) {
+    std::vector<unsigned long> values;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type,
+                           &actual, &format, &count, &after, &data) == Success &&
+        actual == type && format == 32 && data != nullptr) {
+        const unsigned long* items = reinterpret_cast<const unsigned long*>(data);
+        values.assign(items, items + count);
+    }
+    if (data != nullptr) XFree(data);
+    return values;
+}
+
+// Whether the running window manager is wlroots' (sway's and cage's), by the name on its check.
+bool wlrootsWindowManagerRuns(Display* display) {
+    const std::vector<unsigned long> check =
+        listProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (check.empty()) return false;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool wlroots = false;
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    if (XGetWindowProperty(display, check[0], XInternAtom(display, "_NET_WM_NAME", False), 0, 64, False,
+                           XInternAtom(display, "UTF8_STRING", False), &actual, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+        wlroots = std::string(reinterpret_cast<const char*>(data), count) == "wlroots wm";
+    }
+    if (data != nullptr) XFree(data);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return wlroots;
+}
+
+// wlroots 0.18 never shows an X window whose Xwayland surface was committed before the window
+// manager paired it with the window (about one map in 15 with Xwayland 24), and Xwayland then
+// commits nothing more: the window stays unseen for good. That window manager lists a window in
+// _NET_CLIENT_LIST once it shows it; until then the window is taken down and mapped again,
+// which gives it a new surface.
+void makeSureWlrootsShows(Display* display, Window window) {
+    if (!wlrootsWindowManagerRuns(display)) return;
+    const auto listed = [&] {
+        for (unsigned long client :
+             listProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+            if (client == window) return true;
+        }
+        return false;
+    };
+    for (double patience = 1; patience <= 16; patience *= 2) {
+        if (waitUntil(patience, listed)) return;
+        XWithdrawWindow(display, window, DefaultScreen(display));
+        XSync(display, False);
+        XMapRaised(display, window);
+        XSync(display, False);
+    }
+}
+
+}  // namespace
+
 Window createCover(Display* display, const Geometry& at, bool dialog) {
     const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), at.x, at.y,
                                              static_cast<unsigned>(at.width),
@@ -438,6 +528,7 @@ Window createCover(Display* display, const Geometry& at, bool dialog) {
     }
     XMapRaised(display, cover);
     XSync(display, False);
+    makeSureWlrootsShows(display, cover);
     return cover;
 }
 

@@ -51,6 +51,11 @@ private:
 // the one it ran as (wlroots' Xwayland as nobody), does not.
 void removeServerLeftovers(const std::string& displayName);
 
+// The displays (":<n>") whose lock in /tmp names one of these processes: those a compositor's
+// Xwayland holds, which wlroots, mutter and KWin lock in the compositor's own name, at numbers
+// they choose themselves (cage locks one even when no X client ever comes).
+std::vector<std::string> displaysLockedBy(const std::vector<pid_t>& processes);
+
 // Top-level windows, bottom of the stacking order first.
 std::vector<Window> topLevelWindows(Display* display);
 std::string windowClass(Display* display, Window window);

@@ -513,6 +513,26 @@ TEST_P(Wayland, LostCompositorEndsWithTheToolkitsMessage) {
     EXPECT_EQ(sanitizerReport(program->output()), "");
 }
 
+// The compositor goes, and its X displays with it: one it locked for an Xwayland (cage locks one
+// though no X client ever comes, as nobody) leaves no lock naming it and no socket in /tmp.
+TEST_P(Wayland, TheCompositorLeavesNoXDisplayBehind) {
+    const std::vector<pid_t> processes = manager->processes();
+    ASSERT_FALSE(processes.empty()) << manager->state();
+    const std::vector<std::string> displays = displaysLockedBy(processes);
+    manager.reset();
+    const std::vector<std::string> left = displaysLockedBy(processes);
+    for (const std::string& display : displays) {
+        const std::string number = display.substr(1);
+        const std::string lock = "/tmp/.X" + number + "-lock";
+        const std::string socket = "/tmp/.X11-unix/X" + number;
+        EXPECT_EQ(std::count(left.begin(), left.end(), display), 0) << lock << " is left";
+        // Another server may take the number at once, lock first, then socket.
+        if (access(lock.c_str(), F_OK) != 0) {
+            EXPECT_NE(access(socket.c_str(), F_OK), 0) << socket << " is left";
+        }
+    }
+}
+
 // One copy that no other user can stop or split, and a copy that cannot answer: under weston.
 class WaylandOneCopy : public Wayland {
 protected:

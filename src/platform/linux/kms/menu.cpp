@@ -5,13 +5,11 @@
 // nothing.
 #include "menu.h"
 
-#include <string>
-#include <vector>
-
-#include <xkbcommon/xkbcommon.h>
+#include <algorithm>
 
 #include "display.h"
 #include "frame.h"
+#include "glut_callbacks.h"
 #include "input.h"
 #include "menu_face.h"
 
@@ -23,10 +21,6 @@ namespace {
 // The menu is drawn at the panel's pixels, one to one.
 const int scale = 120;
 
-std::vector<std::string> labels;
-std::vector<int> values;
-void (*chosen)(int value) = nullptr;
-
 struct Open {
     bool open = false;
     int x = 0, y = 0;  // its top left corner, in pixels
@@ -34,28 +28,21 @@ struct Open {
 } menu;
 
 int width() {
-    return scaledLength(menuFaceWidth(labels), scale);
+    return scaledLength(menuFaceWidth(menuLabels()), scale);
 }
 
 int height() {
-    return scaledLength(menuFaceHeight(labels), scale);
+    return scaledLength(menuFaceHeight(menuLabels()), scale);
 }
 
 void draw(Canvas* frame) {
-    if (menu.open) drawMenuFace(frame, labels, menu.x, menu.y, scale);
+    if (menu.open) drawMenuFace(frame, menuLabels(), menu.x, menu.y, scale);
 }
 
 void close() {
     menu = Open();
     setFrameOverlay(nullptr);
     takeWindowInput();
-}
-
-void choose(size_t index) {
-    if (index >= values.size()) return;
-    const int value = values[index];
-    close();
-    if (chosen != nullptr) chosen(value);
 }
 
 bool onMenu(int x, int y) {
@@ -73,27 +60,16 @@ void press(int x, int y) {
 void release(int x, int y) {
     if (!menu.pressed) return;
     menu.pressed = false;
-    if (onMenu(x, y)) choose(static_cast<size_t>(y - menu.y) / scaledLength(menuEntryHeight, scale));
-}
-
-void key(uint32_t keysym, int, int) {
-    if (keysym == XKB_KEY_Return || keysym == XKB_KEY_KP_Enter) {
-        choose(0);
-    } else if (keysym == XKB_KEY_Escape) {
-        close();
+    if (onMenu(x, y)) {
+        chooseMenuEntry(static_cast<size_t>(y - menu.y) / scaledLength(menuEntryHeight, scale), close);
     }
 }
 
+void key(uint32_t keysym, int, int) {
+    menuKey(keysym, close);
+}
+
 }  // namespace
-
-void setMenuCallback(void (*callback)(int value)) {
-    chosen = callback;
-}
-
-void addMenuEntry(const char* label, int value) {
-    labels.push_back(label != nullptr ? label : "");
-    values.push_back(value);
-}
 
 bool menuIsOpen() {
     return menu.open;
@@ -104,7 +80,7 @@ void openMenu(int x, int y) {
         close();
         return;
     }
-    if (labels.empty()) return;
+    if (menuLabels().empty()) return;
     const Display& d = display();
     menu.open = true;
     menu.x = x + width() <= d.width ? x : std::max(0, x - width());

@@ -4,9 +4,6 @@
 
 #include <cstdint>
 
-void setMenuCallback(void (*callback)(int value));
-void addMenuEntry(const char* label, int value);
-
 // Opens the menu with its top left corner at the press at (x, y), in the screen's pixels, or
 // closes it when it is open. From then on the input goes to the menu until it closes.
 void openMenu(int x, int y);

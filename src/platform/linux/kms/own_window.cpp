@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "copy_address.h"
 
 namespace {
@@ -16,7 +18,9 @@ int listening = -1;
 }  // namespace
 
 void holdCopySocket() {
-    if (listening < 0) listening = listenOnCopySocket(toolkitClass);
+    if (listening >= 0) return;
+    std::string problem;  // there is no one to tell on the console
+    listening = listenOnCopySocket(toolkitClass, &problem);
 }
 
 int copySocketDescriptor() {

@@ -10,11 +10,9 @@
 
 #include <poll.h>
 
-#include <glut_api.h>
-#include <special_keys.h>
-
 #include "display.h"
 #include "frame.h"
+#include "glut_callbacks.h"
 #include "input.h"
 #include "own_window.h"
 #include "seat.h"
@@ -24,28 +22,22 @@
 
 namespace {
 
-void (*displayCallback)(void) = nullptr;
-void (*reshapeCallback)(int width, int height) = nullptr;
-void (*specialCallback)(int key, int x, int y) = nullptr;
-void (*idleCallback)(void) = nullptr;
-bool menuOnLeftButton = false;
-bool redisplay = false;
 bool reshaped = false;
 
 void windowPressed(int x, int y) {
-    if (menuOnLeftButton) openMenu(x, y);
+    if (menuOnLeftButton()) openMenu(x, y);
 }
 
 void windowReleased(int, int) {}
 
-void windowKey(uint32_t keysym, int x, int y) {
-    if (specialCallback == nullptr) return;
-    for (const SpecialKey& special : specialKeys) {
-        if (special.keysym == keysym || (special.keypadKeysym != 0 && special.keypadKeysym == keysym)) {
-            specialCallback(special.glutKey, x, y);
-            return;
-        }
-    }
+// The screen's size never changes: the first frame's is the only new one.
+bool firstFrame(int* width, int* height) {
+    if (reshaped) return false;
+    reshaped = true;
+    const Display& d = display();
+    *width = d.width;
+    *height = d.height;
+    return true;
 }
 
 // One look at everything the loop watches, waiting for nothing; while the seat is away (another
@@ -80,17 +72,13 @@ void seatBack() {
 
 // The input goes back to the window (when the menu or a box closes).
 void takeWindowInput() {
-    setInputTarget({windowPressed, windowReleased, windowKey});
+    setInputTarget({windowPressed, windowReleased, windowSpecialKey});
 }
 
 void kms_glutInit(int* argc, char** argv) {
     (void)argc;
     (void)argv;  // the toolkit interprets no option
     display();
-}
-
-void kms_glutInitDisplayMode(unsigned int mode) {
-    (void)mode;  // every window has RGB colour, a back buffer and a depth buffer
 }
 
 int kms_glutCreateWindow(const char* title) {
@@ -106,61 +94,14 @@ int kms_glutCreateWindow(const char* title) {
     return 1;
 }
 
-void kms_glutDisplayFunc(void (*callback)(void)) {
-    displayCallback = callback;
-    redisplay = true;
-}
-
-void kms_glutReshapeFunc(void (*callback)(int width, int height)) {
-    reshapeCallback = callback;
-}
-
-void kms_glutSpecialFunc(void (*callback)(int key, int x, int y)) {
-    specialCallback = callback;
-}
-
-void kms_glutIdleFunc(void (*callback)(void)) {
-    idleCallback = callback;
-}
-
-int kms_glutCreateMenu(void (*callback)(int value)) {
-    setMenuCallback(callback);
-    return 1;
-}
-
-void kms_glutAddMenuEntry(const char* label, int value) {
-    addMenuEntry(label, value);
-}
-
-void kms_glutAttachMenu(int button) {
-    if (button == GLUT_LEFT_BUTTON) menuOnLeftButton = true;
-}
-
 void kms_glutMainLoop(void) {
-    if (displayCallback == nullptr) kmsFatalError("no display callback registered for window 1");
+    if (!displayCallbackKept()) kmsFatalError("no display callback registered for window 1");
     for (;;) {
         handleEvents();
-        if (redisplay) {
-            redisplay = false;
-            if (!reshaped) {
-                reshaped = true;
-                const Display& d = display();
-                if (reshapeCallback != nullptr) {
-                    reshapeCallback(d.width, d.height);
-                } else {
-                    glViewport(0, 0, d.width, d.height);
-                }
-            }
-            displayCallback();
-        }
-        if (idleCallback != nullptr) idleCallback();
+        drawAndIdle(firstFrame);
     }
 }
 
 void kms_glutSwapBuffers(void) {
     showFrame();
-}
-
-void kms_glutPostRedisplay(void) {
-    redisplay = true;
 }

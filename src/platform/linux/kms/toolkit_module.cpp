@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "glut_callbacks.h"
 #include "kms_toolkit.h"
 #include "message_box.h"
 #include "toolkit_class.h"
@@ -25,11 +26,11 @@ void fatalError(const char* text) {
 
 // One entry per call of the table, in its order.
 const ToolkitCalls calls = {
-    kms_glutInit,         kms_glutInitDisplayMode, kms_glutCreateWindow,
-    kms_glutDisplayFunc,  kms_glutReshapeFunc,     kms_glutSpecialFunc,
-    kms_glutIdleFunc,     kms_glutCreateMenu,      kms_glutAddMenuEntry,
-    kms_glutAttachMenu,   kms_glutMainLoop,        kms_glutSwapBuffers,
-    kms_glutPostRedisplay, showMessageBox,         fatalError,
+    kms_glutInit,          own_glutInitDisplayMode, kms_glutCreateWindow,
+    own_glutDisplayFunc,   own_glutReshapeFunc,     own_glutSpecialFunc,
+    own_glutIdleFunc,      own_glutCreateMenu,      own_glutAddMenuEntry,
+    own_glutAttachMenu,    kms_glutMainLoop,        kms_glutSwapBuffers,
+    own_glutPostRedisplay, showMessageBox,          fatalError,
 };
 
 }  // namespace

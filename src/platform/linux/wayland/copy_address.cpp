@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
@@ -26,21 +27,30 @@ bool copySocketAddress(const std::string& className, sockaddr_un* where, socklen
     return true;
 }
 
-int listenOnCopySocket(const std::string& className) {
+int listenOnCopySocket(const std::string& className, std::string* problem) {
     sockaddr_un where;
     socklen_t length;
-    std::string problem;
-    if (!copySocketAddress(className, &where, &length, &problem)) return -1;
-    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (server < 0) return -1;
-    // A file left there is a killed copy's: a running copy's would have been found, and this
-    // start holds the session's start lock, which keeps every other start from making one now.
-    unlink(where.sun_path);
-    if (bind(server, reinterpret_cast<sockaddr*>(&where), length) != 0 || listen(server, 8) != 0) {
-        close(server);
+    if (!copySocketAddress(className, &where, &length, problem)) {
+        std::string folder, noFolder;
+        if (!userRuntimeFolder(&folder, &noFolder)) {
+            problem->clear();
+        } else {
+            *problem += ": a start beside this copy will not find it";
+        }
         return -1;
     }
-    return server;
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // A file left there is a killed copy's: a running copy's would have been found, and this
+    // start holds the session's start lock, which keeps every other start from making one now.
+    if (server >= 0) unlink(where.sun_path);
+    if (server >= 0 && bind(server, reinterpret_cast<sockaddr*>(&where), length) == 0 &&
+        listen(server, 8) == 0) {
+        return server;
+    }
+    *problem = std::string("cannot listen on ") + where.sun_path + ": " + std::strerror(errno) +
+               "; a start beside this copy will not find it";
+    if (server >= 0) close(server);
+    return -1;
 }
 
 bool sameUser(int connection) {

@@ -25,9 +25,10 @@ bool copySocketAddress(const std::string& className, sockaddr_un* where, socklen
                        std::string* problem);
 
 // The running copy's listening socket for that class (non-blocking), in place of a killed copy's,
-// or -1 where there is no session (the KMS toolkit's copy; the Wayland toolkit's says more,
-// own_window.cpp).
-int listenOnCopySocket(const std::string& className);
+// or -1 with *problem saying why there is none and what follows, for the user; *problem is empty
+// where the user has no runtime folder of their own, which was spoken of as the start looked. The
+// Wayland toolkit's copy tells it (own_window.cpp); the KMS toolkit's has no one to tell.
+int listenOnCopySocket(const std::string& className, std::string* problem);
 
 // True when the other end of the connection is this user.
 bool sameUser(int connection);

@@ -5,12 +5,8 @@
 // closes it without a choice. The press that opened the menu chooses nothing.
 #include "menu.h"
 
-#include <string>
-#include <vector>
-
-#include <xkbcommon/xkbcommon.h>
-
 #include "compositor.h"
+#include "glut_callbacks.h"
 #include "input.h"
 #include "menu_face.h"
 #include "picture.h"
@@ -18,14 +14,6 @@
 #include "window.h"
 
 namespace {
-
-struct Entry {
-    std::string label;
-    int value;
-};
-
-std::vector<Entry> entries;
-void (*chosen)(int value) = nullptr;
 
 struct Open {
     SurfaceScale* scaled = nullptr;
@@ -36,22 +24,16 @@ struct Open {
     bool pressed = false;  // a press began on the menu
 } menu;
 
-std::vector<std::string> labels() {
-    std::vector<std::string> all;
-    for (const Entry& entry : entries) all.push_back(entry.label);
-    return all;
-}
-
 void draw() {
     if (!menu.configured) return;
     const int scale = scaleIn120ths(*menu.scaled);
     destroyPicture(&menu.picture);
-    if (!createPicture(&menu.picture, pixelsFor(*menu.scaled, menuFaceWidth(labels())),
-                       pixelsFor(*menu.scaled, menuFaceHeight(labels())))) {
+    if (!createPicture(&menu.picture, pixelsFor(*menu.scaled, menuFaceWidth(menuLabels())),
+                       pixelsFor(*menu.scaled, menuFaceHeight(menuLabels())))) {
         return;
     }
-    drawMenuFace(&menu.picture, labels(), 0, 0, scale);
-    describeBuffer(*menu.scaled, menuFaceWidth(labels()), menuFaceHeight(labels()));
+    drawMenuFace(&menu.picture, menuLabels(), 0, 0, scale);
+    describeBuffer(*menu.scaled, menuFaceWidth(menuLabels()), menuFaceHeight(menuLabels()));
     wl_surface_attach(menu.scaled->surface, menu.picture.buffer, 0, 0);
     wl_surface_damage(menu.scaled->surface, 0, 0, INT32_MAX, INT32_MAX);
     wl_surface_commit(menu.scaled->surface);
@@ -65,13 +47,6 @@ void close() {
     destroyScaledSurface(menu.scaled);
     destroyPicture(&menu.picture);
     menu = Open();
-}
-
-void choose(size_t index) {
-    if (index >= entries.size()) return;
-    const int value = entries[index].value;
-    close();
-    if (chosen != nullptr) chosen(value);
 }
 
 void scaleChanged(void*) {
@@ -115,27 +90,15 @@ void press(void*, double, double, uint32_t) {
 void release(void*, double x, double y) {
     if (!menu.pressed) return;
     menu.pressed = false;
-    if (x < 0 || y < 0 || x >= menuFaceWidth(labels())) return;
-    choose(static_cast<size_t>(y) / menuEntryHeight);
+    if (x < 0 || y < 0 || x >= menuFaceWidth(menuLabels())) return;
+    chooseMenuEntry(static_cast<size_t>(y) / menuEntryHeight, close);
 }
 
 void key(void*, uint32_t keysym, double, double) {
-    if (keysym == XKB_KEY_Return || keysym == XKB_KEY_KP_Enter) {
-        choose(0);
-    } else if (keysym == XKB_KEY_Escape) {
-        close();
-    }
+    menuKey(keysym, close);
 }
 
 }  // namespace
-
-void setMenuCallback(void (*callback)(int value)) {
-    chosen = callback;
-}
-
-void addMenuEntry(const char* label, int value) {
-    entries.push_back({label != nullptr ? label : "", value});
-}
 
 bool menuIsOpen() {
     return menu.scaled != nullptr;
@@ -146,7 +109,7 @@ void openMenu(double x, double y, uint32_t serial) {
         close();
         return;
     }
-    if (entries.empty()) return;
+    if (menuLabels().empty()) return;
     Client& c = client();
     menu.scaled = createScaledSurface(scaleChanged, nullptr);
     // Until the compositor says where the menu is, it is where the window is.
@@ -155,7 +118,7 @@ void openMenu(double x, double y, uint32_t serial) {
     menu.shellSurface = xdg_wm_base_get_xdg_surface(c.shell, menu.scaled->surface);
     xdg_surface_add_listener(menu.shellSurface, &surfaceListener, nullptr);
     xdg_positioner* positioner = xdg_wm_base_create_positioner(c.shell);
-    xdg_positioner_set_size(positioner, menuFaceWidth(labels()), menuFaceHeight(labels()));
+    xdg_positioner_set_size(positioner, menuFaceWidth(menuLabels()), menuFaceHeight(menuLabels()));
     xdg_positioner_set_anchor_rect(positioner, static_cast<int32_t>(x), static_cast<int32_t>(y), 1, 1);
     xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
     xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);

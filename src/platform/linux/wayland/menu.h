@@ -5,9 +5,6 @@
 
 #include <cstdint>
 
-void setMenuCallback(void (*callback)(int value));
-void addMenuEntry(const char* label, int value);
-
 // Opens the menu with its top left corner at (x, y) of the window, in logical units, grabbing
 // the seat with the serial of the press that opened it.
 void openMenu(double x, double y, uint32_t serial);

@@ -6,9 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <string>
 
 #include "compositor.h"
@@ -89,29 +87,9 @@ std::string readToken(int connection) {
 
 void holdCopySocket() {
     if (listening >= 0) return;
-    sockaddr_un where;
-    socklen_t length;
     std::string problem;
-    if (!copySocketAddress(toolkitClass, &where, &length, &problem)) {
-        // A folder that is not the user's alone was spoken of as the start looked.
-        std::string folder;
-        if (userRuntimeFolder(&folder, &problem)) {
-            reportOneCopyProblem(problem + ": a start beside this copy will not find it");
-        }
-        return;
-    }
-    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    // A file left there is a killed copy's: a running copy's would have been found, and this
-    // start holds the session's start lock, which keeps every other start from making one now.
-    if (server >= 0) unlink(where.sun_path);
-    if (server >= 0 && bind(server, reinterpret_cast<sockaddr*>(&where), length) == 0 &&
-        listen(server, 8) == 0) {
-        listening = server;
-        return;
-    }
-    reportOneCopyProblem(std::string("cannot listen on ") + where.sun_path + ": " +
-                         std::strerror(errno) + "; a start beside this copy will not find it");
-    if (server >= 0) close(server);
+    listening = listenOnCopySocket(toolkitClass, &problem);
+    if (listening < 0 && !problem.empty()) reportOneCopyProblem(problem);
 }
 
 int copySocketDescriptor() {

@@ -7,25 +7,17 @@
 // mean the same everywhere.
 #include "toolkit.h"
 
-#include <glut_api.h>
 #include <special_keys.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include "compositor.h"
+#include "glut_callbacks.h"
 #include "menu.h"
 #include "own_window.h"
 #include "start_lock.h"
 #include "window.h"
 
 namespace {
-
-void (*displayCallback)(void) = nullptr;
-void (*reshapeCallback)(int width, int height) = nullptr;
-void (*specialCallback)(int key, int x, int y) = nullptr;
-void (*idleCallback)(void) = nullptr;
-bool menuOnLeftButton = false;
-bool redisplay = false;
-
 
 // The shared table's keysyms are xkbcommon's, row by row.
 constexpr xkb_keysym_t keysyms[][2] = {
@@ -49,17 +41,7 @@ constexpr bool tableIsXkbcommons() {
 static_assert(tableIsXkbcommons(), "special_keys.h's keysyms differ from xkbcommon's");
 
 void windowPressed(double x, double y, uint32_t serial) {
-    if (menuOnLeftButton) openMenu(x, y, serial);
-}
-
-void windowKey(uint32_t keysym, int x, int y) {
-    if (specialCallback == nullptr) return;
-    for (const SpecialKey& special : specialKeys) {
-        if (special.keysym == keysym || (special.keypadKeysym != 0 && special.keypadKeysym == keysym)) {
-            specialCallback(special.glutKey, x, y);
-            return;
-        }
-    }
+    if (menuOnLeftButton()) openMenu(x, y, serial);
 }
 
 }  // namespace
@@ -70,73 +52,23 @@ void wayland_glutInit(int* argc, char** argv) {
     client();
 }
 
-void wayland_glutInitDisplayMode(unsigned int mode) {
-    (void)mode;  // every window has RGB colour, a back buffer and a depth buffer
-}
-
 int wayland_glutCreateWindow(const char* title) {
-    createWindow(title != nullptr ? title : "", {windowPressed, windowKey});
+    createWindow(title != nullptr ? title : "", {windowPressed, windowSpecialKey});
     // From here on a start beside this one finds the window.
     holdCopySocket();
     releaseStartLock();
     return 1;
 }
 
-void wayland_glutDisplayFunc(void (*callback)(void)) {
-    displayCallback = callback;
-    redisplay = true;
-}
-
-void wayland_glutReshapeFunc(void (*callback)(int width, int height)) {
-    reshapeCallback = callback;
-}
-
-void wayland_glutSpecialFunc(void (*callback)(int key, int x, int y)) {
-    specialCallback = callback;
-}
-
-void wayland_glutIdleFunc(void (*callback)(void)) {
-    idleCallback = callback;
-}
-
-int wayland_glutCreateMenu(void (*callback)(int value)) {
-    setMenuCallback(callback);
-    return 1;
-}
-
-void wayland_glutAddMenuEntry(const char* label, int value) {
-    addMenuEntry(label, value);
-}
-
-void wayland_glutAttachMenu(int button) {
-    if (button == GLUT_LEFT_BUTTON) menuOnLeftButton = true;
-}
-
 void wayland_glutMainLoop(void) {
-    if (displayCallback == nullptr) fatalError("no display callback registered for window 1");
+    if (!displayCallbackKept()) fatalError("no display callback registered for window 1");
     for (;;) {
         if (handleEvents(copySocketDescriptor())) answerStartsBeside(windowSurface(), showWindowAgain);
-        if (windowNeedsDrawing()) redisplay = true;
-        if (redisplay) {
-            redisplay = false;
-            int width, height;
-            if (windowResized(&width, &height)) {
-                if (reshapeCallback != nullptr) {
-                    reshapeCallback(width, height);
-                } else {
-                    glViewport(0, 0, width, height);
-                }
-            }
-            displayCallback();
-        }
-        if (idleCallback != nullptr) idleCallback();
+        if (windowNeedsDrawing()) own_glutPostRedisplay();
+        drawAndIdle(windowResized);
     }
 }
 
 void wayland_glutSwapBuffers(void) {
     swapWindowBuffers();
-}
-
-void wayland_glutPostRedisplay(void) {
-    redisplay = true;
 }

@@ -2,6 +2,7 @@
 #include "toolkit_module.h"
 
 #include "compositor.h"
+#include "glut_callbacks.h"
 #include "input.h"
 #include "message_box.h"
 #include "toolkit.h"
@@ -10,11 +11,11 @@ namespace {
 
 // One entry per call of the table, in its order.
 const ToolkitCalls calls = {
-    wayland_glutInit,          wayland_glutInitDisplayMode, wayland_glutCreateWindow,
-    wayland_glutDisplayFunc,   wayland_glutReshapeFunc,     wayland_glutSpecialFunc,
-    wayland_glutIdleFunc,      wayland_glutCreateMenu,      wayland_glutAddMenuEntry,
-    wayland_glutAttachMenu,    wayland_glutMainLoop,        wayland_glutSwapBuffers,
-    wayland_glutPostRedisplay, showToolkitBox,              fatalError,
+    wayland_glutInit,      own_glutInitDisplayMode,     wayland_glutCreateWindow,
+    own_glutDisplayFunc,   own_glutReshapeFunc,         own_glutSpecialFunc,
+    own_glutIdleFunc,      own_glutCreateMenu,          own_glutAddMenuEntry,
+    own_glutAttachMenu,    wayland_glutMainLoop,        wayland_glutSwapBuffers,
+    own_glutPostRedisplay, showToolkitBox,              fatalError,
 };
 
 }  // namespace
