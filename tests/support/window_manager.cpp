@@ -176,10 +176,11 @@ const std::vector<WindowManagerKind> kinds = {
     // KWin binds its keys (Alt+F4 among them) through the shortcut daemon on its session bus.
     // KWin 5 has the bus start kglobalaccel5 when it asks; KWin 6's kglobalacceld has no such
     // entry and is started beside KWin by the Plasma session, as here: without it, no key closes.
+    // Options a test adds (--replace) go on to kwin_x11.
     {"kwin_x11",
      {"dbus-run-session", "--config-file={home}/bus.conf", "--", "sh", "-c",
       "for d in /usr/lib/*/libexec/kglobalacceld; do [ -x \"$d\" ] && \"$d\" & break; done; "
-      "exec kwin_x11"},
+      "exec kwin_x11 \"$@\"", "kwin_x11"},
      true, 3, Runs::onTheScreen, "Alt+F4"},
     // sway refuses to run as root: it runs as nobody, with its Xwayland.
     {"sway",
