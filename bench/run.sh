@@ -5,7 +5,8 @@
 # that only clears and swaps and against a plain freeglut program that draws the same scene, and
 # a second start against one question to the X server, the frame loop again on two cores, the
 # Windows build under wine against the Linux build; and on weston, the Wayland toolkit against
-# the X11 build and the plain program through Xwayland. The machine is shared, so every figure
+# the X11 build and the plain program through Xwayland; and on the console's display of a virtual
+# machine (DRM/KMS), the program against a plain EGL-on-GBM program of the same scene. The machine is shared, so every figure
 # comes with its spread over the rounds, every ratio is taken within each round and given with
 # its spread, and the table says what load it was measured under. A first table gathers the
 # ratios the program is judged by.
@@ -62,9 +63,18 @@ fi
 . scripts/deps.sh
 need_packages build run bench
 
+# The root of the machine the console's display is measured in, the console tests' own, made once
+# per machine (scripts/vm-root.sh); without it that section is left out.
+echo "== the test machine's root"
+vm_root=$(scripts/vm-root.sh amd64 | tail -n 1) || {
+    vm_root=""
+    echo "   without it the console's display (KMS) is left out"
+}
+
 build=build-bench
 echo "== building $build (Release)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF -DOSTREL_BENCH=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF -DOSTREL_BENCH=ON \
+      -DOSTREL_VM_ROOT="$vm_root" >/dev/null
 cmake --build "$build" >/dev/null
 # The Windows build, which brings mingw-w64 and wine with it.
 if [ -z "${BENCH_WINDOWS_PROGRAM:-}" ]; then
@@ -638,6 +648,46 @@ done
     load_line arm64
 } >"$work/table-arm64.md"
 
+# --- 6. On the console's display (DRM/KMS) -------------------------------------------------------
+# The program straight on the display of a whole machine (qemu's TCG, Debian's kernel, a virtio
+# GPU, Mesa's llvmpipe through GBM, the console tests' machine) against a plain program that draws
+# the same scene with EGL on GBM and page flips at the same mode (bench/plain_kms.cpp): both in the
+# same machine, booted once, interleaved round by round (bench/kms_bench.cpp). The machine's
+# processor is emulated and its screen refreshes at its own pace, so only the ratios are given.
+if [ -n "$vm_root" ]; then
+    echo "== on the console's display: one machine, $rounds rounds of $frame_seconds s, program and plain EGL-on-GBM program interleaved"
+    mkdir -p "$work/kms"
+    # The machine is given this tree's build (the harness places it), also under BENCH_PROGRAM.
+    "$bin/kms_bench" "$rounds" "$frame_seconds" "$work/kms" "$probe" "$PWD/$build/vurn.tga" \
+        "$PWD/$build/rockchecker.tga" 2>"$work/kms.log" || {
+        echo "bench/run.sh: the console's display benchmark failed; what it said:" >&2
+        tail -n 40 "$work/kms.log" >&2
+        exit 1
+    }
+    cat "$work/kms/load-kms" | tee -a "$work/load" >"$work/load-kms"
+    for contender in program plain; do
+        [ "$(wc -l <"$work/kms/kms-$contender")" = "$rounds" ] || {
+            echo "bench/run.sh: the $contender on the console's display left no measurement in some rounds" >&2
+            exit 1
+        }
+        phase "$work/kms/kms-$contender" first_swap >"$work/kms-first-$contender"
+        fps "$work/kms/kms-$contender" >"$work/kms-fps-$contender"
+    done
+    {
+        echo "| on the console's display (KMS, 640 x 480, in qemu) | program / plain EGL-on-GBM program |"
+        echo "|---|---|"
+        printf "| launch to first frame (warm shader cache) | %s |\n" \
+            "$(ratios "$work/kms-first-program" "$work/kms-first-plain" | summary %.2f)"
+        printf "| frames a second, page flips | %s |\n" \
+            "$(ratios "$work/kms-fps-program" "$work/kms-fps-plain" | summary %.2f)"
+        echo
+        echo "Both in one emulated machine, booted once: ratios only, no absolute figure."
+        load_line kms
+    } >"$work/table-kms.md"
+else
+    echo "On the console's display (KMS): left out, no machine's root (scripts/vm-root.sh failed)." >"$work/table-kms.md"
+fi
+
 {
     echo "# Benchmarks ($(date -u +%Y-%m-%d), $rounds rounds)"
     echo
@@ -663,6 +713,8 @@ done
     cat "$work/table-wayland.md"
     echo
     cat "$work/table-arm64.md"
+    echo
+    cat "$work/table-kms.md"
 } >"$results"
 cat "$results"
 echo

@@ -16,9 +16,22 @@
 // a window manager that replaces another (`fvwm3 --replace`) frames the window anew and maps its
 // own panel over it. So whenever the window manager restacks its windows, a new one comes, or the
 // window is framed anew, the window, if it is the active one, looks again: at its geometry, and at
-// what is stacked over it. It asks for full screen once each time it stops covering the screen,
-// and to be raised once for each window over it: a window manager that keeps a panel above it, or
-// the window from covering all of the screen, then gets no stream of requests.
+// what is stacked over it. It asks to be raised once for each panel over it, and, after it was
+// framed anew, for full screen once each time it stops covering the screen: a window manager that
+// keeps a panel above it, or the window from covering all of the screen, then gets no stream of
+// requests.
+//
+// Only after it was framed anew (or another window manager came): a window manager that merely
+// restacks its windows and leaves this one smaller did so on purpose. i3 takes full screen away
+// as the user goes to another window, and says which window is active only after; asking again
+// in that moment gave the full screen back over the user's window. The user coming back to this
+// window is a focus change, and asks again there (followFocus).
+//
+// It raises itself only over the desktop's own furniture: a dock, or a window kept out of the
+// taskbar (fvwm3's panel and pager carry no window type, only that state). Never over a window a
+// user opens: a window manager may stack a new window over this one a moment before it makes the
+// new one active (i3 does), and a raise in that moment would leave the user's window hidden
+// behind this one for good.
 //
 // Some window managers offer no full-screen state at all (xmonad's default configuration lists
 // no _NET_SUPPORTED, ratpoison only _NET_WM_PID, twm nothing): they tile the window or frame it
@@ -95,6 +108,14 @@ void askAgainForFullScreen(Display* watch, Window window) {
 Window raisedFor = 0;
 bool askedSinceItCovered = false;
 
+// Whether the window was framed anew, or another window manager came, since it last covered the
+// screen or the user went to another window; and whether that happened since the last look.
+bool framedAnew = false;
+bool framedSinceTheLastLook = false;
+// Whether the window manager framed the window at all yet: the first frame is made for a window
+// that already asks for full screen (askForFullScreen), and needs no asking again.
+bool framedOnce = false;
+
 // The child of the root that holds the window: its frame, or the window itself; 0 when it is gone.
 Window topLevelOf(Display* display, Window window) {
     const Window root = DefaultRootWindow(display);
@@ -120,6 +141,17 @@ bool showsOnTheScreen(Display* display, Window window) {
     const Screen* screen = attributes.screen;
     return x < WidthOfScreen(screen) && y < HeightOfScreen(screen) && x + attributes.width > 0 &&
            y + attributes.height > 0;
+}
+
+// Whether the window is part of the desktop rather than a window a user opened: a dock or panel,
+// or one the window manager keeps out of the taskbar.
+bool isFurniture(Display* display, Window window) {
+    char* names[] = {const_cast<char*>("_NET_WM_WINDOW_TYPE_DOCK"),
+                     const_cast<char*>("_NET_WM_STATE_SKIP_TASKBAR")};
+    Atom atoms[2] = {None, None};
+    if (!XInternAtoms(display, names, 2, False, atoms)) return false;
+    return holds(longProperty(display, window, "_NET_WM_WINDOW_TYPE", XA_ATOM), atoms[0]) ||
+           holds(longProperty(display, window, "_NET_WM_STATE", XA_ATOM), atoms[1]);
 }
 
 // Whether the keyboard is with another program's window: the focus is on a window the window
@@ -153,20 +185,30 @@ void lookAtWhatCovers(Display* watch, Window window) {
     // that has just replaced another may say none is active).
     unsigned long active = 0;
     longValue(watch, root, "_NET_ACTIVE_WINDOW", XA_WINDOW, &active);
-    if ((active != 0 && active != window) || keysAreElsewhere(watch, window)) return;
+    if ((active != 0 && active != window) || keysAreElsewhere(watch, window)) {
+        framedAnew = false;
+        return;
+    }
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(watch, window, &attributes) || attributes.map_state != IsViewable) return;
     // Once each time it stops covering the screen: a window manager that keeps it from covering
     // all of it (a full-screen window on one of two monitors) gets no stream of requests.
     if (!coversTheScreen(watch, window)) {
-        if (!askedSinceItCovered) askAgainForFullScreen(watch, window);
-        askedSinceItCovered = true;
+        if (framedAnew && !askedSinceItCovered) {
+            askAgainForFullScreen(watch, window);
+            askedSinceItCovered = true;
+        }
         return;
     }
     askedSinceItCovered = false;
-    // Another program's managed window that shows over it, as the server stacks them: the window
+    // Still covering once the new frame is settled: a window manager that makes the window
+    // smaller later does so on purpose. A look in the same pass as the framing is too early to
+    // tell (the new frame's size may follow).
+    if (!framedSinceTheLastLook) framedAnew = false;
+    // A panel or dock of the desktop that shows over it, as the server stacks them: the window
     // manager's own list of its windows' stacking need not be what shows (i3's puts a new window
-    // above a full-screen one it keeps in front).
+    // above a full-screen one it keeps in front). Other programs' windows are left where the
+    // window manager puts them.
     Window rootOfTree, parent, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(watch, root, &rootOfTree, &parent, &children, &count)) return;
@@ -186,7 +228,9 @@ void lookAtWhatCovers(Display* watch, Window window) {
         if (client == window) continue;
         Window owner = 0;
         if (XGetTransientForHint(watch, client, &owner) && owner == window) continue;
-        if (stackedAt(client) > own && showsOnTheScreen(watch, client)) over = client;
+        if (stackedAt(client) > own && showsOnTheScreen(watch, client) && isFurniture(watch, client)) {
+            over = client;
+        }
     }
     if (over == 0 || over == raisedFor) {
         raisedFor = over;
@@ -207,7 +251,12 @@ bool coverTheScreenUnmanaged(Display* display) {
 }
 
 bool changesWhatCovers(Display* watch, Window window, const XEvent& event) {
-    if (event.type == ReparentNotify) return event.xreparent.window == window;
+    if (event.type == ReparentNotify) {
+        if (event.xreparent.window != window) return false;
+        if (framedOnce) framedAnew = framedSinceTheLastLook = true;
+        framedOnce = true;
+        return true;
+    }
     if (event.type != PropertyNotify || event.xproperty.window != DefaultRootWindow(watch)) {
         return false;
     }
@@ -216,6 +265,7 @@ bool changesWhatCovers(Display* watch, Window window, const XEvent& event) {
     Atom atoms[2] = {None, None};
     // Xlib keeps the answers: only the first look asks the server.
     if (!XInternAtoms(watch, names, 2, False, atoms)) return false;
+    if (event.xproperty.atom == atoms[1]) framedAnew = framedSinceTheLastLook = true;
     return event.xproperty.atom == atoms[0] || event.xproperty.atom == atoms[1];
 }
 
@@ -223,6 +273,7 @@ void followStacking(Display* watch, Window window) {
     // The windows looked at may go meanwhile.
     XErrorTrap trap(watch);
     lookAtWhatCovers(watch, window);
+    framedSinceTheLastLook = false;
     trap.caught();
 }
 

@@ -29,8 +29,8 @@ void followFocus(Display* watch, Window window, const XFocusChangeEvent& focus);
 bool changesWhatCovers(Display* watch, Window window, const XEvent& event);
 
 // Once per pass after such a change: while the window is the active one (or none is), it asks for
-// full screen again when it does not cover the screen, and to be raised when another program's
-// window is stacked over it (a panel the window manager maps after it, above it).
+// full screen again when it was framed anew and does not cover the screen, and to be raised when
+// a panel or dock is stacked over it (one the window manager maps after it, above it).
 void followStacking(Display* watch, Window window);
 
 #endif
