@@ -53,6 +53,13 @@ packages_test="libc6-dbg libgtest-dev=pc/gtest libxtst-dev=pc/xtst xvfb=cmd/Xvfb
   kwin-wayland=cmd/kwin_wayland
   util-linux=cmd/setpriv strace=cmd/strace xmonad=cmd/xmonad ratpoison=cmd/ratpoison fvwm3=cmd/fvwm3
   dwm=cmd/dwm kwin-x11=cmd/kwin_x11"
+# KWin 6 (Debian 13) binds its keys through a shortcut daemon that comes in a package of its own;
+# Debian 12's KWin 5 has its daemon with it. Told by the release first, as a fresh machine has no
+# package lists to ask yet; elsewhere by the lists.
+if (. /etc/os-release 2>/dev/null && [ "${ID:-}" = debian ] && [ "${VERSION_ID:-0}" -ge 13 ] 2>/dev/null) ||
+   apt-cache show kglobalacceld >/dev/null 2>&1; then
+    packages_test="$packages_test kglobalacceld"
+fi
 packages_x11="x11-utils=cmd/xdpyinfo"
 packages_record="xvfb=cmd/Xvfb xauth=cmd/xauth xfonts-base x11-utils=cmd/xwininfo xdotool=cmd/xdotool
   imagemagick=cmd/identify webp=cmd/img2webp"

@@ -173,8 +173,15 @@ const std::vector<WindowManagerKind> kinds = {
     // hand (a newer window takes the keyboard, under it). It keeps no icons.
     {"dwm", {"dwm"}, true, 1, Runs::onTheScreen, "Alt+Shift+c", nullptr, nullptr, Commands::none,
      FocusByHand::asAPager, false, false, false},
-    {"kwin_x11", {"dbus-run-session", "--config-file={home}/bus.conf", "--", "kwin_x11"}, true, 3,
-     Runs::onTheScreen, "Alt+F4"},
+    // KWin binds its keys (Alt+F4 among them) through the shortcut daemon on its session bus.
+    // KWin 5 has the bus start kglobalaccel5 when it asks; KWin 6's kglobalacceld has no such
+    // entry and is started beside KWin by the Plasma session, as here: without it, no key closes.
+    // Options a test adds (--replace) go on to kwin_x11.
+    {"kwin_x11",
+     {"dbus-run-session", "--config-file={home}/bus.conf", "--", "sh", "-c",
+      "for d in /usr/lib/*/libexec/kglobalacceld; do [ -x \"$d\" ] && \"$d\" & break; done; "
+      "exec kwin_x11 \"$@\"", "kwin_x11"},
+     true, 3, Runs::onTheScreen, "Alt+F4"},
     // sway refuses to run as root: it runs as nobody, with its Xwayland.
     {"sway",
      {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env",
