@@ -254,7 +254,8 @@ protected:
             // A new window takes the keyboard, and is shown in front, or under a full-screen
             // window that stays in front (dwm's).
             EXPECT_TRUE(waitUntil(patience, [&] { return takesTheKeys(cover); }))
-                << "the cover never took the keys";
+                << "the cover never took the keys; they go to 0x" << std::hex
+                << focusedWindow(display()) << " (the program's window is 0x" << window << ")";
         } else if (onTheScreen()) {
             activate(display(), cover);
             EXPECT_TRUE(waitUntil(patience, [&] { return seenOnTop(display(), cover) && !seenOnTop(display(), window); }))

@@ -32,23 +32,6 @@ unsigned long clientState(Display* display, Window window) {
                : withdrawnState;
 }
 
-// The server's time now, as its events tell it: the time of a property change on a window of
-// this call's own. Requests that carry a time are judged by it (focus-stealing prevention
-// refuses what looks stale), and a time of 0 tells a window manager nothing.
-// The property is one the server knows from the start, so that asking costs no name lookup; on
-// a window nobody else sees, appending nothing to it changes nothing.
-Time serverTime(Display* display) {
-    XSetWindowAttributes attributes;
-    attributes.event_mask = PropertyChangeMask;
-    const Window clock = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0,
-                                       InputOnly, CopyFromParent, CWEventMask, &attributes);
-    XChangeProperty(display, clock, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
-    XEvent event;
-    XWindowEvent(display, clock, PropertyChangeMask, &event);
-    XDestroyWindow(display, clock);
-    return event.xproperty.time;
-}
-
 // Whether the window manager makes the window, or a box of it, the active one within half a
 // second. The caller selected the root's property changes before it asked.
 bool becomesActive(Display* display, Window window) {
@@ -205,7 +188,7 @@ BOOL x11SetForegroundWindow(HWND handle) {
     if (!XGetWindowAttributes(display, window, &attributes)) return FALSE;
 
     askForRaiseAtoms(display);
-    const Time now = serverTime(display);
+    const Time now = currentServerTime(display);
     bringForward(display, window, attributes.map_state == IsViewable, !attributes.override_redirect, now);
     // Its boxes come after it, so that they end up above it and one of them holds the focus.
     // Above a window that covers the screen out of the window manager's hands, a box comes only

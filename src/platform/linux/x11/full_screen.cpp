@@ -37,7 +37,10 @@
 // no _NET_SUPPORTED, ratpoison only _NET_WM_PID, twm nothing): they tile the window or frame it
 // under a title bar, whatever it asks. There the window is made override-redirect, as GLFW and
 // SDL do, and covers the screen by itself; such a window is given the keyboard by no one, so it
-// takes it when it is mapped (and a second start gives it again, foreground.cpp). What the
+// takes it when it is mapped (and a second start gives it again, foreground.cpp). It takes it as
+// of the time it was mapped: a window the user opened after it, which the window manager gave the
+// keyboard while this program was still on its way to taking it (on a busy machine), keeps it, as
+// the server ignores a focus change older than the last one. What the
 // program shows over it, its menus and its boxes, is mapped after it and so lies above it.
 #include "full_screen.h"
 
@@ -277,8 +280,8 @@ void followStacking(Display* watch, Window window) {
     trap.caught();
 }
 
-void takeKeyboard(Display* display, Window window) {
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+void takeKeyboard(Display* display, Window window, Time mappedAt) {
+    XSetInputFocus(display, window, RevertToParent, mappedAt);
 }
 
 void placeNextWindowOverTheScreen() {

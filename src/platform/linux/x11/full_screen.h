@@ -14,8 +14,10 @@ void placeNextWindowOverTheScreen();
 // full-screen state (xmonad, ratpoison, twm), and would frame or tile it.
 bool coverTheScreenUnmanaged(Display* display);
 
-// Such a window, once it is mapped, takes the keyboard itself: no window manager gives it.
-void takeKeyboard(Display* display, Window window);
+// Such a window, once it is mapped, takes the keyboard itself: no window manager gives it. It
+// takes it as of mappedAt, the server's time just before its map, so that a window that got the
+// keyboard since keeps it.
+void takeKeyboard(Display* display, Window window, Time mappedAt);
 
 // Before the window is mapped: it asks for full screen, above panels and docks.
 void askForFullScreen(Display* display, Window window);

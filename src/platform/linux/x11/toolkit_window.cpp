@@ -112,11 +112,12 @@ void noteToolkitVisual(Visual* visual) {
 int mapToolkitWindow(Display* display, Window window, int (*xlibMap)(Display*, Window)) {
     describeWindow(display, window);
     watchToolkitWindow(display, window);
+    const Time mappedAt = windowUnmanaged ? currentServerTime(display) : CurrentTime;
     const int result = xlibMap(display, window);
     // Once the server has the window and its class, a start beside this one may look for it.
     XSync(display, False);
     setOwnWindow(window);
     waitUntilMapped(display, window);
-    if (windowUnmanaged) takeKeyboard(display, window);
+    if (windowUnmanaged) takeKeyboard(display, window, mappedAt);
     return result;
 }

@@ -1,7 +1,10 @@
-// Xlib's error trap, 32-bit properties and requests to the window manager (xlib_helpers.h).
+// Xlib's error trap, 32-bit properties, requests to the window manager and the server's time
+// (xlib_helpers.h).
 #include "xlib_helpers.h"
 
 #include <cstring>
+
+#include <X11/Xatom.h>
 
 namespace {
 
@@ -71,4 +74,18 @@ void sendToRoot(Display* display, Window window, const char* message, std::initi
     }
     XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+// The property is one the server knows from the start, so that asking costs no name lookup; on
+// a window nobody else sees, appending nothing to it changes nothing.
+Time currentServerTime(Display* display) {
+    XSetWindowAttributes attributes;
+    attributes.event_mask = PropertyChangeMask;
+    const Window clock = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0,
+                                       InputOnly, CopyFromParent, CWEventMask, &attributes);
+    XChangeProperty(display, clock, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display, clock, PropertyChangeMask, &event);
+    XDestroyWindow(display, clock);
+    return event.xproperty.time;
 }

@@ -1,6 +1,6 @@
 // What the X11 toolkit and services alike ask of Xlib, written once: catching X errors, reading
 // the 32-bit properties through which window managers and clients tell each other things, and
-// sending a request to the window manager as a message to the root window.
+// sending a request to the window manager as a message to the root window, and the server's time.
 #ifndef OSTREL_PLATFORM_X11_XLIB_HELPERS_H
 #define OSTREL_PLATFORM_X11_XLIB_HELPERS_H
 
@@ -44,5 +44,11 @@ bool longValue(Display* display, Window window, const char* name, Atom type, uns
 // Sends the window manager a request about window: a 32-bit ClientMessage of that type to the
 // root window, with up to five values, the rest 0, as the extended window manager hints ask.
 void sendToRoot(Display* display, Window window, const char* message, std::initializer_list<long> values);
+
+// The server's time now, as its events tell it: the time of a property change on a window of
+// this call's own. Requests that carry a time are judged by it (focus-stealing prevention
+// refuses what looks stale; the server ignores a focus change older than the last one), and a
+// time of 0 tells a window manager nothing.
+Time currentServerTime(Display* display);
 
 #endif
