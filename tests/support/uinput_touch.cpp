@@ -4,7 +4,7 @@
 //   uinput_touch X Y WIDTH HEIGHT PID
 // It taps once process PID has the device open (the program took it), and again at every SIGUSR1:
 // libinput drops what a device sent before it set the device up, which a tap right after the open
-// can be. It ends when that process no longer has the device open, or after two minutes.
+// can be. It ends once that process has let the device go for two seconds, or after two minutes.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/uinput.h>
@@ -148,10 +148,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     tap(x, y);
-    // Again at every SIGUSR1, until the program lets the device go.
+    // Again at every SIGUSR1, until the program lets the device go for good: libinput may close
+    // a device and open it again (as when udev tells of it once more), so a look that finds it
+    // closed is not yet the end; two seconds of it closed are.
     int tapped = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < end && openedBy(process, node)) {
+    auto lastOpen = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end &&
+           std::chrono::steady_clock::now() - lastOpen < std::chrono::seconds(2)) {
+        if (openedBy(process, node)) lastOpen = std::chrono::steady_clock::now();
         if (tapsAsked != tapped) {
             tapped = tapsAsked;
             tap(x, y);

@@ -313,7 +313,7 @@ TEST_F(Console, TouchScreenTapOpensTheMenu) {
     std::optional<Patch> face;
     for (int tap = 0; tap < 3 && !face; ++tap) {
         if (tap > 0) {
-            ASSERT_TRUE(screen.signal("USR1")) << screen.output();
+            ASSERT_TRUE(screen.signal("USR1")) << screen.output() << "\nthe program said:\n" << program.output();
         }
         face = waitForFace(100 * 30, 20);
     }
