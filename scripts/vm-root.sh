@@ -56,13 +56,17 @@ make_arm64_initramfs() {
     work=$(mktemp -d)
     mkdir -p "$work/modules" "$work/root"
     local dep="$root/lib/modules/$version/modules.dep"
-    # A module's path in the kernel's tree, then those it needs first.
+    # A module's path in the kernel's tree, then those it needs first. Debian 13 keeps its modules
+    # compressed (NAME.ko.xz), which the kernel takes as they are.
     add_module() {
-        local path needs
-        path=$(awk -F: -v name="/$1.ko" 'index($1, name) > 0 && index($1, name) == length($1) - length(name) + 1 {print $1; exit}' "$dep")
+        local path needs suffix
+        for suffix in .ko .ko.xz .ko.zst .ko.gz; do
+            path=$(awk -F: -v name="/$1$suffix" 'index($1, name) > 0 && index($1, name) == length($1) - length(name) + 1 {print $1; exit}' "$dep")
+            [ -z "$path" ] || break
+        done
         [ -n "$path" ] || return 0
         needs=$(awk -F: -v path="$path" '$1 == path {print $2; exit}' "$dep")
-        for need in $needs; do add_module "$(basename "$need" .ko)"; done
+        for need in $needs; do need=${need##*/}; add_module "${need%%.ko*}"; done
         case " $order " in *" $path "*) ;; *) order="$order $path" ;; esac
     }
     for module in virtio_pci virtio_mmio 9pnet_virtio 9p; do add_module "$module"; done
@@ -88,7 +92,9 @@ int main(void) {
         char path[512];
         snprintf(path, sizeof path, "/modules/%s", names[i]->d_name);
         int module = open(path, O_RDONLY | O_CLOEXEC);
-        if (module >= 0) syscall(SYS_finit_module, module, "", 0), close(module);
+        /* A compressed module is the kernel's to unpack (MODULE_INIT_COMPRESSED_FILE). */
+        int compressed = strstr(names[i]->d_name, ".ko.") != NULL;
+        if (module >= 0) syscall(SYS_finit_module, module, "", compressed ? 4 : 0), close(module);
     }
     /* The share's device may come a moment after its driver: a minute at most. */
     int tries = 0;
