@@ -515,11 +515,12 @@ WindowManager::WindowManager(const WindowManagerKind& kind, const VirtualScreen&
         const std::string given = expand(*word, home_, width, height, settings, screen.name());
         if (!given.empty()) arguments.push_back(given);
     }
-    // A HOME of its own for what it writes; and no accessibility bus, which a GTK window manager
+    // A HOME of its own for what it writes, and for its temporary files too (fvwm3 1.1's module
+    // sockets would otherwise stay in /tmp); and no accessibility bus, which a GTK window manager
     // would otherwise start, to outlive it.
     program_ = program;
     arguments_ = arguments;
-    environment_ = {"HOME=" + home_, "NO_AT_BRIDGE=1", "XDG_RUNTIME_DIR=" + runtime};
+    environment_ = {"HOME=" + home_, "TMPDIR=" + home_, "NO_AT_BRIDGE=1", "XDG_RUNTIME_DIR=" + runtime};
     process_ = std::make_unique<Process>(program_, arguments_, screen.name(), environment_);
 
     if (kind.runs == Runs::onTheScreen) {
