@@ -332,22 +332,6 @@ bool started(const WindowManagerKind& kind, Display* display) {
     return false;
 }
 
-// The window the root's _NET_SUPPORTING_WM_CHECK names, or 0.
-Window supportingCheckWindow(Display* display) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    Window check = 0;
-    if (XGetWindowProperty(display, DefaultRootWindow(display),
-                           XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        data != nullptr && count == 1) {
-        check = *reinterpret_cast<Window*>(data);
-    }
-    if (data != nullptr) XFree(data);
-    return check;
-}
 
 void collectWhere(Display* display, Window window, const std::function<bool(Window)>& wanted,
                   std::vector<Window>* found) {
@@ -406,6 +390,22 @@ void restPointerAt(Display* screen, int width, int height, bool first) {
 }
 
 }  // namespace
+
+Window supportingCheckWindow(Display* display) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    Window check = 0;
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && count == 1) {
+        check = *reinterpret_cast<Window*>(data);
+    }
+    if (data != nullptr) XFree(data);
+    return check;
+}
 
 int screenWidthFor(const WindowManagerKind& kind, int width) {
     return kind.runs == Runs::asACompositor ? width + 16 : width;

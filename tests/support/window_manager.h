@@ -222,6 +222,9 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> previousEnvironment_;
 };
 
+// The window the root's _NET_SUPPORTING_WM_CHECK names, or 0.
+Window supportingCheckWindow(Display* display);
+
 // True while some client holds the root window's substructure redirect, as a window manager does.
 bool windowManagerHoldsRoot(const std::string& displayName);
 

@@ -217,23 +217,6 @@ protected:
     ProgramFolder folder;
 };
 
-// The window _NET_SUPPORTING_WM_CHECK on the root names, or 0.
-Window supportingCheck(Display* display) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    Window check = 0;
-    if (XGetWindowProperty(display, DefaultRootWindow(display),
-                           XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        data != nullptr && count == 1) {
-        check = *reinterpret_cast<Window*>(data);
-    }
-    if (data != nullptr) XFree(data);
-    return check;
-}
-
 // Whether window is inside ancestor, or is it.
 bool isInside(Display* display, Window window, Window ancestor) {
     while (window != 0) {
@@ -274,7 +257,7 @@ class FreedesktopDesktop : public Desktop {};
 // window manager's check on the root as it was, so that programs started later still know they
 // have one.
 TEST_P(Desktop, PictureCoversTheScreenExactly) {
-    const Window check = supportingCheck(clients());
+    const Window check = supportingCheckWindow(clients());
     ASSERT_EQ(check != 0, manager->kind().freedesktop) << "the window manager's check";
     std::unique_ptr<Process> program;
     const Window window = start(&program);
@@ -284,7 +267,7 @@ TEST_P(Desktop, PictureCoversTheScreenExactly) {
         << "the screen is not the scene at any offset; " << report;
     EXPECT_TRUE(coversTheScreen(clients(), window, screenWidth, screenHeight));
     EXPECT_TRUE(program->running()) << program->output();
-    EXPECT_EQ(supportingCheck(clients()), check) << "the window manager's check is gone";
+    EXPECT_EQ(supportingCheckWindow(clients()), check) << "the window manager's check is gone";
 }
 
 // Once the picture shows, the keys go to the program: the Up key, pressed with the pointer
