@@ -463,14 +463,21 @@ TEST_P(SecondStartWithBox, BringsTheFirstsBoxAlongAboveItsWindow) {
     pressKey(screen.display(), XK_Return);
     EXPECT_TRUE(first.waitForOutput("Error: Error loading textures", patience))
         << "the box did not take Return:\n" << first.output();
+    // The next box comes where the first was, under the pointer; a compositor draws the pointer
+    // into its picture, over the box's drawing, so there it goes back to rest first.
+    manager->restPointer();
     const Window next = waitForBox(first);
     if (next != 0) {
         std::optional<Geometry> nextAt;
-        waitUntil(patience, [&] {
+        const bool nextInFront = waitUntil(patience, [&] {
             nextAt = onTheScreen() ? std::optional<Geometry>(onScreen(display(), next))
                                    : whereShown(display(), next, screen.display(), screenWidth, screenHeight);
             return nextAt.has_value() && takesTheKeys(next);
         });
+        EXPECT_TRUE(nextInFront) << (nextAt ? "the next box does not hold the keys: they go to 0x"
+                                            : "the next box is nowhere on the screen; the keys go to 0x")
+                                 << std::hex << focusedWindow(display()) << ", the box is 0x" << next
+                                 << "\n" << describeWindows(display());
         if (nextAt) movePointer(screen.display(), nextAt->x + nextAt->width / 2, nextAt->y + nextAt->height / 2);
         pressKey(screen.display(), XK_Return);
     }
