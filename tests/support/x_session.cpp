@@ -9,6 +9,7 @@
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,19 @@ namespace {
 
 int ignoreErrors(Display*, XErrorEvent*) {
     return 0;
+}
+
+// The end of what a file with no name holds, for a failure message.
+std::string lastWords(int file) {
+    std::string words;
+    char chunk[4096];
+    ssize_t got;
+    off_t at = 0;
+    while ((got = pread(file, chunk, sizeof chunk, at)) > 0) {
+        words.append(chunk, static_cast<size_t>(got));
+        at += got;
+    }
+    return words.size() > 2000 ? words.substr(words.size() - 2000) : words;
 }
 
 }  // namespace
@@ -46,44 +60,46 @@ VirtualScreen::VirtualScreen(int width, int height, const std::vector<std::strin
         if (pipe2(ready, O_CLOEXEC) != 0) {
             throw std::system_error(errno, std::generic_category(), "pipe2");
         }
-        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (quiet < 0) {
+        // What the server says goes into a file with no name, read only when it fails.
+        const int said = memfd_create("Xvfb", MFD_CLOEXEC);
+        if (said < 0) {
             const int error = errno;
             close(ready[0]);
             close(ready[1]);
-            throw std::system_error(error, std::generic_category(), "open /dev/null");
+            throw std::system_error(error, std::generic_category(), "memfd_create");
         }
         try {
             std::vector<std::string> command = {"Xvfb", name, "-displayfd", "3", "-screen", "0",
                                                 screen, "-nolisten", "tcp", "-noreset"};
             command.insert(command.end(), serverOptions.begin(), serverOptions.end());
-            server_.emplace(command, environment, quiet, ready[1]);
+            server_.emplace(command, environment, said, ready[1]);
         } catch (...) {
             close(ready[0]);
             close(ready[1]);
-            close(quiet);
+            close(said);
             throw;
         }
-        close(quiet);
         close(ready[1]);
         char answer[32] = {0};
         ssize_t got;
         while ((got = read(ready[0], answer, sizeof answer - 1)) < 0 && errno == EINTR) {
         }
         close(ready[0]);
-        if (got <= 0) {
+        if (got > 0) {
+            name_ = name;
+            display_ = XOpenDisplay(name_.c_str());
+        }
+        if (display_ == nullptr) {
             // A server that found the number taken (by a server of another file system's /tmp,
             // whose socket names it shares) may leave its socket behind.
+            server_->waitExit(got > 0 ? 0 : 5);
+            problem_ += "Xvfb " + name + (got > 0 ? " took no connection (" : " never became ready (") +
+                        server_->state() + "); it said:\n" + lastWords(said);
             server_.reset();
             removeServerLeftovers(name);
-            continue;
+            name_.clear();
         }
-        name_ = name;
-        display_ = XOpenDisplay(name_.c_str());
-        if (display_ == nullptr) {
-            server_.reset();
-            removeServerLeftovers(name);
-        }
+        close(said);
     }
     if (display_ != nullptr) XSetErrorHandler(ignoreErrors);
 }

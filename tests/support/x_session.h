@@ -33,6 +33,8 @@ public:
     VirtualScreen& operator=(const VirtualScreen&) = delete;
 
     bool ok() const { return display_ != nullptr; }
+    // Why there is no server, when there is none: what each try's Xvfb did and said.
+    const std::string& problem() const { return problem_; }
     const std::string& name() const { return name_; }
     Display* display() const { return display_; }
     int width() const { return width_; }
@@ -42,6 +44,7 @@ private:
     int width_, height_;
     std::optional<Child> server_;
     std::string name_;
+    std::string problem_;
     Display* display_ = nullptr;
 };
 

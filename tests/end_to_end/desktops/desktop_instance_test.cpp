@@ -175,7 +175,7 @@ void activate(Display* display, Window window) {
 class SecondStart : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        ASSERT_TRUE(screen.ok()) << "no Xvfb:\n" << screen.problem();
         // sway brings a window forward on request only when told to, as the README says.
         WindowManagerSettings settings;
         settings.focusOnActivation = true;
@@ -570,7 +570,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SecondStartAcrossDesktops,
 class WindowServices : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        ASSERT_TRUE(screen.ok()) << "no Xvfb:\n" << screen.problem();
         // The services open the display the environment names, as the program's do.
         ASSERT_EQ(setenv("DISPLAY", screen.name().c_str(), 1), 0);
     }

@@ -152,7 +152,7 @@ CoverSeen lookForCover(Display* screen) {
 class Desktop : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        ASSERT_TRUE(screen.ok()) << "no Xvfb:\n" << screen.problem();
         manager = std::make_unique<WindowManager>(windowManagerKind(GetParam()), screen,
                                                   screenWidth, screenHeight);
         ASSERT_TRUE(manager->ok()) << GetParam() << " did not take the screen:\n"
@@ -247,6 +247,26 @@ bool focusIsIn(Display* display, Window window) {
     }
     if (focus <= PointerRoot) return false;
     return isInside(display, focus, window) || isInside(display, window, focus);
+}
+
+// Whether the window manager has taken the window in, shown or not (i3 keeps windows unmapped
+// behind a full-screen one): it has framed it, or given it a WM_STATE.
+bool managed(Display* display, Window window) {
+    Window root, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
+    if (children != nullptr) XFree(children);
+    if (parent != root) return true;
+    const Atom state = XInternAtom(display, "WM_STATE", False);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display, window, state, 0, 2, False, state, &type, &format,
+                                          &items, &after, &data) == Success &&
+                       type == state && items >= 1;
+    if (data != nullptr) XFree(data);
+    return found;
 }
 
 // Window managers that follow the freedesktop conventions honour a full-screen request.
@@ -388,18 +408,22 @@ TEST_P(FreedesktopDesktop, FullScreenComesBackAfterAnotherWindowWasFocused) {
 
     const Window cover = createCover(clients(), {40, 150, 160, 120});
     CoverSeen seen;
-    // Focused by hand: clicked where it shows, or chosen with the window manager's own command.
-    const bool shown = waitUntil(10, [&] {
-        seen = lookForCover(screen.display());
-        return seen.coverPixels > 0;
-    });
-    if (shown || !onTheScreen()) {
+    // Focused by hand: clicked where it shows, or chosen as a pager or with the window manager's
+    // own command once the window manager has mapped it. Most window managers keep the
+    // full-screen window in front of a new window, so there it shows only once focused.
+    if (manager->kind().focusByHand == FocusByHand::byAClick) {
+        ASSERT_TRUE(waitUntil(patience, [&] {
+            seen = lookForCover(screen.display());
+            return seen.coverPixels > 0;
+        })) << "the other window never showed where a click could reach it";
         ASSERT_TRUE(manager->focusByHand(cover, seen.box.x + seen.box.width / 2,
                                          seen.box.y + seen.box.height / 2));
     } else {
+        ASSERT_TRUE(waitUntil(patience, [&] { return managed(clients(), cover); }))
+            << GetParam() << " never took the other window in:\n" << describeWindows(clients());
         ASSERT_TRUE(manager->focusByHand(cover, 0, 0));
     }
-    ASSERT_TRUE(waitUntil(10, [&] {
+    ASSERT_TRUE(waitUntil(patience, [&] {
         seen = lookForCover(screen.display());
         return seen.coverPixels > 0 && seen.elsewhere.has_value();
     })) << "the other window never showed";
@@ -644,7 +668,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, ReplacedDesktop,
 class BareServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        ASSERT_TRUE(screen.ok()) << "no Xvfb:\n" << screen.problem();
         folder.placeImages(frameBase(), frameOverlay());
     }
 

@@ -198,7 +198,7 @@ int runsOfOtherSizes(const Pixels& pixels, const Geometry& at, int dot, std::str
 class Wayland : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        ASSERT_TRUE(screen.ok()) << "no Xvfb:\n" << screen.problem();
         WindowManagerSettings settings;
         settings.xwayland = false;
         settings.scale = GetParam().scale;
@@ -887,7 +887,7 @@ namespace {
 class WaylandBesideX11 : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        ASSERT_TRUE(screen.ok()) << "no Xvfb:\n" << screen.problem();
         manager = std::make_unique<WindowManager>(windowManagerKind("weston"), screen, logicalWidth,
                                                   logicalHeight);
         ASSERT_TRUE(manager->ok()) << "weston did not start:\n" << manager->problem();

@@ -109,7 +109,7 @@ std::vector<uint8_t> windowIcon(Display* display, Window window, int side) {
 
 TEST(WindowsExecutable, CarriesItsManifestVersionAndTheProgramsIcon) {
     VirtualScreen screen(240, 320);
-    ASSERT_TRUE(screen.ok()) << "no Xvfb";
+    ASSERT_TRUE(screen.ok()) << "no Xvfb:\n" << screen.problem();
     WinePrefix prefix;
     ASSERT_TRUE(prefix.ok()) << prefix.problem();
     WindowsFolder folder;

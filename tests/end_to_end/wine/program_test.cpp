@@ -40,7 +40,7 @@ size_t ostrelWindows(Display* display) {
 class WindowsProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        ASSERT_TRUE(screen.ok()) << "no Xvfb:\n" << screen.problem();
         ASSERT_TRUE(prefix.ok()) << prefix.problem();
         folder.placeImages(frameBase(), frameOverlay());
     }
@@ -590,7 +590,7 @@ TEST_F(WindowsProgram, AFolderNameOutsideTheCodePageCannotBeOpened) {
 // covers the display again and the picture is drawn for the new size.
 TEST(WindowsProgramOnADesktop, FollowsTheDisplaysResolutionWithTheScene) {
     VirtualScreen screen(400, 400);  // room for every desktop size below
-    ASSERT_TRUE(screen.ok()) << "no Xvfb";
+    ASSERT_TRUE(screen.ok()) << "no Xvfb:\n" << screen.problem();
     WinePrefix prefix;
     ASSERT_TRUE(prefix.ok()) << prefix.problem();
     ASSERT_EQ(prefix.setRegistry("HKCU\\Software\\Wine\\Explorer", "Desktop", "REG_SZ", "Default"), "");
@@ -659,7 +659,7 @@ TEST(WindowsProgramOnADesktop, FollowsTheDisplaysResolutionWithTheScene) {
 // screen and shows the same picture as at 100 %.
 TEST(WindowsProgramAtHighDpi, CoversTheScreenWithTheSameFrame) {
     VirtualScreen screen(screenWidth, screenHeight);
-    ASSERT_TRUE(screen.ok()) << "no Xvfb";
+    ASSERT_TRUE(screen.ok()) << "no Xvfb:\n" << screen.problem();
     WinePrefix prefix;
     ASSERT_TRUE(prefix.ok()) << prefix.problem();
     ASSERT_EQ(prefix.setRegistry("HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD", "144"), "");
@@ -687,7 +687,7 @@ TEST(WindowsProgramAtHighDpi, CoversTheScreenWithTheSameFrame) {
 // program, then exit code 1.
 TEST(WindowsProgramWithoutGl, ShowsTheToolkitsBoxAndExitsOne) {
     ScreenWithoutGl screen(screenWidth, screenHeight);
-    ASSERT_TRUE(screen.ok()) << "no Xvfb";
+    ASSERT_TRUE(screen.ok()) << "no Xvfb:\n" << screen.problem();
     WinePrefix prefix;
     ASSERT_TRUE(prefix.ok()) << prefix.problem();
     WindowsFolder folder;

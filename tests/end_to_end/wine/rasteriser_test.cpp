@@ -107,7 +107,7 @@ TEST(WindowsRasteriser, DrawsWithTheLinuxBuildsThreadsOrTheUsersFreeOnEveryCore)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
         VirtualScreen screen(row.width, row.height);
-        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        ASSERT_TRUE(screen.ok()) << "no Xvfb:\n" << screen.problem();
         // A prefix of the row's own: wine's desktop, which stays with its server, knows the
         // screen it started on.
         WinePrefix prefix;

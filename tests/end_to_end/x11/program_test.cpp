@@ -45,7 +45,7 @@ const int screenHeight = 320;
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        ASSERT_TRUE(screen.ok()) << "no Xvfb:\n" << screen.problem();
         folder.placeImages(frameBase(), frameOverlay());
     }
 
@@ -272,7 +272,7 @@ TEST_F(Program, MesaDrawsWithAThreadForEveryFourTilesUnlessTheUserSaysOtherwise)
         SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height) + ", LP_NUM_THREADS " +
                      (row.users ? row.users : "unset"));
         VirtualScreen own(row.width, row.height);
-        ASSERT_TRUE(own.ok()) << "no Xvfb";
+        ASSERT_TRUE(own.ok()) << "no Xvfb:\n" << own.problem();
         Process program(folder.program(), {}, own.name(),
                         {row.users ? std::string("LP_NUM_THREADS=") + row.users : std::string("LP_NUM_THREADS")});
         const std::optional<Window> window = waitForWindowOfClass(own.display(), "GLUT|ES", 20);
@@ -1099,7 +1099,7 @@ TEST_F(Program, WindowHasRgbColourABackBufferAndADepthBuffer) {
 class WithoutGlx : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(screen.ok()) << "no Xvfb";
+        ASSERT_TRUE(screen.ok()) << "no Xvfb:\n" << screen.problem();
         folder.placeImages(frameBase(), frameOverlay());
     }
 
