@@ -59,6 +59,7 @@ public:
     ScreenWithoutGl(int width, int height) : screen_(width, height, {"-extension", "GLX"}) {}
 
     bool ok() const { return screen_.ok(); }
+    const std::string& problem() const { return screen_.problem(); }
     const std::string& name() const { return screen_.name(); }
     Display* display() const { return screen_.display(); }
 
