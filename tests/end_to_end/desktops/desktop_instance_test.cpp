@@ -451,9 +451,15 @@ TEST_P(SecondStartWithBox, BringsTheFirstsBoxAlongAboveItsWindow) {
         }
     }
     if (freedesktop() && onTheScreen() && supports(display(), "_NET_CLIENT_LIST_STACKING")) {
-        const std::vector<Window> stacking = stackingClients(display());
-        EXPECT_GT(indexIn(stacking, box), indexIn(stacking, window))
-            << "the window manager stacks the window above its box";
+        // The window manager writes its list down after it has restacked the windows (awesome at
+        // the end of its next pass), and would restack them by the list.
+        std::vector<Window> stacking;
+        const bool listed = waitUntil(patience, [&] {
+            stacking = stackingClients(display());
+            return indexIn(stacking, box) > indexIn(stacking, window);
+        });
+        EXPECT_TRUE(listed) << "the window manager stacks the window above its box: the box at "
+                            << indexIn(stacking, box) << ", the window at " << indexIn(stacking, window);
     }
 
     // The box takes the Return key as its OK, then the next box, and the program ends.

@@ -239,7 +239,8 @@ TEST_F(WindowsProgram, StartsAtOnceMakeOneWindow) {
     int twoWindows = 0;
     for (int round = 1; round <= rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const std::unique_ptr<Process> programs[2] = {start(folder), start(folder)};
+        // Each started by the probe, which tells the exit code as Windows has it.
+        const std::unique_ptr<Process> programs[2] = {startThroughProbe(folder), startThroughProbe(folder)};
         std::vector<Process*> running;
         const bool oneLeft = waitUntil(startSeconds, [&] {
             running.clear();
@@ -252,7 +253,7 @@ TEST_F(WindowsProgram, StartsAtOnceMakeOneWindow) {
                              << ostrelWindows(screen.display()) << " windows titled Ostrel";
         for (const auto& program : programs) {
             if (program->running()) continue;
-            EXPECT_EQ(program->waitExit(0), std::optional<int>(0)) << program->output();
+            EXPECT_EQ(exitCode(*program, 0), std::optional<int>(0)) << program->output();
         }
         const size_t windows = ostrelWindows(screen.display());
         if (windows > 1) ++twoWindows;
@@ -270,7 +271,7 @@ TEST_F(WindowsProgram, StartsAtOnceMakeOneWindow) {
             })) << "a closed window's program does not end";
         }
         for (Process* program : running) {
-            EXPECT_EQ(program->waitExit(0), std::optional<int>(0)) << program->output();
+            EXPECT_EQ(exitCode(*program, 0), std::optional<int>(0)) << program->output();
         }
         ASSERT_TRUE(waitUntil(10, [&] { return ostrelWindows(screen.display()) == 0; }));
     }
