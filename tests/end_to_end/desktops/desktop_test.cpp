@@ -68,6 +68,7 @@ std::optional<Window> waitForProgramWindow(Display* display, double seconds) {
 // its border.
 struct MenuInk {
     int light = 0, dark = 0, inside = 0;
+    int grey = 0, white = 0;  // of the light: an unlit entry's background, a lit one's
 };
 
 MenuInk inkOf(const Pixels& pixels) {
@@ -78,6 +79,8 @@ MenuInk inkOf(const Pixels& pixels) {
             const int brightness = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
             ++ink.inside;
             if (brightness >= 128) ++ink.light;
+            if (brightness >= 128 && brightness < 224) ++ink.grey;
+            if (brightness >= 224) ++ink.white;
             if (brightness < 64) ++ink.dark;
         }
     }
@@ -194,7 +197,8 @@ protected:
     // The menu's ink where the screen shows it, and in the menu's own drawing.
     std::string describeInk(Window menu, const std::optional<Geometry>& shown) {
         const auto describe = [](const MenuInk& ink) {
-            return std::to_string(ink.light) + " light and " + std::to_string(ink.dark) +
+            return std::to_string(ink.light) + " light (" + std::to_string(ink.grey) + " grey, " +
+                   std::to_string(ink.white) + " white) and " + std::to_string(ink.dark) +
                    " dark of " + std::to_string(ink.inside) + " pixels inside its border";
         };
         const Geometry size = geometry(clients(), menu);
@@ -516,11 +520,13 @@ TEST_P(Desktop, QuitQuitsAfterThePointerLeftTheMenuAndCameBack) {
         return shown && readable(menuInk(screen.display(), *shown));
     })) << "the menu never showed its label: " << describeInk(*menu, shown);
     const Geometry at = *shown;
-    const auto entry = [&] {
-        return pixelsOf(screen.display(), DefaultRootWindow(screen.display()), at.x, at.y, at.width,
-                        at.height).rgb;
+    // Told by what the entry shows, not by a copy of its first picture, which a busy machine may
+    // take before the menu is drawn whole, and which the pointer a compositor draws over the
+    // entry changes too: most of an unlit entry is its grey, most of a lit one white.
+    const auto entryIs = [&](bool lit) {
+        const MenuInk ink = menuInk(screen.display(), at);
+        return ink.inside > 0 && (lit ? ink.white : ink.grey) * 2 >= ink.inside;
     };
-    const std::vector<unsigned long> unlit = entry();
     const int entryX = at.x + at.width / 2, entryY = at.y + at.height / 2;
     const char* const steps[] = {"onto the entry", "off the menu", "back onto the entry"};
     for (const char* step : steps) {
@@ -528,8 +534,8 @@ TEST_P(Desktop, QuitQuitsAfterThePointerLeftTheMenuAndCameBack) {
         const bool off = std::string(step) == "off the menu";
         // Off: below the menu, on the picture.
         movePointer(screen.display(), entryX, off ? at.y + at.height + 30 : entryY);
-        EXPECT_TRUE(waitUntil(patience, [&] { return (entry() == unlit) == off; }))
-            << (off ? "the entry stays lit" : "the entry does not light up");
+        EXPECT_TRUE(waitUntil(patience, [&] { return entryIs(!off); }))
+            << (off ? "the entry stays lit: " : "the entry does not light up: ") << describeInk(*menu, shown);
     }
     manager->click(entryX, entryY);
     expectCleanExit(*program, 0);
