@@ -6,7 +6,7 @@
 //   kms_bench ROUNDS SECONDS OUT-FOLDER PROBE BASE-IMAGE OVERLAY-IMAGE
 // writes OUT-FOLDER/kms-program and OUT-FOLDER/kms-plain (the probe's lines, one a round) and
 // OUT-FOLDER/load-kms (this machine's 1-minute load average at every round) and OUT-FOLDER/api-plain
-// (the API the plain program draws through, as it says, the program's choice). Exits 1, saying why,
+// (the API the plain program says it draws through, the one the program takes). Exits 1, saying why,
 // when the machine does not boot or a launch draws nothing.
 #include <cstdio>
 #include <exception>
@@ -51,7 +51,7 @@ struct Failure {};
 // One launch in the folder given: until its first frame, then seconds of frames; its probe line
 // appended to out (or nothing kept, for a warm-up). What it said is returned.
 std::string launch(VirtualMachine& machine, const std::string& contender, const std::string& folder,
-            const std::string& probe, double seconds, const std::string& out) {
+                   const std::string& probe, double seconds, const std::string& out) {
     const std::string marker = folder + "/first-frame", line = folder + "/probe.out";
     const std::string executable = contender == "program" ? "./ostrel" : "./plain_kms";
     machine.run("rm -f " + marker + " " + line, exitPatience);

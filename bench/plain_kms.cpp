@@ -2,8 +2,8 @@
 // against: the same scene (the program's own texture loader, scene and overlay scroll) drawn the
 // way an ordinary EGL-on-GBM program draws it, at the first connected display's preferred mode,
 // each frame shown by a page flip at the next vertical blank. SIGTERM ends it (and puts the
-// display's previous mode back); so does a failure, with a line on standard error. It runs from
-// the folder that holds the two images.
+// display's previous mode back); so does a failure, with a line on standard error. It names the
+// API it draws through on standard error too. It runs from the folder that holds the two images.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
