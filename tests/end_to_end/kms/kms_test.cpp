@@ -427,9 +427,16 @@ TEST_F(HandheldConsole, MesaDrawsWithAThreadForEveryFourTilesUnlessTheUserSaysOt
         const std::string environment =
             row.users ? std::string("env LP_NUM_THREADS=") + row.users + " " : "env -u LP_NUM_THREADS ";
         GuestCommand& program = startProgram(row.users ? "threads-set" : "threads", true, true, environment);
-        expectScene(program);
+        // Every row runs: one whose program shows no scene ends it and goes on to the next.
+        std::string report;
+        if (waitForScene(scenePatience, &report, -1, &program) < 0) {
+            ADD_FAILURE() << "the screen does not show the scene; " << report << "\nthe program said:\n"
+                          << program.output() << "\nthe machine:\n" << machine->console();
+            program.signal("KILL");
+            program.waitExit(exitPatience);
+            continue;
+        }
         const int pid = program.pid();
-        ASSERT_GT(pid, 0) << program.output();
         const std::string count = "grep -ls '^llvmpipe-' /proc/" + std::to_string(pid) + "/task/*/comm | wc -l";
         int threads = -1;
         std::string listed;
@@ -441,7 +448,7 @@ TEST_F(HandheldConsole, MesaDrawsWithAThreadForEveryFourTilesUnlessTheUserSaysOt
         });
         EXPECT_EQ(threads, row.expected) << cores << " cores, " << tiles << " tiles; the machine listed: "
                                          << listed << "\nthe program said:\n" << program.output();
-        ASSERT_TRUE(machine->key("up"));
+        EXPECT_TRUE(machine->key("up"));
         expectExit(program, 0);
         EXPECT_EQ(waitForConsole(exitPatience), "");
     }
