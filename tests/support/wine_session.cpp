@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +116,23 @@ std::string wineProgram() {
 
 std::string probeProgram() {
     return OSTREL_PROBE;
+}
+
+std::vector<std::string> throughProbe(const std::string& program,
+                                      const std::vector<std::string>& arguments) {
+    std::string path = "Z:" + program;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    std::vector<std::string> command = {probeProgram(), "run", path};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+std::optional<int> windowsExitCode(Process& probe, double seconds) {
+    if (!probe.waitExit(seconds)) return std::nullopt;
+    const std::string said = probe.output();
+    const size_t at = said.rfind("exit=");
+    if (at == std::string::npos) return std::nullopt;
+    return std::atoi(said.c_str() + at + 5);
 }
 
 std::string ProbeAnswer::operator[](const std::string& name) const {

@@ -71,6 +71,16 @@ private:
 std::string wineProgram();
 std::string probeProgram();
 
+// What wine runs for the probe to start a Windows program (a path of this machine) and, once it
+// has ended, print its exit code as Windows has it ("exit=N"): wine's server ends a process whose
+// threads are all done with SIGKILL when it takes more than a second to go, so on a busy machine
+// wine's own status for the program can be 137 where the program returned 0.
+std::vector<std::string> throughProbe(const std::string& program,
+                                      const std::vector<std::string>& arguments = {});
+// The exit code that probe said, once it has ended within the time; nothing if it has not ended
+// or could not say.
+std::optional<int> windowsExitCode(Process& probe, double seconds);
+
 // What one run of the probe printed: its exit code (nothing if it did not end), and each
 // name's values in the order printed.
 struct ProbeAnswer {

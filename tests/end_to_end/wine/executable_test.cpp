@@ -145,7 +145,7 @@ TEST(WindowsExecutable, CarriesItsManifestVersionAndTheProgramsIcon) {
 
     // The window shows it: wine hands the window class's icon to X as _NET_WM_ICON, at the
     // system's icon size, 32 x 32 at 100 %.
-    Process program(wineProgram(), {folder.program()}, screen.name(), prefix.environment());
+    Process program(wineProgram(), throughProbe(folder.program()), screen.name(), prefix.environment());
     const std::optional<Window> window = waitForWindowTitled(screen.display(), "Ostrel", 60);
     ASSERT_TRUE(window) << program.output();
     report.clear();
@@ -157,7 +157,7 @@ TEST(WindowsExecutable, CarriesItsManifestVersionAndTheProgramsIcon) {
     EXPECT_TRUE(samePicture(32, fromHex(resources["icon32-pixels"]), shown, &report))
         << "the window's icon is not the program's:\n" << report;
     EXPECT_EQ(probe(prefix, screen.name(), "close").exitCode, std::optional<int>(0));
-    EXPECT_EQ(program.waitExit(30), std::optional<int>(0)) << program.output();
+    EXPECT_EQ(windowsExitCode(program, 30), std::optional<int>(0)) << program.output();
 }
 
 }  // namespace

@@ -52,26 +52,17 @@ protected:
     }
 
     // The same, started by the probe, which says the program's exit code as Windows has it
-    // (exitCode): wine's server ends a process whose threads are all done with SIGKILL when it
-    // takes more than a second to go, so on a busy machine wine's own status can be 137 where
-    // the program returned 0.
+    // (exitCode; throughProbe says why).
     std::unique_ptr<Process> startThroughProbe(const WindowsFolder& from,
                                                const std::vector<std::string>& arguments = {}) {
-        std::string path = "Z:" + from.program();
-        std::replace(path.begin(), path.end(), '/', '\\');
-        std::vector<std::string> command = {probeProgram(), "run", path};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return std::make_unique<Process>(wineProgram(), command, screen.name(), prefix.environment());
+        return std::make_unique<Process>(wineProgram(), throughProbe(from.program(), arguments),
+                                         screen.name(), prefix.environment());
     }
 
     // The exit code of a program the probe started, once it has ended; nothing if it has not
     // ended within the time or the probe could not say.
     std::optional<int> exitCode(Process& program, double seconds) {
-        if (!program.waitExit(seconds)) return std::nullopt;
-        const std::string said = program.output();
-        const size_t at = said.rfind("exit=");
-        if (at == std::string::npos) return std::nullopt;
-        return std::atoi(said.c_str() + at + 5);
+        return windowsExitCode(program, seconds);
     }
 
     // The program's X windows go with its process, which may outlast the Windows one a moment:
@@ -598,7 +589,7 @@ TEST(WindowsProgramOnADesktop, FollowsTheDisplaysResolutionWithTheScene) {
     ASSERT_EQ(prefix.setRegistry("HKCU\\Software\\Wine\\Explorer\\Desktops", "Default", "REG_SZ", "240x320"), "");
     WindowsFolder folder;
     folder.placeImages(frameBase(), frameOverlay());
-    Process program(wineProgram(), {folder.program()}, screen.name(), prefix.environment());
+    Process program(wineProgram(), throughProbe(folder.program()), screen.name(), prefix.environment());
     // The desktop is the X window the user sees; the program's window is inside it. Wine 8 titles
     // it with the desktop's name, wine 10 plainly.
     const std::optional<Window> desktop =
@@ -653,7 +644,7 @@ TEST(WindowsProgramOnADesktop, FollowsTheDisplaysResolutionWithTheScene) {
         EXPECT_TRUE(program.running()) << program.output();
     }
     EXPECT_EQ(probe(prefix, screen.name(), "close").exitCode, std::optional<int>(0));
-    EXPECT_EQ(program.waitExit(30), std::optional<int>(0)) << program.output();
+    EXPECT_EQ(windowsExitCode(program, 30), std::optional<int>(0)) << program.output();
 }
 
 // At 150 % scaling (144 dots an inch) the window's pixels are still the screen's: it covers the
@@ -666,7 +657,7 @@ TEST(WindowsProgramAtHighDpi, CoversTheScreenWithTheSameFrame) {
     ASSERT_EQ(prefix.setRegistry("HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD", "144"), "");
     WindowsFolder folder;
     folder.placeImages(frameBase(), frameOverlay());
-    Process program(wineProgram(), {folder.program()}, screen.name(), prefix.environment());
+    Process program(wineProgram(), throughProbe(folder.program()), screen.name(), prefix.environment());
     const std::optional<Window> window = waitForWindowTitled(screen.display(), "Ostrel", startSeconds);
     ASSERT_TRUE(window) << program.output();
     const ProbeAnswer found = probe(prefix, screen.name(), "window");
@@ -681,7 +672,7 @@ TEST(WindowsProgramAtHighDpi, CoversTheScreenWithTheSameFrame) {
     std::string report;
     EXPECT_GE(waitForScene(screen.display(), *window, screenWidth, screenHeight, 20, &report), 0) << report;
     EXPECT_EQ(probe(prefix, screen.name(), "close").exitCode, std::optional<int>(0));
-    EXPECT_EQ(program.waitExit(30), std::optional<int>(0)) << program.output();
+    EXPECT_EQ(windowsExitCode(program, 30), std::optional<int>(0)) << program.output();
 }
 
 // Without OpenGL on the screen there is no pixel format: the toolkit's own box, naming the
@@ -693,7 +684,7 @@ TEST(WindowsProgramWithoutGl, ShowsTheToolkitsBoxAndExitsOne) {
     ASSERT_TRUE(prefix.ok()) << prefix.problem();
     WindowsFolder folder;
     folder.placeImages(frameBase(), frameOverlay());
-    Process program(wineProgram(), {folder.program()}, screen.name(), prefix.environment());
+    Process program(wineProgram(), throughProbe(folder.program()), screen.name(), prefix.environment());
     ProbeAnswer boxes;
     waitUntil(startSeconds, [&] {
         boxes = probe(prefix, screen.name(), "boxes");
@@ -711,7 +702,7 @@ TEST(WindowsProgramWithoutGl, ShowsTheToolkitsBoxAndExitsOne) {
     EXPECT_EQ(probe(prefix, screen.name(), "start-lock")["start-lock"], "free");
     const Rectangle ok = parseRectangle(boxes["ok"]);
     click(screen.display(), (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
-    EXPECT_EQ(program.waitExit(30), std::optional<int>(1)) << program.output();
+    EXPECT_EQ(windowsExitCode(program, 30), std::optional<int>(1)) << program.output();
 }
 
 }  // namespace
