@@ -338,10 +338,11 @@ TEST_F(Console, TermLeavesTheConsole) {
 
 // Under a seat manager (seatd), Ctrl+Alt+F2 shows the second virtual terminal: the program gives
 // the display and the input up (a key there does not reach it), and takes them back with the
-// first terminal (Ctrl+Alt+F1, which the kernel itself switches there). Not yet so: the second
-// terminal shows, but the program then ends with "cannot flip to a frame on /dev/dri/card0:
-// Permission denied", the seat's disabling never having reached it; the case waits for that.
-TEST_F(Console, DISABLED_AnotherTerminalTakesTheDisplayAndGivesItBack) {
+// first terminal (Ctrl+Alt+F1, which the kernel itself switches there). The seat manager takes
+// the devices before it tells the program, so a frame shown in between is refused: the program
+// that took that for an error ended with "cannot flip to a frame on /dev/dri/card0: Permission
+// denied".
+TEST_F(Console, AnotherTerminalTakesTheDisplayAndGivesItBack) {
     // The second terminal's picture, switched to by the kernel before any program has the seat.
     ASSERT_TRUE(machine->key("ctrl-alt-f2"));
     std::optional<Screenshot> second;
@@ -369,9 +370,20 @@ TEST_F(Console, DISABLED_AnotherTerminalTakesTheDisplayAndGivesItBack) {
     ASSERT_TRUE(machine->key("up"));
     ASSERT_TRUE(machine->key("ctrl-alt-f1"));
     std::string scene;
-    EXPECT_GE(waitForScene(scenePatience, &scene), 0) << "the program did not take the display back; "
-                                                      << scene << "\n" << program.output();
-    EXPECT_TRUE(program.running()) << "a key on another terminal reached the program\n" << program.output() << manager.output();
+    const int offset = waitForScene(scenePatience, &scene, -1, &program);
+    if (!program.running()) {
+        const std::optional<int> code = program.waitExit(exitPatience);
+        FAIL() << (code == std::optional<int>(0) ? "a key on another terminal reached the program"
+                                                 : "the program ended away from its terminal")
+               << ", exit code " << (code ? std::to_string(*code) : "none") << "\n"
+               << program.output() << manager.output();
+    }
+    ASSERT_GE(offset, 0) << "the program did not take the display back; " << scene << "\n"
+                         << program.output();
+    // Still drawing: the overlay moves on the screen taken back.
+    EXPECT_GE(waitForScene(drawingPatience, &scene, offset), 0) << "the overlay stays at offset " << offset
+                                                                << "; " << scene;
+    EXPECT_EQ(program.output(), "");
     ASSERT_TRUE(machine->key("up"));
     expectExit(program, 0);
     manager.signal("TERM");

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 
@@ -22,10 +23,14 @@ namespace {
 
 // How long the seat manager may take to give the seat at the start.
 const int seatPatienceMs = 10000;
+// How long it may take to say it took the devices, after it took them: it says so at once, but a
+// loaded machine may run it late.
+const std::chrono::seconds takingPatience(10);
 
 struct State {
     libseat* seat = nullptr;
     bool active = false;
+    unsigned departures = 0, returns = 0;
     std::map<int, int> devices;  // descriptor, the seat manager's device id
     void (*away)() = nullptr;
     void (*back)() = nullptr;
@@ -33,12 +38,14 @@ struct State {
 
 void enabled(libseat*, void*) {
     seat.active = true;
+    ++seat.returns;
     if (seat.back != nullptr) seat.back();
 }
 
 void disabled(libseat* which, void*) {
     if (seat.away != nullptr) seat.away();
     seat.active = false;
+    ++seat.departures;
     libseat_disable_seat(which);
 }
 
@@ -101,6 +108,22 @@ void setSeatHandlers(void (*away)(), void (*back)()) {
 
 bool seatActive() {
     return seat.seat == nullptr || seat.active;
+}
+
+unsigned seatReturns() {
+    return seat.returns;
+}
+
+bool seatTakenAway(int error) {
+    if (seat.seat == nullptr || (error != EACCES && error != EPERM)) return false;
+    const unsigned before = seat.departures;
+    const auto giveUp = std::chrono::steady_clock::now() + takingPatience;
+    while (seat.active && seat.departures == before && std::chrono::steady_clock::now() < giveUp) {
+        if (libseat_dispatch(seat.seat, 100) < 0) break;
+    }
+    // Gone, or gone and already back (a quick switch there and back): either way the refused
+    // call's picture is not on the screen, and the loop carries on from what the seat is now.
+    return seat.departures != before || !seat.active;
 }
 
 void switchToTerminal(int terminal) {
