@@ -384,6 +384,8 @@ TEST_F(Console, AnotherTerminalTakesTheDisplayAndGivesItBack) {
     EXPECT_GE(waitForScene(drawingPatience, &scene, offset), 0) << "the overlay stays at offset " << offset
                                                                 << "; " << scene;
     EXPECT_EQ(program.output(), "");
+    // The keyboard is the program's again.
+    SCOPED_TRACE("Up on the terminal taken back");
     ASSERT_TRUE(machine->key("up"));
     expectExit(program, 0);
     manager.signal("TERM");
