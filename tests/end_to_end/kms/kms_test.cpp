@@ -193,6 +193,34 @@ protected:
         return holder;
     }
 
+    // The second virtual terminal's picture, switched to by the kernel before any program has
+    // the seat, and back to the first; then a seat manager (seatd), which hands the devices to
+    // the programs started from here on and switches terminals for them.
+    GuestCommand& startSeatManager(std::optional<Screenshot>* second) {
+        EXPECT_TRUE(machine->key("ctrl-alt-f2"));
+        EXPECT_TRUE(waitUntil(drawingPatience, [&] {
+            *second = machine->screen();
+            return *second && !differences(**consoleBefore, **second).empty();
+        })) << "the kernel did not show the second terminal";
+        EXPECT_TRUE(machine->key("ctrl-alt-f1"));
+        EXPECT_EQ(waitForConsole(drawingPatience), "");
+        GuestCommand& manager = start("exec seatd -g video");
+        EXPECT_EQ(machine->run("timeout 60 sh -c 'until [ -S /run/seatd.sock ]; do sleep 0.05; done'",
+                               exitPatience), std::optional<int>(0)) << manager.output();
+        return manager;
+    }
+
+    // Empty once the screen shows exactly that picture; else how it differs.
+    std::string waitForPicture(const Screenshot& expected, double seconds) {
+        std::string report = "no screen";
+        waitUntil(seconds, [&] {
+            const std::optional<Screenshot> shot = machine->screen();
+            if (shot) report = differences(expected, *shot);
+            return shot && report.empty();
+        });
+        return report;
+    }
+
     void expectExit(GuestCommand& program, int code) {
         EXPECT_EQ(program.waitExit(exitPatience), std::optional<int>(code)) << program.output();
         EXPECT_EQ(sanitizerReport(program.output()), "");
@@ -343,30 +371,14 @@ TEST_F(Console, TermLeavesTheConsole) {
 // that took that for an error ended with "cannot flip to a frame on /dev/dri/card0: Permission
 // denied".
 TEST_F(Console, AnotherTerminalTakesTheDisplayAndGivesItBack) {
-    // The second terminal's picture, switched to by the kernel before any program has the seat.
-    ASSERT_TRUE(machine->key("ctrl-alt-f2"));
     std::optional<Screenshot> second;
-    ASSERT_TRUE(waitUntil(drawingPatience, [&] {
-        second = machine->screen();
-        return second && !differences(**consoleBefore, *second).empty();
-    })) << "the kernel did not show the second terminal";
-    ASSERT_TRUE(machine->key("ctrl-alt-f1"));
-    ASSERT_EQ(waitForConsole(drawingPatience), "");
-
-    GuestCommand& manager = start("exec seatd -g video");
-    ASSERT_EQ(machine->run("timeout 60 sh -c 'until [ -S /run/seatd.sock ]; do sleep 0.05; done'",
-                           exitPatience), std::optional<int>(0)) << manager.output();
+    GuestCommand& manager = startSeatManager(&second);
+    ASSERT_FALSE(HasFailure());
     GuestCommand& program = startProgram("terminals");
     expectScene(program);
     ASSERT_TRUE(machine->key("ctrl-alt-f2"));
-    std::string report = "no screen";
-    const bool away = waitUntil(drawingPatience, [&] {
-        const std::optional<Screenshot> shot = machine->screen();
-        if (shot) report = differences(*second, *shot);
-        return shot && report.empty();
-    });
-    ASSERT_TRUE(away) << "the second terminal does not show: " << report << "\n" << program.output()
-                      << manager.output();
+    const std::string away = waitForPicture(*second, drawingPatience);
+    ASSERT_EQ(away, "") << "the second terminal does not show\n" << program.output() << manager.output();
     ASSERT_TRUE(machine->key("up"));
     ASSERT_TRUE(machine->key("ctrl-alt-f1"));
     std::string scene;
@@ -388,6 +400,31 @@ TEST_F(Console, AnotherTerminalTakesTheDisplayAndGivesItBack) {
     SCOPED_TRACE("Up on the terminal taken back");
     ASSERT_TRUE(machine->key("up"));
     expectExit(program, 0);
+    manager.signal("TERM");
+    EXPECT_EQ(waitForConsole(exitPatience), "");
+}
+
+// A box waits for its answer on another terminal and back: it shows again, exactly as it was,
+// and Enter there answers it.
+TEST_F(Console, AnotherTerminalAndBackShowsTheBoxAgain) {
+    std::optional<Screenshot> second;
+    GuestCommand& manager = startSeatManager(&second);
+    ASSERT_FALSE(HasFailure());
+    GuestCommand& program = startProgram("box-terminals", true, false);
+    ASSERT_TRUE(waitForFace(200 * 100)) << "no box on the screen\n" << program.output();
+    const std::optional<Screenshot> box = machine->screen();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(machine->key("ctrl-alt-f2"));
+    ASSERT_EQ(waitForPicture(*second, drawingPatience), "") << "the second terminal does not show\n"
+                                                            << program.output() << manager.output();
+    ASSERT_TRUE(machine->key("ctrl-alt-f1"));
+    EXPECT_EQ(waitForPicture(*box, drawingPatience), "") << "the box did not come back\n"
+                                                         << program.output() << manager.output();
+    ASSERT_TRUE(program.running()) << program.output();
+    ASSERT_TRUE(machine->key("ret"));
+    EXPECT_TRUE(program.waitForOutput("Error: Error loading textures", exitPatience)) << program.output();
+    ASSERT_TRUE(machine->key("ret"));
+    expectExit(program, 1);
     manager.signal("TERM");
     EXPECT_EQ(waitForConsole(exitPatience), "");
 }
