@@ -195,7 +195,9 @@ protected:
 
     // The second virtual terminal's picture, switched to by the kernel before any program has
     // the seat, and back to the first; then a seat manager (seatd), which hands the devices to
-    // the programs started from here on and switches terminals for them.
+    // the programs started from here on and switches terminals for them. Its socket stays root's,
+    // whose the programs are: the arm64 machine's root, unpacked without maintainer scripts, has
+    // no group file to name another owner from.
     GuestCommand& startSeatManager(std::optional<Screenshot>* second) {
         EXPECT_TRUE(machine->key("ctrl-alt-f2"));
         EXPECT_TRUE(waitUntil(drawingPatience, [&] {
@@ -204,7 +206,7 @@ protected:
         })) << "the kernel did not show the second terminal";
         EXPECT_TRUE(machine->key("ctrl-alt-f1"));
         EXPECT_EQ(waitForConsole(drawingPatience), "");
-        GuestCommand& manager = start("exec seatd -g video");
+        GuestCommand& manager = start("exec seatd");
         EXPECT_EQ(machine->run("timeout 60 sh -c 'until [ -S /run/seatd.sock ]; do sleep 0.05; done'",
                                exitPatience), std::optional<int>(0)) << manager.output();
         return manager;
