@@ -17,6 +17,9 @@
 #ifndef OSTREL_UINPUT_TOUCH
 #error "OSTREL_UINPUT_TOUCH names the touch-screen tool built for the machine"
 #endif
+#ifndef OSTREL_CONSOLE_TEXT
+#error "OSTREL_CONSOLE_TEXT names the tool that gives the first terminal back to the kernel"
+#endif
 
 namespace {
 
@@ -428,6 +431,30 @@ TEST_F(Console, AnotherTerminalAndBackShowsTheBoxAgain) {
     ASSERT_TRUE(machine->key("ret"));
     expectExit(program, 1);
     manager.signal("TERM");
+    EXPECT_EQ(waitForConsole(exitPatience), "");
+}
+
+// The seat manager ends while another terminal shows: the program could never have the devices
+// back, so it says so and ends with 1, rather than wait for ever (or spin on the hung-up
+// connection, as it did).
+TEST_F(Console, SeatManagerEndingAwayEndsTheProgram) {
+    std::optional<Screenshot> second;
+    GuestCommand& manager = startSeatManager(&second);
+    ASSERT_FALSE(HasFailure());
+    GuestCommand& program = startProgram("manager-ends");
+    expectScene(program);
+    ASSERT_TRUE(machine->key("ctrl-alt-f2"));
+    ASSERT_EQ(waitForPicture(*second, drawingPatience), "") << "the second terminal does not show\n"
+                                                            << program.output() << manager.output();
+    ASSERT_TRUE(manager.signal("TERM"));
+    EXPECT_TRUE(manager.waitExit(exitPatience)) << manager.output();
+    expectExit(program, 1);
+    EXPECT_NE(program.output().find("GLUT|ES: the seat manager ended while another virtual terminal showed"),
+              std::string::npos) << program.output();
+    // What seatd left of the first terminal goes, for the cases after this one.
+    std::string shown;
+    EXPECT_EQ(machine->run(machine->placeTool(OSTREL_CONSOLE_TEXT), exitPatience, &shown), std::optional<int>(0))
+        << shown;
     EXPECT_EQ(waitForConsole(exitPatience), "");
 }
 

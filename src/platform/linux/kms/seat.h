@@ -38,7 +38,8 @@ bool seatTakenAway(int error);
 // keeps from the kernel while the program has the seat); nothing where no seat manager runs.
 void switchToTerminal(int terminal);
 
-// The seat manager's descriptor for the loop to watch (-1 for none), and handling what it sent.
+// The seat manager's descriptor for the loop to watch (-1 for none), and handling what it sent;
+// a seat manager that ended while the seat was away is the toolkit's fatal error.
 int seatDescriptor();
 void handleSeat();
 
