@@ -15,7 +15,12 @@
  * writes its line, and the first present also makes the $PROBE_FIRST_FRAME marker.
  *
  * rasteriser_threads is the number of Mesa's rasteriser threads (named llvmpipe-N) at the first
- * frame, present or swap. */
+ * frame, present or swap.
+ *
+ * For the start on the console's display it also notes when EGL's first context became current
+ * (context_ready) and the time spent compiling keymaps (keymap_time, xkbcommon) and taking a
+ * seat's input devices (seat_time, libinput), so that a first frame can be split into its
+ * steps. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -37,6 +42,7 @@ static long swaps, uploadCount;
 static double firstPresent, lastPresent, cpuFirstPresent, cpuLastPresent;
 static long presents;
 static long rasteriserThreads = -1;
+static double contextReady, keymapTime, seatTime;
 
 /* The threads of this process whose name begins with "llvmpipe-". */
 static long countRasteriserThreads(void) {
@@ -143,12 +149,14 @@ __attribute__((destructor)) static void finish(void) {
             "upload_end=%.1f upload_time=%.1f first_swap=%.1f last_swap=%.1f swaps=%ld cpu=%.1f "
             "cpu_first_swap=%.1f cpu_last_swap=%.1f objects_first_frame=%ld objects_exit=%ld "
             "presents=%ld first_present=%.1f last_present=%.1f cpu_first_present=%.1f "
-            "cpu_last_present=%.1f rasteriser_threads=%ld\n",
+            "cpu_last_present=%.1f rasteriser_threads=%ld context_ready=%.1f keymap_time=%.1f "
+            "seat_time=%.1f\n",
             loaded - t0, initStart - t0, initEnd - t0, createStart - t0, createEnd - t0,
             uploadCount >= 2 ? uploads[1] - t0 : 0.0, uploadTime, firstSwap - t0, lastSwap - t0,
             swaps, cpu, cpuFirstSwap, cpuLastSwap, objectsAtFirstFrame, mappedObjects(), presents,
             presents > 0 ? firstPresent - t0 : 0.0, presents > 0 ? lastPresent - t0 : 0.0,
-            cpuFirstPresent, cpuLastPresent, rasteriserThreads);
+            cpuFirstPresent, cpuLastPresent, rasteriserThreads, contextReady > 0 ? contextReady - t0 : 0.0,
+            keymapTime, seatTime);
     fclose(out);
 }
 
@@ -219,6 +227,35 @@ void glDrawArrays(unsigned mode, int first, int count) {
     if (!real) real = (void (*)(unsigned, int, int))next("glDrawArrays");
     drawn = 1;
     real(mode, first, count);
+}
+
+/* The first context made current through EGL: the display, its driver and the context are there. */
+unsigned eglMakeCurrent(void* display, void* draw, void* read, void* context) {
+    static unsigned (*real)(void*, void*, void*, void*);
+    if (!real) real = (unsigned (*)(void*, void*, void*, void*))nextIn("eglMakeCurrent", "libEGL.so.1");
+    const unsigned result = real(display, draw, read, context);
+    if (result && context != NULL && contextReady == 0) contextReady = now();
+    return result;
+}
+
+/* The KMS toolkit's input: a keymap compiled from xkb-data's rules, and udev's seat taken by
+ * libinput, which opens and sorts out every input device. Both live in the toolkit's module. */
+void* xkb_keymap_new_from_names(void* context, const void* names, int flags) {
+    static void* (*real)(void*, const void*, int);
+    if (!real) real = (void* (*)(void*, const void*, int))nextIn("xkb_keymap_new_from_names", "libxkbcommon.so.0");
+    const double begin = now();
+    void* keymap = real(context, names, flags);
+    keymapTime += now() - begin;
+    return keymap;
+}
+
+int libinput_udev_assign_seat(void* input, const char* seat) {
+    static int (*real)(void*, const char*);
+    if (!real) real = (int (*)(void*, const char*))nextIn("libinput_udev_assign_seat", "libinput.so.10");
+    const double begin = now();
+    const int result = real(input, seat);
+    seatTime += now() - begin;
+    return result;
 }
 
 unsigned eglSwapBuffers(void* display, void* surface) {

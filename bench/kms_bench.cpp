@@ -5,7 +5,8 @@
 // program on SIGTERM; each then writes the probe's line.
 //   kms_bench ROUNDS SECONDS OUT-FOLDER PROBE BASE-IMAGE OVERLAY-IMAGE
 // writes OUT-FOLDER/kms-program and OUT-FOLDER/kms-plain (the probe's lines, one a round) and
-// OUT-FOLDER/load-kms (this machine's 1-minute load average at every round). Exits 1, saying why,
+// OUT-FOLDER/load-kms (this machine's 1-minute load average at every round) and OUT-FOLDER/api-plain
+// (the API the plain program says it draws through, the one the program takes). Exits 1, saying why,
 // when the machine does not boot or a launch draws nothing.
 #include <cstdio>
 #include <exception>
@@ -48,9 +49,9 @@ struct Failure {};
 }
 
 // One launch in the folder given: until its first frame, then seconds of frames; its probe line
-// appended to out (or nothing kept, for a warm-up).
-void launch(VirtualMachine& machine, const std::string& contender, const std::string& folder,
-            const std::string& probe, double seconds, const std::string& out) {
+// appended to out (or nothing kept, for a warm-up). What it said is returned.
+std::string launch(VirtualMachine& machine, const std::string& contender, const std::string& folder,
+                   const std::string& probe, double seconds, const std::string& out) {
     const std::string marker = folder + "/first-frame", line = folder + "/probe.out";
     const std::string executable = contender == "program" ? "./ostrel" : "./plain_kms";
     machine.run("rm -f " + marker + " " + line, exitPatience);
@@ -81,8 +82,8 @@ void launch(VirtualMachine& machine, const std::string& contender, const std::st
     std::string probed;
     machine.run("cat " + line, exitPatience, &probed);
     if (probed.find("first_swap=") == std::string::npos) fail(contender + " left no probe line", &machine);
-    if (out.empty()) return;
-    std::ofstream(out, std::ios::app) << probed;
+    if (!out.empty()) std::ofstream(out, std::ios::app) << probed;
+    return command->output();
 }
 
 // Boots the machine, places both contenders with the images, and runs the rounds.
@@ -102,7 +103,12 @@ void measure(int rounds, double seconds, const std::string& out, const std::stri
     }
     // One unmeasured launch of each first fills the shader cache.
     launch(machine, "program", folder, probe, 0, "");
-    launch(machine, "plain", folder, probe, 0, "");
+    const std::string said = launch(machine, "plain", folder, probe, 0, "");
+    const std::string through = "drawing through ";
+    const size_t api = said.find(through);
+    if (api == std::string::npos) fail("the plain program did not say what it draws through; it said:\n" + said);
+    std::ofstream(out + "/api-plain") << said.substr(api + through.size(), said.find('\n', api) - api - through.size())
+                                      << "\n";
     const char* contenders[] = {"program", "plain"};
     for (int round = 1; round <= rounds; ++round) {
         std::ofstream(out + "/load-kms", std::ios::app) << loadAverage() << "\n";

@@ -2,8 +2,8 @@
 // against: the same scene (the program's own texture loader, scene and overlay scroll) drawn the
 // way an ordinary EGL-on-GBM program draws it, at the first connected display's preferred mode,
 // each frame shown by a page flip at the next vertical blank. SIGTERM ends it (and puts the
-// display's previous mode back); so does a failure, with a line on standard error. It runs from
-// the folder that holds the two images.
+// display's previous mode back); so does a failure, with a line on standard error. It names the
+// API it draws through on standard error too. It runs from the folder that holds the two images.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,6 +22,7 @@
 #include <xf86drm.h>
 #include <xf86drmMode.h>
 
+#include "fixed_function_context.h"
 #include "scene.h"
 #include "scroll.h"
 
@@ -83,7 +84,17 @@ void openDisplay() {
     previous = drmModeGetCrtc(device, crtcId);
 }
 
-// EGL on a GBM surface of the mode's size, OpenGL ES 1.1 with a depth buffer.
+// Only a configuration whose pixels are the surface's (XRGB8888) can draw into it.
+int surfaceFormatOnly(EGLDisplay display, EGLConfig config) {
+    EGLint format = 0;
+    eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &format);
+    return format == GBM_FORMAT_XRGB8888 ? 0 : -1;
+}
+
+// EGL on a GBM surface of the mode's size with a depth buffer: OpenGL ES 1.1, or where the driver
+// has none (Debian 13's Mesa) desktop OpenGL's compatibility profile, chosen as the program
+// chooses it (fixed_function_context.h), so that both draw through the same API. Standard error
+// says which.
 void makeContext() {
     gbm = gbm_create_device(device);
     if (gbm == nullptr) fail("no GBM device");
@@ -92,25 +103,13 @@ void makeContext() {
     if (surface == nullptr) fail("no GBM surface");
     display_ = eglGetPlatformDisplay(EGL_PLATFORM_GBM_KHR, gbm, nullptr);
     if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr)) fail("no EGL display");
-    eglBindAPI(EGL_OPENGL_ES_API);
-    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
-                             EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
-                             EGL_DEPTH_SIZE, 16, EGL_NONE};
-    EGLConfig configs[64];
-    EGLint count = 0;
-    if (!eglChooseConfig(display_, wanted, configs, 64, &count)) fail("no EGL configuration");
-    EGLConfig config = nullptr;
-    for (EGLint i = 0; i < count && config == nullptr; ++i) {
-        EGLint format = 0;
-        eglGetConfigAttrib(display_, configs[i], EGL_NATIVE_VISUAL_ID, &format);
-        if (format == GBM_FORMAT_XRGB8888) config = configs[i];
-    }
-    if (config == nullptr) fail("no EGL configuration for XRGB8888");
-    const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-    EGLContext context = eglCreateContext(display_, config, EGL_NO_CONTEXT, version);
-    if (context == EGL_NO_CONTEXT) fail("no OpenGL ES 1 context");
-    eglSurface = eglCreateWindowSurface(display_, config, reinterpret_cast<EGLNativeWindowType>(surface), nullptr);
-    if (eglSurface == EGL_NO_SURFACE || !eglMakeCurrent(display_, eglSurface, eglSurface, context)) {
+    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
+                             EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 16, EGL_NONE};
+    const FixedFunctionContext made = createFixedFunctionContext(display_, wanted, surfaceFormatOnly);
+    if (made.context == EGL_NO_CONTEXT) fail("no OpenGL ES 1 context (nor a compatibility one) for XRGB8888");
+    std::fprintf(stderr, "plain_kms: drawing through %s\n", made.api->name);
+    eglSurface = eglCreateWindowSurface(display_, made.config, reinterpret_cast<EGLNativeWindowType>(surface), nullptr);
+    if (eglSurface == EGL_NO_SURFACE || !eglMakeCurrent(display_, eglSurface, eglSurface, made.context)) {
         fail("cannot draw on the GBM surface");
     }
 }

@@ -671,16 +671,31 @@ if [ -n "$vm_root" ]; then
             exit 1
         }
         phase "$work/kms/kms-$contender" first_swap >"$work/kms-first-$contender"
+        phase "$work/kms/kms-$contender" context_ready >"$work/kms-context-$contender"
+        phase "$work/kms/kms-$contender" "upload_end - context_ready" >"$work/kms-images-$contender"
+        phase "$work/kms/kms-$contender" "first_swap - upload_end" >"$work/kms-draw-$contender"
         fps "$work/kms/kms-$contender" >"$work/kms-fps-$contender"
     done
+    # The program's input before its first frame: the keymap and the seat's devices, of that frame.
+    phase "$work/kms/kms-program" "keymap_time + seat_time" >"$work/kms-input"
+    ratios "$work/kms-input" "$work/kms-first-program" | awk '{print 100 * $1}' >"$work/kms-input-share"
     {
         echo "| on the console's display (KMS, 640 x 480, in qemu) | program / plain EGL-on-GBM program |"
         echo "|---|---|"
         printf "| launch to first frame (warm shader cache) | %s |\n" \
             "$(ratios "$work/kms-first-program" "$work/kms-first-plain" | summary %.2f)"
+        printf "| of which: launch to EGL's context made current (the program: its toolkit's module loaded first) | %s |\n" \
+            "$(ratios "$work/kms-context-program" "$work/kms-context-plain" | summary %.2f)"
+        printf "| of which: context to the images uploaded (the program: its keymap and input devices first) | %s |\n" \
+            "$(ratios "$work/kms-images-program" "$work/kms-images-plain" | summary %.2f)"
+        printf "| of which: images uploaded to the first frame drawn | %s |\n" \
+            "$(ratios "$work/kms-draw-program" "$work/kms-draw-plain" | summary %.2f)"
         printf "| frames a second, page flips | %s |\n" \
             "$(ratios "$work/kms-fps-program" "$work/kms-fps-plain" | summary %.2f)"
         echo
+        echo "The program's keymap (xkbcommon) and input devices (libinput on udev's seat), which the plain"
+        echo "program does without, took $(summary %.0f <"$work/kms-input-share") per cent of its first frame."
+        echo "The plain program drew through $(cat "$work/kms/api-plain"), chosen as the program chooses."
         echo "Both in one emulated machine, booted once: ratios only, no absolute figure."
         load_line kms
     } >"$work/table-kms.md"

@@ -4,7 +4,7 @@
 //   uinput_touch X Y WIDTH HEIGHT PID
 // It taps once process PID has the device open (the program took it), and again at every SIGUSR1:
 // libinput drops what a device sent before it set the device up, which a tap right after the open
-// can be. It ends once that process has let the device go for two seconds, or after two minutes.
+// can be. It ends once that process has ended, or after two minutes.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/uinput.h>
@@ -82,6 +82,18 @@ bool openedBy(const std::string& process, const std::string& node) {
     return found;
 }
 
+// Whether that process is still there and not yet ended (a process that has ended stays a zombie
+// until its parent reaps it).
+bool running(const std::string& process) {
+    FILE* status = std::fopen(("/proc/" + process + "/stat").c_str(), "r");
+    if (status == nullptr) return false;
+    char line[512] = {0};
+    const bool read = std::fgets(line, sizeof line, status) != nullptr;
+    std::fclose(status);
+    const char* nameEnd = read ? std::strrchr(line, ')') : nullptr;
+    return nameEnd != nullptr && nameEnd[1] == ' ' && nameEnd[2] != 'Z' && nameEnd[2] != 'X';
+}
+
 bool waitFor(bool wanted, const std::string& process, const std::string& node, int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
@@ -148,15 +160,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     tap(x, y);
-    // Again at every SIGUSR1, until the program lets the device go for good: libinput may close
-    // a device and open it again (as when udev tells of it once more), so a look that finds it
-    // closed is not yet the end; two seconds of it closed are.
+    // Again at every SIGUSR1, for as long as the program runs. Not until it lets the device go:
+    // libinput may close a device and open it again (as when udev tells of it once more), and on
+    // a busy machine the program's next pass, which opens it again, can be seconds away.
     int tapped = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    auto lastOpen = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() < end &&
-           std::chrono::steady_clock::now() - lastOpen < std::chrono::seconds(2)) {
-        if (openedBy(process, node)) lastOpen = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end && running(process)) {
         if (tapsAsked != tapped) {
             tapped = tapsAsked;
             tap(x, y);

@@ -170,7 +170,8 @@ bool GuestCommand::signal(const std::string& name) {
            std::optional<int>(0);
 }
 
-VirtualMachine::VirtualMachine(int width, int height) : width_(width), height_(height) {
+VirtualMachine::VirtualMachine(int width, int height, int cores)
+    : width_(width), height_(height), cores_(cores) {
     try {
         if (!boot() && problem_.empty()) problem_ = "the machine did not start";
     } catch (const std::exception& error) {
@@ -229,10 +230,11 @@ bool VirtualMachine::boot() {
                             ",yres=" + std::to_string(height_);
     std::vector<std::string> command;
     if (arch == "amd64") {
-        command = {"qemu-system-x86_64", "-accel", "tcg,thread=multi", "-smp", "4", "-m", "1536"};
+        command = {"qemu-system-x86_64", "-accel", "tcg,thread=multi", "-smp", std::to_string(cores_),
+                   "-m", "1536"};
     } else {
         command = {"qemu-system-aarch64", "-M", "virt", "-cpu", "cortex-a53", "-accel",
-                   "tcg,thread=multi", "-smp", "4", "-m", "1536"};
+                   "tcg,thread=multi", "-smp", std::to_string(cores_), "-m", "1536"};
     }
     const std::vector<std::string> rest = {
         "-nodefaults", "-no-user-config", "-display", "none", "-no-reboot",

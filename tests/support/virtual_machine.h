@@ -53,9 +53,9 @@ private:
 
 class VirtualMachine {
 public:
-    // Boots a machine of the processor this build is for, its screen width x height; ok() says
-    // whether it came up, problem() why not.
-    VirtualMachine(int width, int height);
+    // Boots a machine of the processor this build is for, its screen width x height, with that
+    // many processors; ok() says whether it came up, problem() why not.
+    VirtualMachine(int width, int height, int cores = 4);
     ~VirtualMachine();
     VirtualMachine(const VirtualMachine&) = delete;
     VirtualMachine& operator=(const VirtualMachine&) = delete;
@@ -63,6 +63,7 @@ public:
     bool ok() const { return problem_.empty(); }
     const std::string& problem() const { return problem_; }
     int width() const { return width_; }
+    int cores() const { return cores_; }
     int height() const { return height_; }
     // What the machine said on its serial console, for a failure's message.
     std::string console() const;
@@ -95,7 +96,7 @@ private:
     std::string ask(const std::string& command);
     bool inputEvents(const std::string& events);
 
-    int width_, height_;
+    int width_, height_, cores_;
     std::string problem_;
     TemporaryFolder session_{"ostrel-vm"};
     std::optional<Child> qemu_;

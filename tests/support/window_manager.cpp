@@ -47,6 +47,13 @@ std::string cookieIn(const std::string& runtime, const std::string& prefix) {
     return "";
 }
 
+// fluxbox as Debian configures it, less its style's wallpaper: with no program to set one (it
+// recommends feh, hsetroot or the like, and the tests install none), its first start opens a box
+// saying so, which a busy machine maps after the program's window, over the picture.
+std::string fluxboxOverlay(const std::string&, int, int, const WindowManagerSettings&) {
+    return "background: none\n";
+}
+
 // i3 as Debian configures it, less what it starts beside itself (its first-start wizard, which
 // would open over the program, an autostart runner, a screen locker and a network applet).
 std::string i3Configuration(const std::string&, int, int, const WindowManagerSettings&) {
@@ -149,7 +156,8 @@ std::string kwinOutputConfiguration(const std::string&, int, int, const WindowMa
 const std::vector<WindowManagerKind> kinds = {
     {"openbox", {"openbox", "--sm-disable"}, true, 2, Runs::onTheScreen, "Alt+F4"},
     {"icewm", {"icewm"}, true, 3, Runs::onTheScreen, "Alt+F4"},
-    {"fluxbox", {"fluxbox"}, true, 2, Runs::onTheScreen, "Alt+F4"},
+    {"fluxbox", {"fluxbox"}, true, 2, Runs::onTheScreen, "Alt+F4", ".fluxbox/overlay",
+     fluxboxOverlay},
     {"xfwm4", {"dbus-run-session", "--config-file={home}/bus.conf", "--", "xfwm4", "--compositor=off"},
      true, 2, Runs::onTheScreen, "Alt+F4"},
     {"twm", {"twm"}, false, 2, Runs::onTheScreen, ""},

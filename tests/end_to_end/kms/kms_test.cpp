@@ -1,11 +1,13 @@
 // The real program straight on the console's display of a whole machine (qemu, Debian's kernel,
 // a virtio GPU, Mesa through GBM), as on a device that boots into it: the frame at the screen's
 // mode, the menu at a tap of the tablet and of a touch screen, the ways to quit, one copy at a
-// time, the boxes on the screen, the console put back, and a user without permission. One
-// machine is booted for every case; each case starts its own programs in it.
+// time, the boxes on the screen, the console put back, and a user without permission; and, in a
+// second machine with a handheld's screen and more processors, Mesa's rasteriser threads. One
+// machine is booted for all the cases of a screen; each case starts its own programs in it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,8 +93,10 @@ std::string differences(const Screenshot& expected, const Screenshot& observed) 
 
 class Console : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        machine = new VirtualMachine(screenWidth, screenHeight);
+    static void SetUpTestSuite() { boot(screenWidth, screenHeight); }
+
+    static void boot(int width, int height, int cores = 4) {
+        machine = new VirtualMachine(width, height, cores);
         if (machine->ok()) consoleBefore = new std::optional<Screenshot>(machine->screen());
     }
 
@@ -144,12 +148,12 @@ protected:
             if (program != nullptr && !program->running()) return true;
             const std::optional<Screenshot> shot = machine->screen();
             if (!shot) return false;
-            if (shot->width != screenWidth || shot->height != screenHeight) {
+            if (shot->width != machine->width() || shot->height != machine->height()) {
                 *report = "the screen is " + std::to_string(shot->width) + "x" + std::to_string(shot->height);
                 return false;
             }
-            matched = matchingOffset(shot->rgbaBottomFirst(), frameBase(), frameOverlay(), screenWidth,
-                                     screenHeight, report);
+            matched = matchingOffset(shot->rgbaBottomFirst(), frameBase(), frameOverlay(), machine->width(),
+                                     machine->height(), report);
             return matched >= 0 && matched != other;
         });
         return matched != other ? matched : -1;
@@ -466,6 +470,68 @@ TEST_F(Console, NoPermissionNamesTheDevice) {
     EXPECT_NE(program.output().find("cannot open /dev/dri/card0: Permission denied"), std::string::npos)
         << program.output();
     EXPECT_EQ(sanitizerReport(program.output()), "");
+}
+
+// A handheld's screen, 320 x 240 (20 tiles of Mesa's rasteriser), in a machine of its own with
+// eight processors: there the rasteriser's threads by the screen (five) differ from Mesa's own
+// choice, a thread for every processor. On the cases' machine above they agree (80 tiles, work
+// for all four), and a smaller virtio screen is not the mode its connector prefers (at 240 x 160
+// and 256 x 192 the guest's kernel lists no such mode and prefers none).
+const int handheldWidth = 320;
+const int handheldHeight = 240;
+const int handheldCores = 8;
+
+class HandheldConsole : public Console {
+protected:
+    static void SetUpTestSuite() { boot(handheldWidth, handheldHeight, handheldCores); }
+};
+
+// Mesa draws with a thread for every four tiles of 64 x 64 of the screen, at most one a core and
+// at least two (one core: none, Mesa's own choice), unless the user says otherwise
+// (LP_NUM_THREADS): the KMS toolkit chooses as the X11 and Wayland ones do. The threads are
+// counted as the machine lists them (Mesa names them llvmpipe-N) once the scene shows.
+TEST_F(HandheldConsole, MesaDrawsWithAThreadForEveryFourTilesUnlessTheUserSaysOtherwise) {
+    std::string nproc;
+    ASSERT_EQ(machine->run("nproc", exitPatience, &nproc), std::optional<int>(0)) << nproc;
+    const int cores = std::atoi(nproc.c_str());
+    const int tiles = ((handheldWidth + 63) / 64) * ((handheldHeight + 63) / 64);
+    const int chosen = cores <= 1 ? 0 : std::min(cores, std::max(2, (tiles + 3) / 4));
+    ASSERT_NE(chosen, cores) << "on " << cores << " cores and " << tiles
+                             << " tiles the rule gives Mesa's own choice: this case could not fail";
+    const struct {
+        const char* users;  // LP_NUM_THREADS as the user set it, or nullptr
+        int expected;
+    } rows[] = {{nullptr, chosen}, {"7", 7}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("LP_NUM_THREADS ") + (row.users ? row.users : "unset"));
+        const std::string environment =
+            row.users ? std::string("env LP_NUM_THREADS=") + row.users + " " : "env -u LP_NUM_THREADS ";
+        GuestCommand& program = startProgram(row.users ? "threads-set" : "threads", true, true, environment);
+        // Every row runs: one whose program shows no scene ends it and goes on to the next.
+        std::string report;
+        if (waitForScene(scenePatience, &report, -1, &program) < 0) {
+            ADD_FAILURE() << "the screen does not show the scene; " << report << "\nthe program said:\n"
+                          << program.output() << "\nthe machine:\n" << machine->console();
+            program.signal("KILL");
+            program.waitExit(exitPatience);
+            continue;
+        }
+        const int pid = program.pid();
+        const std::string count = "grep -ls '^llvmpipe-' /proc/" + std::to_string(pid) + "/task/*/comm | wc -l";
+        int threads = -1;
+        std::string listed;
+        waitUntil(drawingPatience, [&] {
+            listed.clear();
+            if (machine->run(count, exitPatience, &listed) != std::optional<int>(0)) return !program.running();
+            threads = std::atoi(listed.c_str());
+            return threads == row.expected || !program.running();
+        });
+        EXPECT_EQ(threads, row.expected) << cores << " cores, " << tiles << " tiles; the machine listed: "
+                                         << listed << "\nthe program said:\n" << program.output();
+        EXPECT_TRUE(machine->key("up"));
+        expectExit(program, 0);
+        EXPECT_EQ(waitForConsole(exitPatience), "");
+    }
 }
 
 }  // namespace
