@@ -19,6 +19,9 @@
 #ifndef OSTREL_UINPUT_TOUCH
 #error "OSTREL_UINPUT_TOUCH names the touch-screen tool built for the machine"
 #endif
+#ifndef OSTREL_CONSOLE_TEXT
+#error "OSTREL_CONSOLE_TEXT names the tool that gives the first terminal back to the kernel"
+#endif
 
 namespace {
 
@@ -197,6 +200,36 @@ protected:
         return holder;
     }
 
+    // The second virtual terminal's picture, switched to by the kernel before any program has
+    // the seat, and back to the first; then a seat manager (seatd), which hands the devices to
+    // the programs started from here on and switches terminals for them. Its socket stays root's,
+    // whose the programs are: the arm64 machine's root, unpacked without maintainer scripts, has
+    // no group file to name another owner from.
+    GuestCommand& startSeatManager(std::optional<Screenshot>* second) {
+        EXPECT_TRUE(machine->key("ctrl-alt-f2"));
+        EXPECT_TRUE(waitUntil(drawingPatience, [&] {
+            *second = machine->screen();
+            return *second && !differences(**consoleBefore, **second).empty();
+        })) << "the kernel did not show the second terminal";
+        EXPECT_TRUE(machine->key("ctrl-alt-f1"));
+        EXPECT_EQ(waitForConsole(drawingPatience), "");
+        GuestCommand& manager = start("exec seatd");
+        EXPECT_EQ(machine->run("timeout 60 sh -c 'until [ -S /run/seatd.sock ]; do sleep 0.05; done'",
+                               exitPatience), std::optional<int>(0)) << manager.output();
+        return manager;
+    }
+
+    // Empty once the screen shows exactly that picture; else how it differs.
+    std::string waitForPicture(const Screenshot& expected, double seconds) {
+        std::string report = "no screen";
+        waitUntil(seconds, [&] {
+            const std::optional<Screenshot> shot = machine->screen();
+            if (shot) report = differences(expected, *shot);
+            return shot && report.empty();
+        });
+        return report;
+    }
+
     void expectExit(GuestCommand& program, int code) {
         EXPECT_EQ(program.waitExit(exitPatience), std::optional<int>(code)) << program.output();
         EXPECT_EQ(sanitizerReport(program.output()), "");
@@ -342,43 +375,90 @@ TEST_F(Console, TermLeavesTheConsole) {
 
 // Under a seat manager (seatd), Ctrl+Alt+F2 shows the second virtual terminal: the program gives
 // the display and the input up (a key there does not reach it), and takes them back with the
-// first terminal (Ctrl+Alt+F1, which the kernel itself switches there). Not yet so: the second
-// terminal shows, but the program then ends with "cannot flip to a frame on /dev/dri/card0:
-// Permission denied", the seat's disabling never having reached it; the case waits for that.
-TEST_F(Console, DISABLED_AnotherTerminalTakesTheDisplayAndGivesItBack) {
-    // The second terminal's picture, switched to by the kernel before any program has the seat.
-    ASSERT_TRUE(machine->key("ctrl-alt-f2"));
+// first terminal (Ctrl+Alt+F1, which the kernel itself switches there). The seat manager takes
+// the devices before it tells the program, so a frame shown in between is refused: the program
+// that took that for an error ended with "cannot flip to a frame on /dev/dri/card0: Permission
+// denied".
+TEST_F(Console, AnotherTerminalTakesTheDisplayAndGivesItBack) {
     std::optional<Screenshot> second;
-    ASSERT_TRUE(waitUntil(drawingPatience, [&] {
-        second = machine->screen();
-        return second && !differences(**consoleBefore, *second).empty();
-    })) << "the kernel did not show the second terminal";
-    ASSERT_TRUE(machine->key("ctrl-alt-f1"));
-    ASSERT_EQ(waitForConsole(drawingPatience), "");
-
-    GuestCommand& manager = start("exec seatd -g video");
-    ASSERT_EQ(machine->run("timeout 60 sh -c 'until [ -S /run/seatd.sock ]; do sleep 0.05; done'",
-                           exitPatience), std::optional<int>(0)) << manager.output();
+    GuestCommand& manager = startSeatManager(&second);
+    ASSERT_FALSE(HasFailure());
     GuestCommand& program = startProgram("terminals");
     expectScene(program);
     ASSERT_TRUE(machine->key("ctrl-alt-f2"));
-    std::string report = "no screen";
-    const bool away = waitUntil(drawingPatience, [&] {
-        const std::optional<Screenshot> shot = machine->screen();
-        if (shot) report = differences(*second, *shot);
-        return shot && report.empty();
-    });
-    ASSERT_TRUE(away) << "the second terminal does not show: " << report << "\n" << program.output()
-                      << manager.output();
+    const std::string away = waitForPicture(*second, drawingPatience);
+    ASSERT_EQ(away, "") << "the second terminal does not show\n" << program.output() << manager.output();
     ASSERT_TRUE(machine->key("up"));
     ASSERT_TRUE(machine->key("ctrl-alt-f1"));
     std::string scene;
-    EXPECT_GE(waitForScene(scenePatience, &scene), 0) << "the program did not take the display back; "
-                                                      << scene << "\n" << program.output();
-    EXPECT_TRUE(program.running()) << "a key on another terminal reached the program\n" << program.output() << manager.output();
+    const int offset = waitForScene(scenePatience, &scene, -1, &program);
+    if (!program.running()) {
+        const std::optional<int> code = program.waitExit(exitPatience);
+        FAIL() << (code == std::optional<int>(0) ? "a key on another terminal reached the program"
+                                                 : "the program ended away from its terminal")
+               << ", exit code " << (code ? std::to_string(*code) : "none") << "\n"
+               << program.output() << manager.output();
+    }
+    ASSERT_GE(offset, 0) << "the program did not take the display back; " << scene << "\n"
+                         << program.output();
+    // Still drawing: the overlay moves on the screen taken back.
+    EXPECT_GE(waitForScene(drawingPatience, &scene, offset), 0) << "the overlay stays at offset " << offset
+                                                                << "; " << scene;
+    EXPECT_EQ(program.output(), "");
+    // The keyboard is the program's again.
+    SCOPED_TRACE("Up on the terminal taken back");
     ASSERT_TRUE(machine->key("up"));
     expectExit(program, 0);
     manager.signal("TERM");
+    EXPECT_EQ(waitForConsole(exitPatience), "");
+}
+
+// A box waits for its answer on another terminal and back: it shows again, exactly as it was,
+// and Enter there answers it.
+TEST_F(Console, AnotherTerminalAndBackShowsTheBoxAgain) {
+    std::optional<Screenshot> second;
+    GuestCommand& manager = startSeatManager(&second);
+    ASSERT_FALSE(HasFailure());
+    GuestCommand& program = startProgram("box-terminals", true, false);
+    ASSERT_TRUE(waitForFace(200 * 100)) << "no box on the screen\n" << program.output();
+    const std::optional<Screenshot> box = machine->screen();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(machine->key("ctrl-alt-f2"));
+    ASSERT_EQ(waitForPicture(*second, drawingPatience), "") << "the second terminal does not show\n"
+                                                            << program.output() << manager.output();
+    ASSERT_TRUE(machine->key("ctrl-alt-f1"));
+    EXPECT_EQ(waitForPicture(*box, drawingPatience), "") << "the box did not come back\n"
+                                                         << program.output() << manager.output();
+    ASSERT_TRUE(program.running()) << program.output();
+    ASSERT_TRUE(machine->key("ret"));
+    EXPECT_TRUE(program.waitForOutput("Error: Error loading textures", exitPatience)) << program.output();
+    ASSERT_TRUE(machine->key("ret"));
+    expectExit(program, 1);
+    manager.signal("TERM");
+    EXPECT_EQ(waitForConsole(exitPatience), "");
+}
+
+// The seat manager ends while another terminal shows: the program could never have the devices
+// back, so it says so and ends with 1, rather than wait for ever (or spin on the hung-up
+// connection, as it did).
+TEST_F(Console, SeatManagerEndingAwayEndsTheProgram) {
+    std::optional<Screenshot> second;
+    GuestCommand& manager = startSeatManager(&second);
+    ASSERT_FALSE(HasFailure());
+    GuestCommand& program = startProgram("manager-ends");
+    expectScene(program);
+    ASSERT_TRUE(machine->key("ctrl-alt-f2"));
+    ASSERT_EQ(waitForPicture(*second, drawingPatience), "") << "the second terminal does not show\n"
+                                                            << program.output() << manager.output();
+    ASSERT_TRUE(manager.signal("TERM"));
+    EXPECT_TRUE(manager.waitExit(exitPatience)) << manager.output();
+    expectExit(program, 1);
+    EXPECT_NE(program.output().find("GLUT|ES: the seat manager ended while another virtual terminal showed"),
+              std::string::npos) << program.output();
+    // What seatd left of the first terminal goes, for the cases after this one.
+    std::string shown;
+    EXPECT_EQ(machine->run(machine->placeTool(OSTREL_CONSOLE_TEXT), exitPatience, &shown), std::optional<int>(0))
+        << shown;
     EXPECT_EQ(waitForConsole(exitPatience), "");
 }
 

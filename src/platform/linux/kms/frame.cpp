@@ -5,6 +5,8 @@
 // the next vertical blank. The program draws the next frame while a flip waits; before it shows
 // that one, it waits for the flip, and only then hands back the buffer the flip took off the
 // screen. So the screen always shows a whole frame, and every wait is for the screen's refresh.
+// A flip or a mode set the device refuses because the seat is going to another virtual terminal
+// drops its frame (seat.h); the next, once the seat is back, takes the screen by a mode set.
 //
 // OpenGL ES 1.1 where the driver offers it; a driver that has no ES 1 (Debian 13's Mesa) gets a
 // desktop OpenGL context with the compatibility profile, which takes the same fixed-function
@@ -27,6 +29,7 @@
 #include "display.h"
 #include "fixed_function_context.h"
 #include "rasteriser_threads.h"
+#include "seat.h"
 #include "toolkit_error.h"
 
 namespace {
@@ -177,7 +180,11 @@ void showFrame() {
     if (!frame.modeSet) {
         if (!showFrameBuffer(id)) {
             const int error = errno;
-            // Only the device's master may set its mode: a desktop or another program has it.
+            if (seatTakenAway(error)) {
+                gbm_surface_release_buffer(frame.surface, next);
+                return;
+            }
+            // Else only the device's master may set its mode: a desktop or another program has it.
             const std::string whose = error == EACCES || error == EPERM
                                           ? " (another program, a desktop or a second copy, shows its picture there)"
                                           : "";
@@ -189,7 +196,14 @@ void showFrame() {
         return;
     }
     if (drmModePageFlip(d.device, d.crtc, id, DRM_MODE_PAGE_FLIP_EVENT, nullptr) != 0) {
-        kmsFatalError(("cannot flip to a frame on " + d.path + ": " + std::strerror(errno)).c_str());
+        const int error = errno;
+        // Another virtual terminal takes the screen: the frame is dropped, and the loop waits
+        // for the seat to come back, when the next frame takes the screen by a mode set.
+        if (seatTakenAway(error)) {
+            gbm_surface_release_buffer(frame.surface, next);
+            return;
+        }
+        kmsFatalError(("cannot flip to a frame on " + d.path + ": " + std::strerror(error)).c_str());
     }
     frame.waiting = next;
 }

@@ -126,7 +126,9 @@ void kmsShowMessageBox(const std::string& caption, const std::string& text) {
     canvas.stride = screen.stride;
     fillRectangle(&canvas, 0, 0, d.width, d.height, backgroundColour);
     drawBoxFace(&canvas, box.face, box.x, box.y, scale);
-    if (!showFrameBuffer(screen.frameBuffer)) {
+    unsigned returns = seatReturns();
+    // Refused as the seat goes to another virtual terminal, the box shows when it is back.
+    if (!showFrameBuffer(screen.frameBuffer) && !seatTakenAway(errno)) {
         destroyScreen(d, &screen);
         return;
     }
@@ -139,10 +141,12 @@ void kmsShowMessageBox(const std::string& caption, const std::string& text) {
         if (ready[0].revents & POLLIN) handleInput();
         if (ready[1].revents & POLLIN) answerStartsBeside();
         // As in the toolkit's loop, at every pass (toolkit.cpp).
-        const bool wasActive = seatActive();
         handleSeat();
         // Back from another virtual terminal: the box takes the screen again.
-        if (!wasActive && seatActive()) showFrameBuffer(screen.frameBuffer);
+        if (seatActive() && seatReturns() != returns) {
+            returns = seatReturns();
+            showFrameBuffer(screen.frameBuffer);
+        }
     }
     takeWindowInput();
     destroyScreen(d, &screen);

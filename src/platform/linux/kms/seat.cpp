@@ -4,12 +4,19 @@
 // (/run/seatd.sock) or a logind session (XDG_SESSION_ID). libseat would otherwise start a seat
 // manager of its own inside a root process, which takes the virtual terminal over; the program
 // run by root, or by a user in the video and input groups, opens the devices itself instead.
+//
+// The seat manager takes the devices away (the display's mastership, the input devices) before
+// it says the seat is going; what the program asks of them in between is refused, and the
+// toolkit asks here whether that is why. A seat manager that ends while the seat is away would
+// never give the devices back: that is the toolkit's fatal error, not a wait without end.
 #include "seat.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 
@@ -18,14 +25,21 @@ extern "C" {
 #include <libseat.h>
 }
 
+#include "toolkit_error.h"
+
 namespace {
 
 // How long the seat manager may take to give the seat at the start.
 const int seatPatienceMs = 10000;
+// How long it may take to say it took the devices, after it took them: it says so at once, but a
+// loaded machine may run it late.
+const std::chrono::seconds takingPatience(10);
 
 struct State {
     libseat* seat = nullptr;
     bool active = false;
+    bool lost = false;  // the seat manager's connection ended
+    unsigned departures = 0, returns = 0;
     std::map<int, int> devices;  // descriptor, the seat manager's device id
     void (*away)() = nullptr;
     void (*back)() = nullptr;
@@ -33,16 +47,26 @@ struct State {
 
 void enabled(libseat*, void*) {
     seat.active = true;
+    ++seat.returns;
     if (seat.back != nullptr) seat.back();
 }
 
 void disabled(libseat* which, void*) {
     if (seat.away != nullptr) seat.away();
     seat.active = false;
+    ++seat.departures;
     libseat_disable_seat(which);
 }
 
 libseat_seat_listener listener = {enabled, disabled};
+
+// The seat manager's connection ended. Its descriptor, which would always be ready now, is
+// watched no more. With the seat, the program keeps the devices it has; away, it has none and
+// could have none again.
+void connectionEnded() {
+    seat.lost = true;
+    if (!seat.active) kmsFatalError("the seat manager ended while another virtual terminal showed");
+}
 
 bool managerRuns() {
     if (access("/run/seatd.sock", F_OK) == 0) return true;
@@ -103,14 +127,40 @@ bool seatActive() {
     return seat.seat == nullptr || seat.active;
 }
 
+unsigned seatReturns() {
+    return seat.returns;
+}
+
+bool seatTakenAway(int error) {
+    if (seat.seat == nullptr || seat.lost || (error != EACCES && error != EPERM)) return false;
+    const unsigned before = seat.departures;
+    const auto giveUp = std::chrono::steady_clock::now() + takingPatience;
+    bool connected = true;
+    while (connected && seat.active && seat.departures == before && std::chrono::steady_clock::now() < giveUp) {
+        connected = libseat_dispatch(seat.seat, 100) >= 0;
+    }
+    // It may also end while the program answers its word (the seat manager stopped meanwhile).
+    if (!connected || libseat_get_fd(seat.seat) < 0) connectionEnded();
+    // Gone, or gone and already back (a quick switch there and back): either way the refused
+    // call's picture is not on the screen, and the loop carries on from what the seat is now.
+    return seat.departures != before || !seat.active;
+}
+
 void switchToTerminal(int terminal) {
-    if (seat.seat != nullptr && seat.active) libseat_switch_session(seat.seat, terminal);
+    if (seat.seat != nullptr && !seat.lost && seat.active) libseat_switch_session(seat.seat, terminal);
 }
 
 int seatDescriptor() {
-    return seat.seat != nullptr ? libseat_get_fd(seat.seat) : -1;
+    return seat.seat != nullptr && !seat.lost ? libseat_get_fd(seat.seat) : -1;
 }
 
 void handleSeat() {
-    if (seat.seat != nullptr) libseat_dispatch(seat.seat, 0);
+    if (seat.seat == nullptr || seat.lost) return;
+    const bool dispatched = libseat_dispatch(seat.seat, 0) >= 0;
+    // libseat sees the end of its connection only when it waits for it; a look that waits for
+    // nothing finds it hung up.
+    pollfd connection = {libseat_get_fd(seat.seat), POLLIN, 0};
+    const bool hungUp = connection.fd < 0 ||
+                        (poll(&connection, 1, 0) > 0 && (connection.revents & (POLLHUP | POLLERR)) != 0);
+    if (!dispatched || hungUp) connectionEnded();
 }
