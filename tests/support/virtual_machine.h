@@ -38,7 +38,9 @@ public:
     // What it wrote to standard output and error so far.
     std::string output() const;
     bool waitForOutput(const std::string& text, double seconds) const;
-    // Its process id in the machine, once it runs; 0 if it never started within the time.
+    // Its process id in the machine, once it runs; 0 if it never started within the time. That
+    // is the shell that runs the command line: a command line whose program is to be signalled or
+    // looked at begins with exec (the machine's sh runs even its last command as a child).
     int pid(double seconds = 60) const;
     // Sends it a signal (kill -NAME), from inside the machine.
     bool signal(const std::string& name);

@@ -339,7 +339,8 @@ TEST_F(Console, TouchScreenTapOpensTheMenu) {
     GuestCommand& program = startProgram("touch");
     expectScene(program);
     const int tapX = 300, tapY = 200;
-    GuestCommand& screen = start(touch + " " + std::to_string(tapX) + " " + std::to_string(tapY) + " " +
+    // exec: the signals asking for another tap go to the tool, not to a shell around it.
+    GuestCommand& screen = start("exec " + touch + " " + std::to_string(tapX) + " " + std::to_string(tapY) + " " +
                                  std::to_string(screenWidth) + " " + std::to_string(screenHeight) + " " +
                                  std::to_string(program.pid()));
     ASSERT_TRUE(waitUntil(drawingPatience, [&] {
