@@ -357,9 +357,17 @@ TEST_P(Desktop, TheFirstBoxTakesTheKeys) {
                       << std::hex << focus << ", the box is 0x" << *shown << "\n"
                       << describeWindows(clients());
     }
-    pressKey(screen.display(), XK_Return);
-    EXPECT_TRUE(program.waitForOutput("Error: Error loading textures", 10))
-        << "the box did not take Return:\n" << program.output();
+    // Under a compositor the X focus is the compositor's X window manager's word, and the
+    // Wayland keyboard's focus, which the keys come by, follows on another connection: a busy
+    // machine pressed Return between the two, and the key went to no one. There Return is pressed
+    // again, as a person whose key did nothing would, until the box takes one; a box that never
+    // takes the keys still fails.
+    int presses = 0;
+    const bool taken = waitUntil(onTheScreen() ? 10 : 20, [&] {
+        if (presses++ == 0 || !onTheScreen()) pressKey(screen.display(), XK_Return);
+        return program.waitForOutput("Error: Error loading textures", 1);
+    });
+    EXPECT_TRUE(taken) << "the box did not take Return:\n" << program.output();
     // The next box comes in the place of the first.
     waitUntil(10, [&] { return !viewable(clients(), *shown); });
     std::optional<Window> next;
