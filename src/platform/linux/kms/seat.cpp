@@ -139,8 +139,13 @@ bool seatTakenAway(int error) {
     while (connected && seat.active && seat.departures == before && std::chrono::steady_clock::now() < giveUp) {
         connected = libseat_dispatch(seat.seat, 100) >= 0;
     }
-    // It may also end while the program answers its word (the seat manager stopped meanwhile).
-    if (!connected || libseat_get_fd(seat.seat) < 0) connectionEnded();
+    // It may also end while the program answers its word (the seat manager stopped meanwhile),
+    // or before it said anything: the refusal shows it took the devices all the same, and with
+    // it gone no one gives them back.
+    if (!connected || libseat_get_fd(seat.seat) < 0) {
+        seat.active = false;
+        connectionEnded();
+    }
     // Gone, or gone and already back (a quick switch there and back): either way the refused
     // call's picture is not on the screen, and the loop carries on from what the seat is now.
     return seat.departures != before || !seat.active;
